@@ -1,0 +1,142 @@
+#include "cli/Cli.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <cstdio>
+
+namespace lumivex::cli {
+
+namespace {
+
+QList<Command>& commands() {
+    static QList<Command> list;
+    return list;
+}
+
+}  // namespace
+
+Registrar::Registrar(Command command) { commands().append(std::move(command)); }
+
+void out(const QString& line) {
+    const QByteArray utf8 = line.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void err(const QString& line) {
+    const QByteArray utf8 = line.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+int usageError(const QString& message) {
+    err(QStringLiteral("lumivex-cli: ") + message);
+    return kUsage;
+}
+
+QString record(const QStringList& fields) { return fields.join(QLatin1Char('\t')); }
+
+std::unique_ptr<Store> Context::openStore() const {
+    const AppSettings s = settings();
+    try {
+        return Store::open(s.storePath(), s.databasePassword());
+    } catch (const StoreError& e) {
+        err(e.text());
+        return nullptr;
+    }
+}
+
+Options::Options(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
+            QString name = a.mid(2);
+            QString inlineValue;
+            bool hasInline = false;
+            const qsizetype eq = name.indexOf(QLatin1Char('='));
+            if (eq >= 0) {
+                inlineValue = name.mid(eq + 1);
+                name = name.left(eq);
+                hasInline = true;
+            }
+            if (valueOptions.contains(name)) {
+                if (hasInline) {
+                    m_values.insert(name, inlineValue);
+                } else if (i + 1 < args.size()) {
+                    m_values.insert(name, args[++i]);
+                } else {
+                    m_error = QStringLiteral("option --%1 needs a value").arg(name);
+                    return;
+                }
+            } else if (flagOptions.contains(name) && !hasInline) {
+                m_flags.append(name);
+            } else {
+                m_error = QStringLiteral("unknown option --%1").arg(name);
+                return;
+            }
+        } else {
+            m_positional.append(a);
+        }
+    }
+}
+
+bool Options::integer(const QString& name, int min, int max, int* value) {
+    if (!m_values.contains(name)) {
+        return true;
+    }
+    bool ok = false;
+    const int v = m_values.value(name).toInt(&ok);
+    if (!ok || v < min || v > max) {
+        m_error = QStringLiteral("--%1 takes a whole number from %2 to %3").arg(name).arg(min).arg(max);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace lumivex::cli
+
+using namespace lumivex::cli;
+
+static void printUsage() {
+    err(QStringLiteral("usage: lumivex-cli [--data-dir DIR] COMMAND [ARGS]\n\ncommands:"));
+    for (const Command& c : commands()) {
+        err(QStringLiteral("  %1 %2").arg(c.name, c.usage));
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString dataDir;
+    // --data-dir may stand before or after the command.
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--data-dir")) {
+            if (i + 1 >= args.size()) {
+                return usageError(QStringLiteral("option --data-dir needs a value"));
+            }
+            dataDir = args[i + 1];
+            args.remove(i, 2);
+            break;
+        }
+        if (args[i].startsWith(QStringLiteral("--data-dir="))) {
+            dataDir = args[i].mid(11);
+            args.remove(i);
+            break;
+        }
+    }
+    if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("help")) {
+        printUsage();
+        return args.isEmpty() ? kUsage : kOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : commands()) {
+        if (c.name == name) {
+            Context ctx{lumivex::AppSettings::resolveDataFolder(dataDir), args};
+            return c.run(ctx);
+        }
+    }
+    printUsage();
+    return usageError(QStringLiteral("unknown command %1").arg(name));
+}

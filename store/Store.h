@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumivex {
+
+// Any failure of the store: opening, preparing, binding or running a statement.
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const QString& message);
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+class Store;
+
+// One prepared statement with named parameters (":g", ":cardid", ...).
+// Values are bound by name; rows are read by column name. A statement belongs
+// to the operation that made it and is finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Statement& bind(const char* name, qint64 value);
+    Statement& bind(const char* name, int value) { return bind(name, static_cast<qint64>(value)); }
+    Statement& bind(const char* name, bool value) { return bind(name, static_cast<qint64>(value ? 1 : 0)); }
+    Statement& bind(const char* name, double value);
+    Statement& bind(const char* name, const QString& value);
+    Statement& bind(const char* name, const char* value) { return bind(name, QString::fromUtf8(value)); }
+    Statement& bindBlob(const char* name, const QByteArray& value);
+    Statement& bindNull(const char* name);
+
+    // Steps to the next row; false at the end. Statements without a result
+    // (insert, update, delete) are run with exec().
+    bool next();
+    void exec();
+    // Runs a query and tells whether it gave at least one row (cursor on it).
+    bool first() { return next(); }
+    void reset();
+
+    bool isNull(const char* column) const;
+    qint64 integer(const char* column) const;
+    bool boolean(const char* column) const;
+    double number(const char* column) const;
+    QString text(const char* column) const;
+    QByteArray blob(const char* column) const;
+    int columnCount() const;
+
+    const QString& sql() const { return m_sql; }
+
+private:
+    friend class Store;
+    Statement(Store* store, sqlite3_stmt* stmt, QString sql);
+    int parameterIndex(const char* name) const;
+    int columnIndex(const char* column) const;
+    void check(int rc, const char* what) const;
+
+    Store* m_store = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+    bool m_hasRow = false;
+};
+
+// The one connection to the encrypted store file. Nothing is cached: each
+// operation prepares and runs its statements when it needs the data.
+class Store {
+public:
+    // Opens an existing store file with its password. Fails with a message
+    // that names the file when it is missing, not a store, or keyed otherwise.
+    static std::unique_ptr<Store> open(const QString& path, const QString& password);
+    // Creates a new, empty store file keyed with the password (used by the
+    // build's store generator and by tests).
+    static std::unique_ptr<Store> create(const QString& path, const QString& password);
+
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    Statement prepare(const QString& sql);
+    // Runs one or more statements without parameters (schema scripts).
+    void execScript(const QString& sql);
+
+    // Compacts the open store in place.
+    void compact();
+
+    const QString& path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+    QString lastError() const;
+
+    // A transaction that rolls back unless committed; nested use is an error.
+    class Transaction {
+    public:
+        explicit Transaction(Store& store);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        Store& m_store;
+        bool m_done = false;
+    };
+
+    // Test hook: called before each statement runs; a test throws from it to
+    // make an operation fail in the middle.
+    using StatementHook = void (*)(const QString& sql, void* context);
+    void setStatementHook(StatementHook hook, void* context) {
+        m_hook = hook;
+        m_hookContext = context;
+    }
+
+private:
+    friend class Statement;
+    Store(sqlite3* db, QString path);
+    static std::unique_ptr<Store> openImpl(const QString& path, const QString& password, bool create);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    StatementHook m_hook = nullptr;
+    void* m_hookContext = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,599 @@
+#include "store/Tables.h"
+
+namespace lumivex {
+
+namespace {
+
+CardRow readCard(const Statement& q) {
+    CardRow r;
+    r.id = q.integer("id");
+    r.card = q.text("card");
+    r.width = int(q.integer("width"));
+    r.height = int(q.integer("height"));
+    r.oe = int(q.integer("oe"));
+    r.color = int(q.integer("color"));
+    r.showtime = q.boolean("showtime");
+    r.waittime = int(q.integer("waittime"));
+    r.addr = int(q.integer("addr"));
+    r.turnover = q.boolean("turnover");
+    r.use138 = q.boolean("use138");
+    r.ctype = int(q.integer("ctype"));
+    r.scanmode = int(q.integer("scanmode"));
+    r.mirror = q.boolean("mirror");
+    r.dspeed = int(q.integer("dspeed"));
+    r.dtime = int(q.integer("dtime"));
+    r.lspeed = int(q.integer("lspeed"));
+    r.bdspeed1 = int(q.integer("bdspeed1"));
+    r.bdspeed2 = int(q.integer("bdspeed2"));
+    r.powerMode = int(q.integer("关机模式"));
+    r.firstEnabled = q.boolean("第一组使能");
+    r.firstOn = q.text("第一组开机");
+    r.firstOff = q.text("第一组关机");
+    r.secondEnabled = q.boolean("第二组使能");
+    r.secondOn = q.text("第二组开机");
+    r.secondOff = q.text("第二组关机");
+    return r;
+}
+
+ItemRow readItem(const Statement& q) {
+    ItemRow r;
+    r.id = q.integer("id");
+    r.name = q.text("name");
+    r.card = q.integer("card");
+    r.item = int(q.integer("item"));
+    r.frame = int(q.integer("frame"));
+    r.type = int(q.integer("type"));
+    r.filetype = int(q.integer("filetype"));
+    r.color = int(q.integer("color"));
+    r.dmode = int(q.integer("dmode"));
+    r.fmode = int(q.integer("fmode"));
+    if (!q.isNull("smode")) {
+        r.smode = int(q.integer("smode"));
+    }
+    r.pagestop = int(q.integer("pagestop"));
+    r.speed = q.number("speed");
+    r.laststop = int(q.integer("laststop"));
+    r.repeat = int(q.integer("repeat"));
+    r.content = q.blob("content");
+    r.border = int(q.integer("边框"));
+    r.sides = int(q.integer("两边装饰"));
+    r.font = int(q.integer("字体"));
+    r.marginLeft = int(q.integer("左边距"));
+    r.marginRight = int(q.integer("右边距"));
+    r.marginTop = int(q.integer("上边距"));
+    r.marginBottom = int(q.integer("下边距"));
+    r.valign = int(q.integer("上下对齐"));
+    r.threshold = int(q.integer("域值"));
+    r.singleLine = q.boolean("单行处理");
+    return r;
+}
+
+QList<NumberRange> readRanges(Statement& q) {
+    QList<NumberRange> out;
+    while (q.next()) {
+        out.append({int(q.integer("item")), int(q.integer("frame"))});
+    }
+    return out;
+}
+
+// Char-code columns hold the code of a one-character value as a signed byte.
+qint64 charCode(int code) { return static_cast<qint64>(static_cast<signed char>(code)); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ screens
+
+namespace screens {
+
+QList<CardRow> all(Store& store) {
+    auto q = store.prepare(QStringLiteral("select * from cards "));
+    QList<CardRow> out;
+    while (q.next()) {
+        out.append(readCard(q));
+    }
+    return out;
+}
+
+int count(Store& store) {
+    auto q = store.prepare(QStringLiteral("select id from cards "));
+    int n = 0;
+    while (q.next()) {
+        ++n;
+    }
+    return n;
+}
+
+std::optional<CardRow> newest(Store& store) {
+    auto q = store.prepare(QStringLiteral("select * from cards order by id desc limit 1"));
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return readCard(q);
+}
+
+std::optional<CardRow> findByName(Store& store, const QString& name) {
+    auto q = store.prepare(QStringLiteral("select * from cards where card=:c"));
+    q.bind(":c", name);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return readCard(q);
+}
+
+qint64 idByName(Store& store, const QString& name) {
+    auto q = store.prepare(QStringLiteral("select * from cards where card=:ca"));
+    q.bind(":ca", name);
+    return q.next() ? q.integer("id") : -1;
+}
+
+std::optional<CardRow> byId(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("select * from cards where id=:cardid"));
+    q.bind(":cardid", id);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return readCard(q);
+}
+
+std::optional<ScreenGeometry> geometry(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("select width,height,color from cards where id=:g"));
+    q.bind(":g", id);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return ScreenGeometry{int(q.integer("width")), int(q.integer("height")), int(q.integer("color"))};
+}
+
+void insert(Store& store, const CardRow& row) {
+    auto q = store.prepare(
+        QStringLiteral("insert into cards(card,width,height,oe,color,showtime,waittime,addr,turnover,use138)"
+                       " values(:ca,:w,:h,:o,:c,:s,:wt,:a,:trv,:u138)"));
+    q.bind(":ca", row.card)
+        .bind(":w", row.width)
+        .bind(":h", row.height)
+        .bind(":o", row.oe)
+        .bind(":c", row.color)
+        .bind(":s", row.showtime)
+        .bind(":wt", row.waittime)
+        .bind(":a", row.addr)
+        .bind(":trv", row.turnover)
+        .bind(":u138", row.use138);
+    q.exec();
+}
+
+void rename(Store& store, qint64 id, const QString& name) {
+    auto q = store.prepare(QStringLiteral("update cards set card=:na where id=:mid"));
+    q.bind(":na", name).bind(":mid", id);
+    q.exec();
+}
+
+void updateParameters(Store& store, const CardRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "update cards set ctype=:ctp,width=:wit,height=:hit,oe=:oes ,color=:cl,scanmode=:smd,mirror=:mir,"
+        "turnover=:trv,dspeed=:dsp,dtime=:dtm,lspeed=:lsp,bdspeed1=:bdsp1,bdspeed2=:bdsp2,use138=:us1 "
+        "where id=:cardid"));
+    q.bind(":ctp", row.ctype)
+        .bind(":wit", row.width)
+        .bind(":hit", row.height)
+        .bind(":oes", row.oe)
+        .bind(":cl", row.color)
+        .bind(":smd", row.scanmode)
+        .bind(":mir", row.mirror)
+        .bind(":trv", row.turnover)
+        .bind(":dsp", row.dspeed)
+        .bind(":dtm", row.dtime)
+        .bind(":lsp", row.lspeed)
+        .bind(":bdsp1", row.bdspeed1)
+        .bind(":bdsp2", row.bdspeed2)
+        .bind(":us1", row.use138)
+        .bind(":cardid", row.id);
+    q.exec();
+}
+
+void updatePowerSchedule(Store& store, const CardRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "update cards set 关机模式=:gjms,第一组使能=:ysn,第一组开机=:ykj,第一组关机=:ygj,"
+        "第二组使能=:esn,第二组开机=:ekj,第二组关机=:egj where id=:cardid"));
+    q.bind(":gjms", charCode(row.powerMode))
+        .bind(":ysn", row.firstEnabled)
+        .bind(":ykj", row.firstOn)
+        .bind(":ygj", row.firstOff)
+        .bind(":esn", row.secondEnabled)
+        .bind(":ekj", row.secondOn)
+        .bind(":egj", row.secondOff)
+        .bind(":cardid", row.id);
+    q.exec();
+}
+
+void remove(Store& store, qint64 id) {
+    // The screen and its programs go together: a failure in between must not
+    // leave programs of a screen that no longer exists.
+    Store::Transaction tx(store);
+    auto screen = store.prepare(QStringLiteral("delete from cards where id=:aid "));
+    screen.bind(":aid", id);
+    screen.exec();
+    auto programs = store.prepare(QStringLiteral("delete from items where card=:aid "));
+    programs.bind(":aid", id);
+    programs.exec();
+    tx.commit();
+}
+
+}  // namespace screens
+
+// -------------------------------------------------------------------- items
+
+namespace items {
+
+QList<ItemSummary> forTree(Store& store, qint64 cardId) {
+    auto q = store.prepare(QStringLiteral("select id,name,frame,item,filetype from items where card=:g order by item"));
+    q.bind(":g", cardId);
+    QList<ItemSummary> out;
+    while (q.next()) {
+        out.append({q.integer("id"), q.text("name"), int(q.integer("frame")), int(q.integer("item")),
+                    int(q.integer("filetype"))});
+    }
+    return out;
+}
+
+std::optional<int> typeOf(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("select type,id from items where id=:g"));
+    q.bind(":g", id);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return int(q.integer("type"));
+}
+
+std::optional<ItemRow> byId(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("select * from items where id=:g"));
+    q.bind(":g", id);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return readItem(q);
+}
+
+QList<ItemRow> forScreen(Store& store, qint64 cardId) {
+    auto q = store.prepare(QStringLiteral("select * from items where card=:cid order by item"));
+    q.bind(":cid", cardId);
+    QList<ItemRow> out;
+    while (q.next()) {
+        out.append(readItem(q));
+    }
+    return out;
+}
+
+QList<NumberRange> ranges(Store& store, qint64 cardId) {
+    auto q = store.prepare(QStringLiteral("select item,frame from  items where card=:cardid  order by item"));
+    q.bind(":cardid", cardId);
+    return readRanges(q);
+}
+
+QList<NumberRange> rangesExcept(Store& store, qint64 cardId, qint64 exceptId) {
+    auto q = store.prepare(
+        QStringLiteral("select item,frame from  items where card=:cardid and id<>:iid  order by item"));
+    q.bind(":cardid", cardId).bind(":iid", exceptId);
+    return readRanges(q);
+}
+
+QList<NumberRange> rangesAbove(Store& store, qint64 cardId, int item) {
+    auto q = store.prepare(
+        QStringLiteral("select item,frame from  items where card=:cardid and item>:itgt order by item"));
+    q.bind(":cardid", cardId).bind(":itgt", item);
+    return readRanges(q);
+}
+
+QList<RangeWithId> atNumber(Store& store, qint64 cardId, int item) {
+    auto q = store.prepare(QStringLiteral(
+        "select id,item,frame,filetype from  items where card=:cardid and item=:itgt order by item"));
+    q.bind(":cardid", cardId).bind(":itgt", item);
+    QList<RangeWithId> out;
+    while (q.next()) {
+        out.append({q.integer("id"), int(q.integer("item")), int(q.integer("frame")), int(q.integer("filetype"))});
+    }
+    return out;
+}
+
+QList<NumberRange> below(Store& store, qint64 cardId, int item, int oldItem) {
+    auto q = store.prepare(QStringLiteral(
+        "select item,frame from  items where card=:cardid and item<:itgt and item<>:nit order by item"));
+    q.bind(":cardid", cardId).bind(":itgt", item).bind(":nit", oldItem);
+    return readRanges(q);
+}
+
+QList<NumberRange> above(Store& store, qint64 cardId, int item, int oldItem) {
+    auto q = store.prepare(QStringLiteral(
+        "select item,frame from  items where card=:cardid and item>:itgt and item<>:nit order by item"));
+    q.bind(":cardid", cardId).bind(":itgt", item).bind(":nit", oldItem);
+    return readRanges(q);
+}
+
+std::optional<int> frameOf(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("select frame from  items where id=:cid "));
+    q.bind(":cid", id);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return int(q.integer("frame"));
+}
+
+qint64 lastId(Store& store) {
+    // Read in id order: a plain scan may come back in the order of an index.
+    auto q = store.prepare(QStringLiteral("select id from items order by id"));
+    qint64 last = -1;
+    while (q.next()) {
+        last = q.integer("id");
+    }
+    return last;
+}
+
+namespace {
+
+void bindText(Statement& q, const ItemRow& r) {
+    q.bind(":na", r.name)
+        .bind(":ca", r.card)
+        .bind(":h", r.item)
+        .bind(":o", 1)
+        .bind(":c", r.color)
+        .bind(":s", charCode(r.dmode))
+        .bind(":wt", charCode(r.fmode))
+        .bind(":a", r.pagestop)
+        .bind(":spd", r.speed)
+        .bind(":lst", r.laststop)
+        .bindBlob(":ctt", r.content)
+        .bind(":rpt", r.repeat)
+        .bind(":ft", 0)
+        .bind(":bk", charCode(r.border))
+        .bind(":lbzs", charCode(r.sides))
+        .bind(":zt", charCode(r.font))
+        .bind(":fra", 1);
+    // :sm stays unbound: a text program has no static mode.
+}
+
+const char* kTextColumns =
+    "name,card,item,type,color,dmode,fmode,smode,pagestop,speed,laststop,content,repeat,filetype,边框,两边装饰,字体,frame";
+
+void bindRich(Statement& q, const ItemRow& r) {
+    q.bind(":na", r.name)
+        .bind(":ca", r.card)
+        .bind(":h", r.item)
+        .bind(":o", 2)
+        .bind(":c", r.color)
+        .bind(":s", charCode(r.dmode))
+        .bind(":wt", charCode(r.fmode))
+        .bind(":sm", r.smode.value_or(0))
+        .bind(":a", r.pagestop)
+        .bind(":spd", r.speed)
+        .bind(":lst", r.laststop)
+        .bindBlob(":ctt", r.content)
+        .bind(":rpt", r.repeat)
+        .bind(":frm", r.frame)
+        .bind(":ftype", 1)
+        .bind(":bk", charCode(r.border))
+        .bind(":lbzs", 0)
+        .bind(":zbj", r.marginLeft)
+        .bind(":ybj", r.marginRight)
+        .bind(":sbj", r.marginTop)
+        .bind(":xbj", r.marginBottom)
+        .bind(":sxdq", r.valign)
+        .bind(":hdyz", r.threshold)
+        .bind(":dhcl", r.singleLine);
+}
+
+void bindImage(Statement& q, const ItemRow& r) {
+    q.bind(":nac", r.name)
+        .bind(":ca", r.card)
+        .bind(":h", r.item)
+        .bind(":o", 3)
+        .bind(":s", r.dmode)
+        .bind(":wt", r.fmode)
+        .bind(":a", r.pagestop)
+        .bind(":spd", r.speed)
+        .bind(":lst", r.laststop)
+        .bindBlob(":ctt", r.content)
+        .bind(":rpt", r.repeat)
+        .bind(":ftp", r.filetype);
+}
+
+}  // namespace
+
+void insertText(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral("insert into items(%1)"
+                                          " values(:na,:ca,:h,:o,:c,:s,:wt,:sm,:a,:spd,:lst,:ctt,:rpt,:ft,:bk,:lbzs,"
+                                          ":zt,:fra)")
+                               .arg(QString::fromUtf8(kTextColumns)));
+    bindText(q, row);
+    q.exec();
+}
+
+void updateText(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "update items set name=:na,card=:ca,item=:h,type=:o,color=:c,dmode=:s,fmode=:wt,smode=:sm,pagestop=:a,"
+        "speed=:spd,laststop=:lst,content=:ctt,repeat=:rpt,filetype=:ft,边框=:bk,两边装饰=:lbzs,字体=:zt,frame=:fra "
+        "where id=:ids"));
+    bindText(q, row);
+    q.bind(":ids", row.id);
+    q.exec();
+}
+
+void insertRich(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "insert into items(name,card,item,type,color,dmode,fmode,smode,pagestop,speed,laststop,content,repeat,frame,"
+        "filetype,边框,两边装饰,左边距,右边距,上边距,下边距,上下对齐,域值,单行处理)"
+        " values(:na,:ca,:h,:o,:c,:s,:wt,:sm,:a,:spd,:lst,:ctt,:rpt,:frm,:ftype,:bk,:lbzs,:zbj,:ybj,:sbj,:xbj,:sxdq,"
+        ":hdyz,:dhcl)"));
+    bindRich(q, row);
+    q.exec();
+}
+
+void updateRich(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "update items set name=:na,card=:ca,item=:h,type=:o,color=:c,dmode=:s,fmode=:wt,smode=:sm,pagestop=:a,"
+        "speed=:spd,laststop=:lst,content=:ctt,repeat=:rpt,frame=:frm,filetype=:ftype,边框=:bk,两边装饰=:lbzs,"
+        "左边距=:zbj,右边距=:ybj,上边距=:sbj,下边距=:xbj,上下对齐=:sxdq,域值=:hdyz,单行处理=:dhcl where id=:ids"));
+    bindRich(q, row);
+    q.bind(":ids", row.id);
+    q.exec();
+}
+
+void insertImage(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "insert into items(name,card,item,type,dmode,fmode,pagestop,speed,laststop,content,repeat,filetype)"
+        " values(:nac,:ca,:h,:o,:s,:wt,:a,:spd,:lst,:ctt,:rpt,:ftp)"));
+    bindImage(q, row);
+    q.exec();
+}
+
+void updateImage(Store& store, const ItemRow& row) {
+    auto q = store.prepare(QStringLiteral(
+        "update items set name=:nac,card=:ca,item=:h,type=:o,dmode=:s,fmode=:wt,pagestop=:a,speed=:spd,"
+        "laststop=:lst,content=:ctt,repeat=:rpt,filetype=:ftp where id=:ids"));
+    bindImage(q, row);
+    q.bind(":ids", row.id);
+    q.exec();
+}
+
+void rename(Store& store, qint64 id, const QString& name) {
+    auto q = store.prepare(QStringLiteral("update items set name=:na where id=:mid"));
+    q.bind(":na", name).bind(":mid", id);
+    q.exec();
+}
+
+void renumber(Store& store, qint64 id, int item) {
+    auto q = store.prepare(QStringLiteral("update items set item=:itto where id=:aim"));
+    q.bind(":itto", item).bind(":aim", id);
+    q.exec();
+}
+
+void setFrame(Store& store, qint64 id, int frame) {
+    auto q = store.prepare(QStringLiteral("update  items set frame=:fr where id=:g"));
+    q.bind(":fr", frame).bind(":g", id);
+    q.exec();
+}
+
+void remove(Store& store, qint64 id) {
+    auto q = store.prepare(QStringLiteral("delete from items where id=:mid"));
+    q.bind(":mid", id);
+    q.exec();
+}
+
+}  // namespace items
+
+// ------------------------------------------------------------------- groups
+
+namespace groups {
+
+bool exists(Store& store, qint64 cardId, const QString& name) {
+    auto q = store.prepare(QStringLiteral("select * from gp where name=:c and cardno=:a"));
+    q.bind(":c", name).bind(":a", cardId);
+    return q.next();
+}
+
+void insert(Store& store, qint64 cardId, const QString& name) {
+    auto q = store.prepare(QStringLiteral("insert into gp(cardno,name) values(:ca,:a)"));
+    q.bind(":ca", cardId).bind(":a", name);
+    q.exec();
+}
+
+void rename(Store& store, qint64 id, const QString& name) {
+    auto q = store.prepare(QStringLiteral("update gp set name=:na where id=:mid"));
+    q.bind(":na", name).bind(":mid", id);
+    q.exec();
+}
+
+}  // namespace groups
+
+// ------------------------------------------------------- settings and link
+
+namespace settings {
+
+int language(Store& store) {
+    auto q = store.prepare(QStringLiteral("select * from 设置 where 名称=:mc"));
+    q.bind(":mc", QStringLiteral("语言"));
+    return q.next() ? int(q.integer("值")) : 0;
+}
+
+void setLanguage(Store& store, int value) {
+    auto q = store.prepare(QStringLiteral("update 设置 set  值=:yy where 名称=:mc"));
+    q.bind(":yy", value).bind(":mc", QStringLiteral("语言"));
+    q.exec();
+}
+
+}  // namespace settings
+
+namespace link {
+
+LinkSettings read(Store& store) {
+    auto q = store.prepare(QStringLiteral("select * from 通信"));
+    if (!q.next()) {
+        return LinkSettings{0, 0};
+    }
+    return LinkSettings{int(q.integer("端口")), int(q.integer("速率"))};
+}
+
+void write(Store& store, const LinkSettings& s) {
+    auto q = store.prepare(QStringLiteral("update 通信 set 端口=:cmm,速率=:bdr "));
+    q.bind(":cmm", s.port).bind(":bdr", charCode(s.rateCode));
+    q.exec();
+}
+
+}  // namespace link
+
+QString languageColumn(int setting) {
+    switch (setting) {
+    case 1:
+        return QStringLiteral("简体");
+    case 2:
+        return QStringLiteral("繁体");
+    case 3:
+        return QStringLiteral("英文");
+    default:
+        return {};
+    }
+}
+
+QString listLanguageColumn(int setting) {
+    const QString c = languageColumn(setting);
+    return c.isEmpty() ? QStringLiteral("简体") : c;
+}
+
+namespace language {
+
+QStringList texts(Store& store, const QString& column, const QString& window, bool ordered) {
+    // The column name is put into the statement text, so only the three
+    // language columns are accepted.
+    if (column != QStringLiteral("简体") && column != QStringLiteral("繁体") && column != QStringLiteral("英文")) {
+        throw StoreError(QStringLiteral("unknown language column %1").arg(column));
+    }
+    auto q = store.prepare(QStringLiteral("select %1 from 语言 where  窗口 =:window%2")
+                               .arg(column, ordered ? QStringLiteral(" order by ID") : QString()));
+    q.bind(":window", window);
+    QStringList out;
+    const QByteArray col = column.toUtf8();
+    while (q.next()) {
+        out.append(q.text(col.constData()));
+    }
+    return out;
+}
+
+}  // namespace language
+
+namespace effects {
+
+QList<EffectEntry> list(Store& store, const QString& listName, const QString& column) {
+    if (column != QStringLiteral("简体") && column != QStringLiteral("繁体") && column != QStringLiteral("英文")) {
+        throw StoreError(QStringLiteral("unknown language column %1").arg(column));
+    }
+    auto q = store.prepare(QStringLiteral("select * from 方式  where 属性=:sss  order by 排序"));
+    q.bind(":sss", listName);
+    QList<EffectEntry> out;
+    const QByteArray col = column.toUtf8();
+    while (q.next()) {
+        out.append({q.text("序号"), q.text(col.constData())});
+    }
+    return out;
+}
+
+}  // namespace effects
+
+}  // namespace lumivex

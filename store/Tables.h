@@ -1,0 +1,198 @@
+#pragma once
+
+// The store's statements, grouped by table and by use. Each function runs its
+// statement when called; nothing is cached. Failures throw StoreError.
+
+#include "store/Store.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumivex {
+
+// One row of `cards`: a screen with its controller card.
+struct CardRow {
+    qint64 id = -1;
+    QString card;
+    int width = 128;
+    int height = 48;
+    int oe = 0;
+    int color = 0;
+    bool showtime = false;
+    int waittime = 0;
+    int addr = 0;
+    bool turnover = false;
+    bool use138 = true;
+    int ctype = 0;
+    int scanmode = 0;
+    bool mirror = false;
+    int dspeed = 15;
+    int dtime = 15;
+    int lspeed = 15;
+    int bdspeed1 = 15;
+    int bdspeed2 = 15;
+    // Power schedule.
+    int powerMode = '0';  // 关机模式, char code
+    bool firstEnabled = false;
+    QString firstOn;
+    QString firstOff;
+    bool secondEnabled = false;
+    QString secondOn;
+    QString secondOff;
+};
+
+struct ScreenGeometry {
+    int width = 0;
+    int height = 0;
+    int color = 0;
+};
+
+// One row of `items`: a program of a screen. Char-code columns hold the
+// character code of the one-character list value ('0' is 48).
+struct ItemRow {
+    qint64 id = -1;
+    QString name;
+    qint64 card = -1;
+    int item = 0;
+    int frame = 1;
+    int type = 1;
+    int filetype = 0;
+    int color = 0;
+    int dmode = '0';
+    int fmode = '0';
+    std::optional<int> smode;
+    int pagestop = 3;
+    double speed = 1;
+    int laststop = 0;
+    int repeat = 1;
+    QByteArray content;
+    int border = '0';      // 边框
+    int sides = '0';       // 两边装饰
+    int font = '0';        // 字体
+    int marginLeft = 0;    // 左边距
+    int marginRight = 0;   // 右边距
+    int marginTop = 0;     // 上边距
+    int marginBottom = 0;  // 下边距
+    int valign = 0;        // 上下对齐
+    int threshold = 30;    // 域值
+    bool singleLine = false;  // 单行处理
+};
+
+// The columns the tree shows for a program.
+struct ItemSummary {
+    qint64 id = -1;
+    QString name;
+    int frame = 1;
+    int item = 0;
+    int filetype = 0;
+};
+
+// The numbers a program occupies: item .. item + frame - 1.
+struct NumberRange {
+    int item = 0;
+    int frame = 1;
+    bool operator==(const NumberRange&) const = default;
+};
+
+struct RangeWithId {
+    qint64 id = -1;
+    int item = 0;
+    int frame = 1;
+    int filetype = 0;
+};
+
+namespace screens {
+QList<CardRow> all(Store& store);
+int count(Store& store);
+std::optional<CardRow> newest(Store& store);
+std::optional<CardRow> findByName(Store& store, const QString& name);
+// Id of the screen with this name, read back after an insert; -1 if none.
+qint64 idByName(Store& store, const QString& name);
+std::optional<CardRow> byId(Store& store, qint64 id);
+std::optional<ScreenGeometry> geometry(Store& store, qint64 id);
+// Inserts the columns the new-screen command sets.
+void insert(Store& store, const CardRow& row);
+void rename(Store& store, qint64 id, const QString& name);
+void updateParameters(Store& store, const CardRow& row);
+void updatePowerSchedule(Store& store, const CardRow& row);
+// Removes the screen and its programs, both or neither. Groups stay.
+void remove(Store& store, qint64 id);
+}  // namespace screens
+
+namespace items {
+QList<ItemSummary> forTree(Store& store, qint64 cardId);
+// The editor kind of a program; nullopt when the row does not exist.
+std::optional<int> typeOf(Store& store, qint64 id);
+std::optional<ItemRow> byId(Store& store, qint64 id);
+QList<ItemRow> forScreen(Store& store, qint64 cardId);
+QList<NumberRange> ranges(Store& store, qint64 cardId);
+QList<NumberRange> rangesExcept(Store& store, qint64 cardId, qint64 exceptId);
+QList<NumberRange> rangesAbove(Store& store, qint64 cardId, int item);
+QList<RangeWithId> atNumber(Store& store, qint64 cardId, int item);
+QList<NumberRange> below(Store& store, qint64 cardId, int item, int oldItem);
+QList<NumberRange> above(Store& store, qint64 cardId, int item, int oldItem);
+std::optional<int> frameOf(Store& store, qint64 id);
+// Id of the program inserted last; -1 on an empty table.
+qint64 lastId(Store& store);
+
+void insertText(Store& store, const ItemRow& row);
+void updateText(Store& store, const ItemRow& row);
+void insertRich(Store& store, const ItemRow& row);
+void updateRich(Store& store, const ItemRow& row);
+void insertImage(Store& store, const ItemRow& row);
+void updateImage(Store& store, const ItemRow& row);
+
+void rename(Store& store, qint64 id, const QString& name);
+void renumber(Store& store, qint64 id, int item);
+void setFrame(Store& store, qint64 id, int frame);
+void remove(Store& store, qint64 id);
+}  // namespace items
+
+namespace groups {
+bool exists(Store& store, qint64 cardId, const QString& name);
+void insert(Store& store, qint64 cardId, const QString& name);
+void rename(Store& store, qint64 id, const QString& name);
+}  // namespace groups
+
+namespace settings {
+// The stored interface language; 0 when the row is missing.
+int language(Store& store);
+void setLanguage(Store& store, int value);
+}  // namespace settings
+
+struct LinkSettings {
+    int port = 0;       // 0-based: 0 is COM1
+    int rateCode = '7'; // char code of the rate value
+};
+
+namespace link {
+LinkSettings read(Store& store);
+void write(Store& store, const LinkSettings& settings);
+}  // namespace link
+
+// Language column names of `语言` and `方式`: 1 简体, 2 繁体, 3 英文.
+// Any other setting gives an empty name (built-in texts stay).
+QString languageColumn(int setting);
+// Like languageColumn, but Simplified Chinese for any value outside 1..3:
+// the effect lists always show some language.
+QString listLanguageColumn(int setting);
+
+namespace language {
+// Texts of one window's set in the given language column. `ordered` adds the
+// ID order the main window uses; the editors read the rows as stored.
+QStringList texts(Store& store, const QString& column, const QString& window, bool ordered);
+}  // namespace language
+
+struct EffectEntry {
+    QString code;  // one character
+    QString text;
+};
+
+namespace effects {
+QList<EffectEntry> list(Store& store, const QString& listName, const QString& column);
+}  // namespace effects
+
+}  // namespace lumivex

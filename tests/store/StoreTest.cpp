@@ -1,0 +1,103 @@
+// The connection: opening, keys, statements by name, transactions.
+
+#include "tests/support/TestStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace lumivex;
+using lumivex::test::TestStore;
+
+TEST(StoreOpen, RefusesMissingForeignAndWrongKeyedFiles) {
+    QTemporaryDir dir;
+    const QString missing = dir.path() + "/set.qxd";
+    const QString plain = dir.path() + "/plain.qxd";
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a store file at all, just some text that is long enough");
+    }
+    TestStore ts;
+    ts.close();
+
+    struct Case {
+        QString path;
+        QString password;
+    } cases[] = {{missing, test::deliveredPassword()},
+                 {plain, test::deliveredPassword()},
+                 {ts.path(), "wrong"},
+                 {ts.path(), ""}};
+    for (const auto& c : cases) {
+        try {
+            Store::open(c.path, c.password);
+            ADD_FAILURE() << "opened " << c.path.toStdString() << " with " << c.password.toStdString();
+        } catch (const StoreError& e) {
+            // The message names the file so the operator knows which one.
+            EXPECT_TRUE(e.text().contains(QFileInfo(c.path).fileName())) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(Store::open(ts.path(), test::deliveredPassword()));
+}
+
+TEST(StoreOpen, FileIsEncryptedOnDisk) {
+    QFile f(test::deliveredStorePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("主窗口").toUtf8()));
+}
+
+TEST(StoreOpen, KeyWithQuotesDoesNotChangeStatements) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/k.qxd";
+    const QString key = "a'b\";drop table x;--";
+    {
+        auto s = Store::create(path, key);
+        s->execScript("create table t(v integer); insert into t values (7);");
+    }
+    auto s = Store::open(path, key);
+    auto q = s->prepare("select v from t");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer("v"), 7);
+    EXPECT_THROW(Store::open(path, "a'b"), StoreError);
+}
+
+TEST(Statement, BindsByNameAndReadsByColumn) {
+    TestStore ts;
+    auto& s = ts.store();
+    s.execScript("create table t(i integer, b integer, r real, s text, x blob, n integer)");
+    const QByteArray blob("\x00\x01\xff\x7f", 4);
+    auto ins = s.prepare("insert into t(i,b,r,s,x,n) values(:i,:b,:r,:s,:x,:n)");
+    ins.bind(":i", qint64(1) << 40).bind(":b", true).bind(":r", 2.5).bind(":s", "名'称%").bindBlob(":x", blob).bindNull(
+        ":n");
+    ins.exec();
+
+    auto q = s.prepare("select * from t");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer("i"), qint64(1) << 40);
+    EXPECT_TRUE(q.boolean("b"));
+    EXPECT_DOUBLE_EQ(q.number("r"), 2.5);
+    EXPECT_EQ(q.integer("R"), 2);  // column names are matched without case; reals truncate
+    EXPECT_EQ(q.text("s"), QString("名'称%"));
+    EXPECT_EQ(q.blob("x"), blob);
+    EXPECT_TRUE(q.isNull("n"));
+    EXPECT_FALSE(q.next());
+
+    EXPECT_THROW(s.prepare("select * from t").bind(":nope", 1), StoreError);
+    EXPECT_THROW(s.prepare("select * from nowhere"), StoreError);
+    auto noRow = s.prepare("select * from t where i=0");
+    EXPECT_FALSE(noRow.next());
+    EXPECT_THROW(noRow.integer("i"), StoreError);
+}
+
+TEST(Store, CompactKeepsDataAndKey) {
+    TestStore ts;
+    const qint64 id = ts.addScreen("A");
+    ts.addProgram(id, "p", 0, 1);
+    ts.store().compact();
+    ts.close();
+    ts.reopen();
+    EXPECT_EQ(items::forScreen(ts.store(), id).size(), 1);
+}

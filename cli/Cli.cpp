@@ -1,6 +1,6 @@
 #include "cli/Cli.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMap>
 
 #include <cstdio>
@@ -107,7 +107,12 @@ static void printUsage() {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Rendering and compiling lay documents out with fonts, which needs a GUI
+    // application object; the tool itself never shows a window.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString dataDir;
     // --data-dir may stand before or after the command.

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "store/AppSettings.h"
+#include "store/Store.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lumivex {
+
+class TAboutBox;
+class TNcardform;
+class Thintform;
+class Tngpform;
+class Tsetform;
+class Tsetidf;
+
+// What an editor needs to know when the main window opens it.
+struct EditorRequest {
+    qint64 screenId = -1;
+    QString screenName;   // caption of the editor's screen-name label `ncard`
+    qint64 itemId = -1;   // -1 for a new program
+    QString caption;      // window caption
+};
+
+// The main window: the tree of screens and programs, the editor area, the
+// toolbar, menus and status panes. It owns the store connection.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Store& conn() { return *m_conn; }
+    const AppSettings& appSettings() const { return m_settings; }
+
+    // ---- services for the other windows
+    void ShowTreeHint(const QString& text, int x, int y);
+    // First open editor (in child-window order) whose Tag is the item id.
+    QMdiSubWindow* FindEditorWindow(qint64 itemId) const;
+    // Takes the next number for a unique temporary file name.
+    int takeTempFileSerial() { return m_tempFileSerial++; }
+    int TempFileSerial() const { return m_tempFileSerial; }
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    int LanguageSetting = 0;
+    bool ServiceMode = false;
+
+    QString EditorCaptionText;
+    QString SendOkText;
+    QString SendFailText;
+    QString FrameSuffixText;
+    QString PageSuffixText;
+    QString PagePrefixText;
+    QString ResponseText1;
+    QString ResponseText2;
+    QString ResponseText3;
+
+    // Texts of dialogs that are not captions (messages, notes), by key such
+    // as "Tpasswdf.message"; the fallback is the built-in text.
+    QString interfaceText(const QString& key, const QString& fallback) const;
+    void setInterfaceText(const QString& key, const QString& text) { m_interfaceTexts.insert(key, text); }
+
+    // Text set of an editor window ("文本", "RTF") in the stored language;
+    // empty when the stored setting is not one of the three languages.
+    QStringList editorTextSet(const QString& window);
+
+    // ---- language
+    void RefreshEnglish(const QString& column);
+    void switchLanguage(int tag);
+
+    // ---- tree
+    QTreeWidget* tree() const { return m_tree; }
+    void LoadTree();
+    QTreeWidgetItem* FindItemNode(qint64 itemId) const;
+    QTreeWidgetItem* FindScreenNode(qint64 screenId) const;
+    // The screen node of the selection (the node, its parent or grandparent).
+    QTreeWidgetItem* selectedScreenNode() const;
+    static qint64 nodeId(const QTreeWidgetItem* node);
+    static int nodeLevel(const QTreeWidgetItem* node);
+    QString programLabel(const QString& name, int item, int frame) const;
+    // Adds the page nodes of a paged program under its node.
+    void addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix, const QString& suffix);
+    // Adds or relabels a program's node after an editor saved it.
+    QTreeWidgetItem* addProgramNode(qint64 screenId, qint64 itemId, const QString& name, int item, int frame,
+                                    int filetype);
+    void relabelProgramNode(qint64 itemId, const QString& name, int item, int frame, int filetype);
+
+    // ---- tree commands
+    void addScreen();
+    void addGroup();
+    void renameSelected();
+    void renumberSelected();
+    void moveSelected(int direction);
+    void removeSelectedScreen();
+    void openNode(QTreeWidgetItem* node);
+    void newProgram(int type);
+    // Called by the renumber dialog after the store was updated.
+    void programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype);
+
+    // ---- editors: each program kind registers how its window is made.
+    using EditorFactory = std::function<QWidget*(TMainForm&, const EditorRequest&)>;
+    static void registerEditor(int type, EditorFactory factory);
+    static EditorFactory editorFor(int type);
+    static constexpr int kGifEditor = 4;
+
+    // ---- dialogs created at start
+    TAboutBox* aboutBox() const { return m_about; }
+    TNcardform* newScreenDialog() const { return m_ncard; }
+    Tngpform* groupDialog() const { return m_ngp; }
+    Thintform* renameDialog() const { return m_hint; }
+    Tsetidf* renumberDialog() const { return m_setid; }
+    Tsetform* softwareSettingsDialog() const { return m_setform; }
+
+    // ---- status panes
+    QLabel* RzStatusPane1 = nullptr;
+    QLabel* comcap = nullptr;
+    QLabel* RzStatusPane2 = nullptr;
+    QLabel* sucstates = nullptr;
+    QLabel* loosstates = nullptr;
+    QLabel* RzClockStatus1 = nullptr;
+    QLabel* RzPanel1 = nullptr;  // floating hint panel
+    QTimer* Timer1 = nullptr;
+    QSplitter* RzSizePanel1 = nullptr;
+
+    // "COM" + number + ", " + rate for the stored link settings.
+    static QString linkCaption(int port, int rateCode);
+    void showStoredLink();
+
+signals:
+    // Commands whose windows belong to other parts of the program; they
+    // connect here when they are created.
+    void sendProgramRequested(qint64 itemId);
+    void sendAllRequested(qint64 screenId);
+    void udiskRequested(qint64 screenId);
+    void screenParametersRequested(qint64 screenId);
+    void clearCardRequested(qint64 screenId);
+    void deleteProgramRequested(QTreeWidgetItem* node);
+    void screenControlRequested(char code);  // '1' on, '2' off, '3' restart
+    void linkSettingsRequested();
+    void clockRequested();
+    void brightnessRequested();
+    void powerScheduleRequested(qint64 screenId);
+    void alarmRequested();
+    void monitorRequested();
+    void shownOnce();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildTree();
+    void createDialogs();
+    void firstShow();
+    void showTreePopup(const QPoint& pos);
+    void tileSubWindows(Qt::Orientation orientation);
+    void screenParametersCommand();
+
+    AppSettings m_settings;
+    std::unique_ptr<Store> m_conn;
+    QHash<QString, QString> m_interfaceTexts;
+    int m_tempFileSerial = 0;
+    bool m_shown = false;
+
+    QMdiArea* m_mdi = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QMenu* m_popupScreen = nullptr;   // PopupMenu1
+    QMenu* m_popupProgram = nullptr;  // PopupMenu3
+    QActionGroup* m_languageGroup = nullptr;
+
+    TAboutBox* m_about = nullptr;
+    TNcardform* m_ncard = nullptr;
+    Tngpform* m_ngp = nullptr;
+    Tsetform* m_setform = nullptr;
+    Thintform* m_hint = nullptr;
+    Tsetidf* m_setid = nullptr;
+};
+
+}  // namespace lumivex

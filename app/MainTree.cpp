@@ -1,0 +1,420 @@
+// The screen and program tree of the main window and its commands.
+
+#include "app/Dialogs.h"
+#include "app/MainForm.h"
+#include "app/Ui.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace lumivex {
+
+namespace {
+
+// Node keys live in the user role: the row id of a screen or program.
+constexpr int kIdRole = Qt::UserRole;
+
+QTreeWidgetItem* makeNode(const QString& label, qint64 id) {
+    auto* node = new QTreeWidgetItem(QStringList{label});
+    node->setData(0, kIdRole, id);
+    return node;
+}
+
+bool isPaged(int filetype) { return filetype == 1 || filetype == 4; }
+
+}  // namespace
+
+qint64 TMainForm::nodeId(const QTreeWidgetItem* node) {
+    if (!node) return -1;
+    const QVariant v = node->data(0, kIdRole);
+    return v.isValid() ? v.toLongLong() : -1;
+}
+
+int TMainForm::nodeLevel(const QTreeWidgetItem* node) {
+    int level = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
+        ++level;
+    }
+    return level;
+}
+
+QString TMainForm::programLabel(const QString& name, int item, int frame) const {
+    return name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
+           FrameSuffixText;
+}
+
+void TMainForm::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
+                             const QString& suffix) {
+    for (int k = 1; k <= frame; ++k) {
+        auto* page = new QTreeWidgetItem(
+            QStringList{prefix + QString::number(k) + suffix + QLatin1Char('(') + QString::number(item + k - 1) +
+                        QLatin1Char(')')});
+        node->addChild(page);
+    }
+}
+
+void TMainForm::LoadTree() {
+    m_tree->clear();
+    try {
+        for (const CardRow& card : screens::all(*m_conn)) {
+            QTreeWidgetItem* screen = makeNode(card.card, card.id);
+            m_tree->addTopLevelItem(screen);
+            for (const ItemSummary& p : items::forTree(*m_conn, card.id)) {
+                QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
+                screen->addChild(program);
+                if (isPaged(p.filetype)) {
+                    addPageNodes(program, p.item, p.frame, PagePrefixText, PageSuffixText);
+                }
+            }
+        }
+    } catch (const StoreError&) {
+        ui::information(this, messages::readFailed());
+    }
+}
+
+QTreeWidgetItem* TMainForm::FindItemNode(qint64 itemId) const {
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* screen = m_tree->topLevelItem(i);
+        for (int j = 0; j < screen->childCount(); ++j) {
+            if (nodeId(screen->child(j)) == itemId) {
+                return screen->child(j);
+            }
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TMainForm::FindScreenNode(qint64 screenId) const {
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        if (nodeId(m_tree->topLevelItem(i)) == screenId) {
+            return m_tree->topLevelItem(i);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TMainForm::selectedScreenNode() const {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    while (node && node->parent()) {
+        node = node->parent();
+    }
+    return node;
+}
+
+QTreeWidgetItem* TMainForm::addProgramNode(qint64 screenId, qint64 itemId, const QString& name, int item, int frame,
+                                           int filetype) {
+    QTreeWidgetItem* screen = FindScreenNode(screenId);
+    if (!screen) {
+        return nullptr;
+    }
+    QTreeWidgetItem* node = makeNode(programLabel(name, item, frame), itemId);
+    screen->addChild(node);
+    if (isPaged(filetype)) {
+        addPageNodes(node, item, frame, PagePrefixText, PageSuffixText);
+    }
+    return node;
+}
+
+void TMainForm::relabelProgramNode(qint64 itemId, const QString& name, int item, int frame, int filetype) {
+    QTreeWidgetItem* node = FindItemNode(itemId);
+    if (!node) {
+        return;
+    }
+    node->setText(0, programLabel(name, item, frame));
+    qDeleteAll(node->takeChildren());
+    if (isPaged(filetype)) {
+        addPageNodes(node, item, frame, PagePrefixText, PageSuffixText);
+    }
+}
+
+// ---------------------------------------------------------------- popups
+
+void TMainForm::showTreePopup(const QPoint& pos) {
+    QTreeWidgetItem* node = m_tree->itemAt(pos);
+    if (!node) {
+        return;
+    }
+    m_tree->setCurrentItem(node);
+    QMenu* menu = nullptr;
+    switch (nodeLevel(node)) {
+    case 0:
+        menu = m_popupScreen;
+        break;
+    case 1:
+        menu = m_popupProgram;
+        break;
+    default:
+        return;
+    }
+    const QPoint at(x() + pos.x() + 15, y() + pos.y() + m_toolbar->height() + 55);
+    menu->popup(at);
+}
+
+// -------------------------------------------------------------- commands
+
+void TMainForm::addScreen() {
+    try {
+        if (const auto newest = screens::newest(*m_conn)) {
+            m_ncard->kw->setValue(newest->width);
+            m_ncard->kh->setValue(newest->height);
+            m_ncard->oeList->setCurrentIndex(newest->oe);
+            m_ncard->cl->setCurrentIndex(newest->color);
+            m_ncard->mirrorBox->setChecked(newest->turnover);
+        }
+    } catch (const StoreError&) {
+        // No prefill; the dialog shows what it showed last time.
+    }
+    if (ui::execDialog(m_ncard) != QDialog::Accepted) {
+        return;
+    }
+    CardRow row;
+    row.card = m_ncard->Edit1->text();
+    row.width = m_ncard->kw->value();
+    row.height = m_ncard->kh->value();
+    row.oe = std::max(0, m_ncard->oeList->currentIndex());
+    row.color = std::max(0, m_ncard->cl->currentIndex());
+    row.showtime = m_ncard->invertBox->isChecked();
+    row.waittime = 0;
+    row.addr = m_ncard->addr->value();
+    row.turnover = m_ncard->mirrorBox->isChecked();
+    row.use138 = true;
+    try {
+        screens::insert(*m_conn, row);
+    } catch (const StoreError&) {
+        ui::information(this, messages::addFailed());
+        return;
+    }
+    QTreeWidgetItem* node = makeNode(row.card, -1);
+    m_tree->addTopLevelItem(node);
+    try {
+        node->setData(0, kIdRole, screens::idByName(*m_conn, row.card));
+    } catch (const StoreError&) {
+        ui::information(this, messages::addFailed());
+    }
+}
+
+void TMainForm::addGroup() {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node || nodeLevel(node) != 0) {
+        ShowTreeHint(messages::selectScreen(), 80, 50);
+        return;
+    }
+    m_ngp->cardId = nodeId(node);
+    if (ui::execDialog(m_ngp) != QDialog::Accepted) {
+        return;
+    }
+    const QString name = m_ngp->Edit1->text();
+    try {
+        groups::insert(*m_conn, m_ngp->cardId, name);
+    } catch (const StoreError&) {
+        ui::information(this, messages::addFailed());
+        return;
+    }
+    // Group nodes carry no id and are not reloaded at the next start.
+    auto* group = new QTreeWidgetItem(QStringList{name});
+    node->addChild(group);
+}
+
+void TMainForm::renameSelected() {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node) {
+        return;
+    }
+    const int level = nodeLevel(node);
+    if (level == 0) {
+        m_hint->Edit1->setText(node->text(0));
+    } else if (level == 1) {
+        const auto row = items::byId(*m_conn, nodeId(node));
+        if (!row) {
+            return;  // a group node, or a program removed meanwhile
+        }
+        m_hint->Edit1->setText(row->name);
+    } else {
+        return;
+    }
+    m_hint->Edit1->selectAll();
+    if (ui::execDialog(m_hint) != QDialog::Accepted) {
+        return;
+    }
+    const QString name = m_hint->Edit1->text();
+    try {
+        if (level == 0) {
+            screens::rename(*m_conn, nodeId(node), name);
+            node->setText(0, name);
+        } else {
+            items::rename(*m_conn, nodeId(node), name);
+            const auto row = items::byId(*m_conn, nodeId(node));
+            if (row) {
+                node->setText(0, programLabel(name, row->item, row->frame));
+            }
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+    }
+}
+
+void TMainForm::renumberSelected() {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+        return;
+    }
+    try {
+        m_setid->openFor(nodeId(node));
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+    }
+}
+
+void TMainForm::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
+    if (QTreeWidgetItem* node = FindItemNode(itemId)) {
+        // The renumber labels always use these texts, whatever the language.
+        node->setText(0, name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
+                             QStringLiteral("帧"));
+        qDeleteAll(node->takeChildren());
+        if (isPaged(filetype)) {
+            addPageNodes(node, item, frame, QStringLiteral("第"), QStringLiteral("页"));
+        }
+    }
+    if (QMdiSubWindow* editor = FindEditorWindow(itemId)) {
+        if (auto* itno = editor->widget()->findChild<QLabel*>(QStringLiteral("itno"))) {
+            itno->setText(QString::number(item));
+        }
+    }
+}
+
+void TMainForm::moveSelected(int direction) {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node || nodeLevel(node) != 1) {
+        return;
+    }
+    QTreeWidgetItem* parent = node->parent();
+    const int index = parent->indexOfChild(node);
+    const int target = index + direction;
+    if (target < 0 || target >= parent->childCount()) {
+        return;
+    }
+    // Only the tree changes; the next load shows number order again.
+    const bool expanded = node->isExpanded();
+    parent->takeChild(index);
+    parent->insertChild(target, node);
+    node->setExpanded(expanded);
+    m_tree->setCurrentItem(node);
+}
+
+void TMainForm::removeSelectedScreen() {
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node || nodeLevel(node) != 0) {
+        return;
+    }
+    try {
+        if (screens::count(*m_conn) <= 1) {
+            ui::warning(this, messages::keepOneScreen());
+            return;
+        }
+        if (ui::message(this, ui::Box::Warning, messages::confirmRemoveScreen(),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            return;
+        }
+        screens::remove(*m_conn, nodeId(node));
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    delete node;
+}
+
+void TMainForm::openNode(QTreeWidgetItem* node) {
+    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+        return;
+    }
+    const qint64 id = nodeId(node);
+    std::optional<int> type;
+    try {
+        type = items::typeOf(*m_conn, id);
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    if (!type) {
+        return;
+    }
+    if (QMdiSubWindow* open = FindEditorWindow(id)) {
+        m_mdi->setActiveSubWindow(open);
+        open->showNormal();
+        open->raise();
+        return;
+    }
+    const auto factory = editorFor(*type);
+    if (!factory) {
+        return;  // a kind without an editor opens nothing
+    }
+    EditorRequest request;
+    request.screenId = nodeId(node->parent());
+    request.screenName = node->parent()->text(0);
+    request.itemId = id;
+    switch (*type) {
+    case 1:
+        request.caption = EditorCaptionText + QString::number(m_mdi->subWindowList().size() + 1);
+        break;
+    case 2:
+        request.caption = request.screenName + QStringLiteral("->RTF");
+        break;
+    default:
+        request.caption = request.screenName + QStringLiteral("->BMP");
+        break;
+    }
+    if (QWidget* editor = factory(*this, request)) {
+        editor->setProperty("Tag", id);
+        QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(request.caption);
+        sub->show();
+    }
+}
+
+void TMainForm::newProgram(int type) {
+    QTreeWidgetItem* screen = selectedScreenNode();
+    if (!screen) {
+        ShowTreeHint(messages::selectScreen(), 120, 50);
+        return;
+    }
+    const auto factory = editorFor(type);
+    if (!factory) {
+        return;
+    }
+    EditorRequest request;
+    request.screenId = nodeId(screen);
+    request.screenName = screen->text(0);
+    request.itemId = -1;
+    switch (type) {
+    case 1:
+        request.caption = request.screenName + EditorCaptionText;
+        break;
+    case 3:
+        request.caption = request.screenName + QStringLiteral("->BMP");
+        break;
+    default:  // rich text and GIF
+        request.caption = request.screenName + QStringLiteral("->RTF");
+        break;
+    }
+    if (QWidget* editor = factory(*this, request)) {
+        editor->setProperty("Tag", qint64(-1));
+        QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(request.caption);
+        sub->show();
+    }
+}
+
+}  // namespace lumivex

@@ -1,0 +1,47 @@
+#include "app/Ui.h"
+
+#include <QApplication>
+
+namespace lumivex::ui {
+
+namespace {
+MessageHook& messageHook() {
+    static MessageHook hook;
+    return hook;
+}
+DialogHook& dialogHook() {
+    static DialogHook hook;
+    return hook;
+}
+}  // namespace
+
+void setMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
+void setDialogHook(DialogHook hook) { dialogHook() = std::move(hook); }
+
+QMessageBox::StandardButton message(QWidget* parent, Box kind, const QString& text,
+                                    QMessageBox::StandardButtons buttons, const QString& title) {
+    if (messageHook()) {
+        return messageHook()(kind, text, buttons);
+    }
+    const QString caption = title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    switch (kind) {
+    case Box::Information:
+        return QMessageBox::information(parent, caption, text, buttons);
+    case Box::Warning:
+        return QMessageBox::warning(parent, caption, text, buttons);
+    case Box::Error:
+        return QMessageBox::critical(parent, caption, text, buttons);
+    case Box::Question:
+        return QMessageBox::question(parent, caption, text, buttons);
+    }
+    return QMessageBox::NoButton;
+}
+
+int execDialog(QDialog* dialog) {
+    if (dialogHook()) {
+        return dialogHook()(dialog);
+    }
+    return dialog->exec();
+}
+
+}  // namespace lumivex::ui

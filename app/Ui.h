@@ -1,0 +1,36 @@
+#pragma once
+
+// Message boxes and modal dialogs go through these functions, so that the
+// windows' tests can answer them without a person at the screen.
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace lumivex::ui {
+
+enum class Box { Information, Warning, Error, Question };
+
+// Shows a message box and returns the button pressed. `buttons` as in
+// QMessageBox; Ok when none are given.
+QMessageBox::StandardButton message(QWidget* parent, Box kind, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    const QString& title = QString());
+
+inline void information(QWidget* parent, const QString& text) { message(parent, Box::Information, text); }
+inline void warning(QWidget* parent, const QString& text) { message(parent, Box::Warning, text); }
+inline void error(QWidget* parent, const QString& text) { message(parent, Box::Error, text); }
+
+// Runs a dialog modally and returns its result code.
+int execDialog(QDialog* dialog);
+
+// Test hooks: replace how boxes and modal dialogs are shown. A null function
+// restores the default.
+using MessageHook = std::function<QMessageBox::StandardButton(Box, const QString&, QMessageBox::StandardButtons)>;
+using DialogHook = std::function<int(QDialog*)>;
+void setMessageHook(MessageHook hook);
+void setDialogHook(DialogHook hook);
+
+}  // namespace lumivex::ui

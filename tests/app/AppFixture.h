@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/MainForm.h"
+#include "app/Ui.h"
+#include "tests/support/TestStore.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace lumivex::test {
+
+// A main window on a private store, with message boxes and modal dialogs
+// answered by the test.
+class AppFixture {
+public:
+    AppFixture() {
+        ui::setMessageHook([this](ui::Box, const QString& text, QMessageBox::StandardButtons) {
+            messages.append(text);
+            return answer;
+        });
+        ui::setDialogHook([this](QDialog* dialog) {
+            dialog->setResult(QDialog::Rejected);
+            if (onDialog) {
+                onDialog(dialog);
+            }
+            return dialog->result();
+        });
+    }
+    ~AppFixture() {
+        form.reset();
+        ui::setMessageHook(nullptr);
+        ui::setDialogHook(nullptr);
+    }
+
+    // Opens the main window on the store as it is now and shows it.
+    TMainForm& start() {
+        ts.close();
+        form = std::make_unique<TMainForm>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()));
+        form->show();
+        return *form;
+    }
+
+    TestStore ts;
+    std::unique_ptr<TMainForm> form;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<void(QDialog*)> onDialog;
+};
+
+}  // namespace lumivex::test

@@ -1,0 +1,358 @@
+// The main window: tree, tree commands, language, hint panel, shut-down.
+
+#include "tests/app/AppFixture.h"
+
+#include "app/Dialogs.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::test::AppFixture;
+
+namespace {
+
+QStringList childLabels(const QTreeWidgetItem* node) {
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    return out;
+}
+
+QString actionText(TMainForm& f, const char* name) {
+    QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));
+    return a ? a->text() : QStringLiteral("<missing>");
+}
+
+}  // namespace
+
+TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("门口屏");
+    const qint64 b = fx.ts.addScreen("空屏");
+    fx.ts.addProgram(a, "欢迎", 0, 1, 1, 0);
+    const qint64 rich = fx.ts.addProgram(a, "通知", 5, 3, 2, 1);
+    fx.ts.addProgram(a, "图片", 9, 1, 3, 3);
+    TMainForm& f = fx.start();
+
+    EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
+    EXPECT_EQ(f.LanguageSetting, 1);
+    EXPECT_EQ(f.comcap->text(), QString("COM1, 115200"));
+    EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
+    EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
+    EXPECT_FALSE(f.findChild<QAction*>("BtnInternet")->isVisible());
+    EXPECT_FALSE(f.findChild<QAction*>("BtnClose")->isVisible());
+
+    QTreeWidget* tree = f.tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* screen = f.FindScreenNode(a);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->text(0), QString("门口屏"));
+    EXPECT_EQ(childLabels(screen), (QStringList{"欢迎[0]1帧", "通知[5]3帧", "图片[9]1帧"}));
+    EXPECT_EQ(screen->child(0)->childCount(), 0);  // text programs have no pages
+    EXPECT_EQ(screen->child(2)->childCount(), 0);
+    EXPECT_EQ(childLabels(f.FindItemNode(rich)), (QStringList{"第1页(5)", "第2页(6)", "第3页(7)"}));
+    EXPECT_EQ(f.FindScreenNode(b)->childCount(), 0);
+    EXPECT_EQ(f.FindItemNode(12345), nullptr);
+}
+
+TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("S");
+    fx.ts.addProgram(a, "p", 2, 2, 2, 1);
+    settings::setLanguage(fx.ts.store(), 0);
+    TMainForm& f = fx.start();
+    EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏"));
+    EXPECT_TRUE(f.FrameSuffixText.isEmpty());
+    QTreeWidgetItem* node = f.FindScreenNode(a)->child(0);
+    EXPECT_EQ(node->text(0), QString("p[2]2"));
+    EXPECT_EQ(childLabels(node), (QStringList{"1(2)", "2(3)"}));
+    EXPECT_TRUE(fx.messages.isEmpty());
+}
+
+TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
+    AppFixture fx;
+    fx.ts.addScreen("S");
+    TMainForm& f = fx.start();
+
+    f.findChild<QAction*>("English1")->trigger();
+    EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));
+    EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("File"));
+    EXPECT_EQ(f.newScreenDialog()->windowTitle(), QString("New Screen (Program Group)"));
+    EXPECT_EQ(f.renameDialog()->windowTitle(), actionText(f, "N17"));
+    EXPECT_EQ(f.RzStatusPane1->text(), QString("Language will take effect next time"));
+    EXPECT_EQ(fx.messages, QStringList{"Language will take effect next time"});
+    EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
+    EXPECT_EQ(settings::language(f.conn()), 3);
+    // The scan-mode lists are refilled with 27 entries and their values.
+    auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
+    EXPECT_EQ(scan->count(), 27);
+    EXPECT_EQ(scan->itemData(26).toString(), QString("r"));
+    EXPECT_EQ(scan->currentIndex(), 0);
+    EXPECT_EQ(f.newScreenDialog()->cl->currentIndex(), -1);
+
+    // Back to Simplified Chinese: the texts come from the store again, not
+    // from the built-in ones.
+    f.conn().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
+    f.findChild<QAction*>("N29")->trigger();
+    EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏(库)"));
+    EXPECT_EQ(f.RzStatusPane1->text(), QString("部分语言设置重启软件后生效"));
+    EXPECT_EQ(settings::language(f.conn()), 1);
+}
+
+TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
+    AppFixture fx;
+    fx.ts.addScreen("S");
+    TMainForm& f = fx.start();
+    f.conn().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
+    const QString last = language::texts(f.conn(), "英文", "主窗口", true).last();
+    f.RefreshEnglish("英文");
+    EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
+    // Positions 114 onwards all take the last row's text.
+    EXPECT_EQ(f.EditorCaptionText, last);
+    EXPECT_EQ(f.FrameSuffixText, last);
+    EXPECT_EQ(f.ResponseText3, last);
+    EXPECT_EQ(actionText(f, "N15"), last);
+    auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
+    ASSERT_EQ(scan->count(), 27);
+    EXPECT_EQ(scan->itemText(5), last);
+}
+
+TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
+    AppFixture fx;
+    CardRow first;
+    first.card = "已有";
+    first.width = 320;
+    first.height = 96;
+    first.oe = 1;
+    first.color = 1;
+    first.turnover = true;
+    screens::insert(fx.ts.store(), first);
+    TMainForm& f = fx.start();
+
+    QList<int> seen;
+    fx.onDialog = [&](QDialog* d) {
+        auto* n = qobject_cast<TNcardform*>(d);
+        ASSERT_NE(n, nullptr);
+        seen = {n->kw->value(), n->kh->value(), n->oeList->currentIndex(), n->cl->currentIndex(),
+                int(n->mirrorBox->isChecked())};
+        n->Edit1->setText("已有");
+        n->tryAccept();  // refused: stays open
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        n->Edit1->setText("新'屏%");
+        n->invertBox->setChecked(true);
+        n->tryAccept();
+    };
+    f.addScreen();
+    EXPECT_EQ(seen, (QList<int>{320, 96, 1, 1, 1}));
+    EXPECT_EQ(fx.messages, QStringList{messages::screenExists("已有")});
+    ASSERT_EQ(f.tree()->topLevelItemCount(), 2);
+    QTreeWidgetItem* node = f.tree()->topLevelItem(1);
+    EXPECT_EQ(node->text(0), QString("新'屏%"));
+    const auto row = screens::byId(f.conn(), TMainForm::nodeId(node));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->card, QString("新'屏%"));
+    EXPECT_EQ(row->width, 320);
+    EXPECT_TRUE(row->showtime);
+    EXPECT_TRUE(row->turnover);
+    EXPECT_TRUE(row->use138);
+    EXPECT_EQ(row->addr, 0);
+}
+
+TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    fx.ts.addScreen("B");
+    const qint64 p = fx.ts.addProgram(a, "prog", 4, 2, 2, 1);
+    TMainForm& f = fx.start();
+
+    auto renameTo = [&](QTreeWidgetItem* node, QStringList attempts) {
+        f.tree()->setCurrentItem(node);
+        fx.onDialog = [attempts](QDialog* d) {
+            auto* h = qobject_cast<Thintform*>(d);
+            for (const QString& name : attempts) {
+                h->Edit1->setText(name);
+                h->tryAccept();
+                if (d->result() == QDialog::Accepted) break;
+            }
+        };
+        f.renameSelected();
+    };
+
+    // A screen cannot take its own name again, nor another screen's, nor blanks.
+    renameTo(f.FindScreenNode(a), {"   ", "A", "B", "A2"});
+    EXPECT_EQ(fx.messages,
+              (QStringList{messages::enterName(), messages::screenExists("A"), messages::screenExists("B")}));
+    EXPECT_EQ(f.FindScreenNode(a)->text(0), QString("A2"));
+    EXPECT_EQ(screens::byId(f.conn(), a)->card, QString("A2"));
+
+    // A program cannot take a screen's name.
+    fx.messages.clear();
+    renameTo(f.FindItemNode(p), {"B", " 新名 "});
+    EXPECT_EQ(fx.messages, QStringList{messages::screenExists("B")});
+    EXPECT_EQ(items::byId(f.conn(), p)->name, QString(" 新名 "));  // written as typed
+    EXPECT_EQ(f.FindItemNode(p)->text(0), QString(" 新名 [4]2帧"));
+    EXPECT_EQ(f.FindItemNode(p)->childCount(), 2);
+}
+
+TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
+    AppFixture fx;
+    const qint64 s = fx.ts.addScreen("S");
+    fx.ts.addProgram(s, "A", 0, 3, 2, 1);             // 0..2
+    const qint64 b = fx.ts.addProgram(s, "B", 3, 2, 2, 1);  // 3..4, the one moved
+    fx.ts.addProgram(s, "C", 8, 1, 1, 0);             // 8
+    TMainForm& f = fx.start();
+    f.tree()->setCurrentItem(f.FindItemNode(b));
+    f.renumberSelected();
+    Tsetidf* dlg = f.renumberDialog();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->oldNumber->text(), QString("3"));
+
+    struct Case {
+        int target;
+        QString message;
+    } refused[] = {{0, messages::numberTaken()}, {2, messages::numberTakenBefore()}, {7, messages::numberNoRoom()}};
+    for (const auto& c : refused) {
+        fx.messages.clear();
+        dlg->newNumber->setValue(c.target);
+        dlg->tryAccept();
+        EXPECT_EQ(fx.messages, QStringList{c.message}) << c.target;
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+    }
+    fx.messages.clear();
+    dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
+    dlg->tryAccept();
+    EXPECT_TRUE(fx.messages.isEmpty());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(items::byId(f.conn(), b)->item, 6);
+    QTreeWidgetItem* node = f.FindItemNode(b);
+    EXPECT_EQ(node->text(0), QString("B[6]2帧"));
+    EXPECT_EQ(childLabels(node), (QStringList{"第1页(6)", "第2页(7)"}));
+}
+
+TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    fx.ts.addProgram(a, "p", 0, 1);
+    TMainForm& f = fx.start();
+    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    f.removeSelectedScreen();
+    EXPECT_EQ(fx.messages, QStringList{messages::keepOneScreen()});
+    EXPECT_NE(f.FindScreenNode(a), nullptr);
+
+    CardRow b;
+    b.card = "B";
+    screens::insert(f.conn(), b);
+    fx.messages.clear();
+    fx.answer = QMessageBox::Cancel;
+    f.removeSelectedScreen();
+    EXPECT_EQ(fx.messages, QStringList{messages::confirmRemoveScreen()});
+    EXPECT_NE(f.FindScreenNode(a), nullptr);
+
+    fx.answer = QMessageBox::Ok;
+    f.removeSelectedScreen();
+    EXPECT_EQ(f.FindScreenNode(a), nullptr);
+    EXPECT_FALSE(screens::byId(f.conn(), a).has_value());
+    EXPECT_TRUE(items::forScreen(f.conn(), a).isEmpty());
+}
+
+TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    const qint64 p = fx.ts.addProgram(a, "p", 0, 1);
+    TMainForm& f = fx.start();
+
+    f.tree()->setCurrentItem(f.FindItemNode(p));
+    f.addGroup();
+    EXPECT_TRUE(f.RzPanel1->isVisible());
+    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+
+    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    fx.onDialog = [](QDialog* d) { qobject_cast<Tngpform*>(d)->tryAccept(); };
+    f.addGroup();
+    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组1"));
+    EXPECT_EQ(f.FindScreenNode(a)->childCount(), 2);
+    EXPECT_EQ(f.FindScreenNode(a)->child(1)->text(0), QString("节目组1"));
+
+    fx.onDialog = [](QDialog* d) {
+        auto* g = qobject_cast<Tngpform*>(d);
+        g->tryAccept();  // the same name again
+        g->Edit1->setText("节目组2");
+        g->tryAccept();
+    };
+    f.addGroup();
+    EXPECT_EQ(fx.messages, QStringList{messages::groupExists("节目组1")});
+    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组2"));
+}
+
+TEST(MainForm, MoveChangesTreeOrderOnly) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    const qint64 p0 = fx.ts.addProgram(a, "x", 0, 1);
+    fx.ts.addProgram(a, "y", 1, 1);
+    TMainForm& f = fx.start();
+    f.tree()->setCurrentItem(f.FindItemNode(p0));
+    f.moveSelected(-1);  // already first: nothing
+    f.moveSelected(+1);
+    EXPECT_EQ(childLabels(f.FindScreenNode(a)), (QStringList{"y[1]1帧", "x[0]1帧"}));
+    f.LoadTree();
+    EXPECT_EQ(childLabels(f.FindScreenNode(a)), (QStringList{"x[0]1帧", "y[1]1帧"}));
+}
+
+TEST(MainForm, NewProgramWithoutSelectionShowsHint) {
+    AppFixture fx;
+    fx.ts.addScreen("A");
+    TMainForm& f = fx.start();
+    f.tree()->setCurrentItem(nullptr);
+    f.findChild<QAction*>("BtnNew")->trigger();
+    EXPECT_TRUE(f.RzPanel1->isVisible());
+    EXPECT_EQ(f.RzPanel1->text(), QString("请选择控制卡"));
+    // A second hint replaces text and place but does not restart the timer.
+    const int remaining = f.Timer1->remainingTime();
+    f.ShowTreeHint("second", 80, 50);
+    EXPECT_EQ(f.RzPanel1->text(), QString("second"));
+    EXPECT_LE(f.Timer1->remainingTime(), remaining);
+}
+
+TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    const qint64 p = fx.ts.addProgram(a, "x", 0, 1, 1, 0);
+    const qint64 q = fx.ts.addProgram(a, "y", 1, 1, 1, 0);
+    int created = 0;
+    QStringList closed;
+    TMainForm::registerEditor(1, [&](TMainForm&, const EditorRequest& r) {
+        ++created;
+        auto* w = new QLabel(r.screenName);
+        QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
+        return w;
+    });
+    TMainForm& f = fx.start();
+    f.openNode(f.FindItemNode(p));
+    f.openNode(f.FindItemNode(p));
+    f.openNode(f.FindItemNode(q));
+    EXPECT_EQ(created, 2);
+    EXPECT_NE(f.FindEditorWindow(p), nullptr);
+    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), f.EditorCaptionText + "1");
+    EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);
+
+    EXPECT_TRUE(f.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closed, (QStringList{QString::number(p), QString::number(q)}));
+    TMainForm::registerEditor(1, nullptr);
+}

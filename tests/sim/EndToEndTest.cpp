@@ -3,6 +3,7 @@
 // and the answers come back through the receive path and the dispatcher.
 
 #include "link/SerialLink.h"
+#include "sim/Pty.h"
 #include "store/AppSettings.h"
 #include "tests/sim/SimTestSupport.h"
 
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace lumivex;
 using lumivex::test::gbk;
@@ -242,4 +245,52 @@ TEST_F(EndToEnd, SlowLineAndSilentLetters) {
     e.ackNumber = 0xFFFF;
     link.WriteRaw(EncodeFrame(programData(5, false, QByteArray(200, 'x')), 'A'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.ackNumber.load() == 5; }, 5000));
+}
+
+// --port serves on a device that already exists (here the slave side of a
+// pseudo-terminal the test made; the test speaks on the master side).
+TEST(CardSimProgram, ServesOnAnExistingDevice) {
+    sim::PseudoTerminal pty;
+    QString error;
+    ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
+    QProcess card;
+    card.start(QStringLiteral(LUMIVEX_CARDSIM), {"--port", pty.slavePath, "--baud", "57600"});
+    ASSERT_TRUE(card.waitForStarted(10000));
+
+    // Sends a command until the expected answer comes back: the card may
+    // not have opened the device yet when the first one goes.
+    FrameReceiver receiver;
+    auto answered = [&](const QByteArray& command, const QByteArray& answer) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            EXPECT_EQ(::write(pty.masterFd, command.constData(), size_t(command.size())), command.size());
+            bool seen = false;
+            (void)QTest::qWaitFor(
+                [&] {
+                    char buf[256];
+                    const ssize_t n = ::read(pty.masterFd, buf, sizeof buf);
+                    for (ssize_t i = 0; i < n; ++i) {
+                        receiver.FeedByte(uint8_t(buf[i]));
+                        if (receiver.frameReady) {
+                            seen = seen || QByteArray(reinterpret_cast<const char*>(receiver.buffer.data()),
+                                                      receiver.length) == answer;
+                            receiver.frameReady = false;
+                        }
+                    }
+                    return seen;
+                },
+                200);
+            if (seen) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(answered(EncodeFrame(hex("31"), 'K'), EncodeFrame(hex("00 31"), 'K')));
+    EXPECT_TRUE(answered(EncodeFrame(hex("33"), 'Q'), EncodeFrame(hex("00"), 'Q')));
+
+    card.terminate();
+    EXPECT_TRUE(card.waitForFinished(5000));
+    EXPECT_EQ(card.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(card.exitCode(), 0);
+    sim::closePseudoTerminal(&pty);
 }

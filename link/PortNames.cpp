@@ -1,7 +1,5 @@
 #include "link/PortNames.h"
 
-#include "store/AppSettings.h"
-
 #include <QCollator>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -64,8 +62,8 @@ PortNames::PortNames(const QMap<int, QString>& configured, const QStringList& in
 #endif
 }
 
-PortNames PortNames::fromSettings(const AppSettings& settings) {
-    return PortNames(settings.portMap(), installedSerialDevices());
+PortNames PortNames::withInstalledPorts(const QMap<int, QString>& configured) {
+    return PortNames(configured, installedSerialDevices());
 }
 
 QString PortNames::deviceFor(int com) const {

@@ -5,13 +5,13 @@
 // to a device path: first the settings file's [Ports] map, then the serial
 // ports installed on the machine, in a stable order, on the numbers left free.
 
+#include "store/AppSettings.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace lumivex {
-
-class AppSettings;
 
 // Device paths (or Windows port names) of the installed serial ports, in a
 // stable order: natural order of their names (ttyS2 before ttyS10, COM2 before COM10).
@@ -25,8 +25,11 @@ class PortNames {
 public:
     // Configured map plus the given installed devices.
     PortNames(const QMap<int, QString>& configured, const QStringList& installed);
-    // The settings file's map plus the ports installed now.
-    static PortNames fromSettings(const AppSettings& settings);
+    // A configured map plus the ports installed now.
+    static PortNames withInstalledPorts(const QMap<int, QString>& configured);
+    // The settings file's map plus the ports installed now. (Inline, so the
+    // link library itself needs nothing of the store.)
+    static PortNames fromSettings(const AppSettings& settings) { return withInstalledPorts(settings.portMap()); }
 
     // The device to open for COM n; empty when the number has none.
     QString deviceFor(int com) const;

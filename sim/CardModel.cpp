@@ -186,19 +186,20 @@ std::optional<CardModel::Answer> CardModel::storeChunk(char letter, ChunkedImage
     // A new upload starts with chunk 1 or when the announced file changes.
     if (number == 1 || image.totalSize != total || image.chunkCount != count) {
         image = ChunkedImage{};
-        image.totalSize = total;
-        image.chunkCount = count;
-        // Files are kept in memory; a size that no card could hold is refused.
+        // Files are kept in memory; a size that no card could hold is refused
+        // (and the image stays empty, so its later chunks are refused too).
         if (total > 64u * 1024u * 1024u) {
             return std::nullopt;
         }
+        image.totalSize = total;
+        image.chunkCount = count;
         image.bytes = QByteArray(qsizetype(total), '\0');
     }
     if (number == 1 || image.chunkLength == 0) {
         image.chunkLength = number == count ? int(total) : int(payload.size());
     }
     const qint64 offset = qint64(number - 1) * image.chunkLength;
-    if (number < 1 || number > count || image.chunkLength <= 0 || offset + payload.size() > qint64(total)) {
+    if (number < 1 || number > count || image.chunkLength <= 0 || offset + payload.size() > image.bytes.size()) {
         return std::nullopt;  // a chunk outside the announced file is not acknowledged
     }
     std::copy(payload.begin(), payload.end(), image.bytes.begin() + offset);

@@ -8,6 +8,8 @@
 #include "link/LinkEvents.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
+#include "sim/CardModel.h"
+#include "sim/CardServer.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,67 @@ TEST(ReceivePathFuzz, DispatcherOnArbitraryBuffers) {
         DispatchResponse(buffer.data(), length, events);
     }
     SUCCEED();
+}
+
+// The virtual card takes the same kind of abuse: its receiver, the card
+// model and the chunk assembly of font and firmware uploads.
+TEST(ReceivePathFuzz, VirtualCardOnRandomCommands) {
+    Generator gen(11);
+    sim::CardModel card;
+    sim::CardServer server(nullptr, &card, {});
+    const char letters[] = "ABDGgHhIKMmOPQRrSsUu";
+    qint64 fed = 0;
+    int uploads = 0;
+    auto send = [&](const QByteArray& data, char letter) {
+        QByteArray bytes = EncodeFrame(data, letter);
+        // Few damaged frames: on the card's large receiver a damaged length
+        // field swallows up to 64 KB of what follows.
+        if (gen.below(25) == 0) {
+            bytes = gen.mutate(bytes);
+        }
+        server.receive(bytes);
+        fed += bytes.size();
+    };
+    while (fed < 3'000'000) {
+        if (gen.below(10) == 0) {
+            // An upload: chunks of one file in order, some missing, some
+            // repeated, with sizes that fit the header or not; now and then a
+            // file too large for the card to keep.
+            ++uploads;
+            const char letter = gen.below(2) ? 'R' : 's';
+            const uint32_t total = gen.below(5) == 0 ? 0x10000000u + uint32_t(gen.below(1000)) : uint32_t(gen.below(6000));
+            const int count = 1 + gen.below(6);
+            const int chunk = gen.below(3) == 0 ? gen.below(3000) : int(total / uint32_t(count)) + 1;
+            for (int n = 1; n <= count + 1; ++n) {
+                if (gen.below(6) == 0) {
+                    continue;
+                }
+                QByteArray d(9, '\0');
+                d[1] = char(total >> 24);
+                d[2] = char(total >> 16);
+                d[3] = char(total >> 8);
+                d[4] = char(total);
+                d[6] = char(count);
+                d[8] = char(gen.below(8) == 0 ? gen.below(count + 2) : n);
+                d += QByteArray(std::min(chunk, 4000), char(n));
+                send(d, letter);
+            }
+            continue;
+        }
+        const char letter = letters[gen.below(int(sizeof letters) - 1)];
+        QByteArray data(gen.below(gen.below(10) == 0 ? 4000 : 40), '\0');
+        for (auto& c : data) {
+            c = char(gen.byte());
+        }
+        send(data, letter);
+        if (gen.below(50) == 0) {
+            server.receive(gen.noise());
+        }
+    }
+    std::printf("card: %d frames, %d uploads, %zu programs\n", server.framesReceived(), uploads,
+                card.programs().size());
+    EXPECT_GT(server.framesReceived(), 0);
+    EXPECT_LE(card.programs().size(), 256u);
 }
 
 int main(int argc, char** argv) {

@@ -54,8 +54,8 @@ Tterm::Tterm(SerialLink* link, QWidget* parent) : QWidget(parent, Qt::Window), m
     layout->addLayout(outBar);
     layout->addWidget(m_output, 1);
 
-    // Input: shown with its controls, as the monitor always has been; the
-    // received bytes are echoed in the main window's status bar instead.
+    // Input: shown with its own controls, but nothing is written there; the
+    // received bytes are echoed in the main window's status bar.
     auto* inLabel = new QLabel(QStringLiteral("输入"), this);
     m_input = memo(QStringLiteral("RzMemo2"), this);
     auto* inClear = new QPushButton(QStringLiteral("清除"), this);

@@ -1,0 +1,51 @@
+#pragma once
+
+// Serial ports are numbered as the operator knows them: COM1, COM2 ... On
+// Windows the number is the system's own port name. Elsewhere a number maps
+// to a device path: first the settings file's [Ports] map, then the serial
+// ports installed on the machine, in a stable order, on the numbers left free.
+
+#include "store/AppSettings.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace lumivex {
+
+// Device paths (or Windows port names) of the installed serial ports, in a
+// stable order: natural order of their names (ttyS2 before ttyS10, COM2 before COM10).
+QStringList installedSerialDevices();
+
+// Port number from a port name: the digits after the first three characters
+// ("COM12" gives 12, "COM3 (ttyUSB0)" gives 3); 1 when there are none.
+int portNumberFromName(const QString& name);
+
+class PortNames {
+public:
+    // Configured map plus the given installed devices.
+    PortNames(const QMap<int, QString>& configured, const QStringList& installed);
+    // A configured map plus the ports installed now.
+    static PortNames withInstalledPorts(const QMap<int, QString>& configured);
+    // The settings file's map plus the ports installed now. (Inline, so the
+    // link library itself needs nothing of the store.)
+    static PortNames fromSettings(const AppSettings& settings) { return withInstalledPorts(settings.portMap()); }
+
+    // The device to open for COM n; empty when the number has none.
+    QString deviceFor(int com) const;
+    // The number a device has; 0 when it has none.
+    int comFor(const QString& device) const;
+    // Every number with its device.
+    const QMap<int, QString>& map() const { return m_map; }
+
+    // Names of the ports present now, as the operator knows them, in number
+    // order: "COM3" on Windows, "COM3 (ttyUSB0)" elsewhere.
+    QStringList installedPortNames() const;
+    QString displayName(int com) const;
+
+private:
+    QMap<int, QString> m_map;
+    QStringList m_installed;
+};
+
+}  // namespace lumivex

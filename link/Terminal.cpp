@@ -1,0 +1,89 @@
+#include "link/Terminal.h"
+
+#include "link/SerialLink.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+namespace {
+
+QPlainTextEdit* memo(const QString& name, QWidget* parent) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont f(QStringLiteral("Monospace"));
+    f.setStyleHint(QFont::TypeWriter);
+    m->setFont(f);
+    return m;
+}
+
+}  // namespace
+
+Tterm::Tterm(SerialLink* link, QWidget* parent) : QWidget(parent, Qt::Window), m_link(link) {
+    setObjectName(QStringLiteral("Tterm"));
+    setWindowTitle(QStringLiteral("term"));
+    resize(640, 420);
+
+    auto* layout = new QVBoxLayout(this);
+
+    // Output: the frames sent.
+    auto* outLabel = new QLabel(QStringLiteral("输出"), this);
+    m_output = memo(QStringLiteral("RzMemo1"), this);
+    m_started = new QCheckBox(QStringLiteral("启用"), this);
+    m_started->setObjectName(QStringLiteral("started"));
+    m_started->setChecked(false);
+    m_hex = new QCheckBox(QStringLiteral("十六进制"), this);
+    m_hex->setObjectName(QStringLiteral("RzCheckBox1"));
+    m_hex->setChecked(true);
+    m_clear = new QPushButton(QStringLiteral("清除"), this);
+    m_clear->setObjectName(QStringLiteral("RzBitBtn1"));
+    auto* outBar = new QHBoxLayout;
+    outBar->addWidget(outLabel);
+    outBar->addStretch(1);
+    outBar->addWidget(m_started);
+    outBar->addWidget(m_hex);
+    outBar->addWidget(m_clear);
+    layout->addLayout(outBar);
+    layout->addWidget(m_output, 1);
+
+    // Input: shown with its own controls, but nothing is written there; the
+    // received bytes are echoed in the main window's status bar.
+    auto* inLabel = new QLabel(QStringLiteral("输入"), this);
+    m_input = memo(QStringLiteral("RzMemo2"), this);
+    auto* inClear = new QPushButton(QStringLiteral("清除"), this);
+    inClear->setObjectName(QStringLiteral("RzBitBtn2"));
+    auto* inHex = new QCheckBox(QStringLiteral("十六进制"), this);
+    inHex->setObjectName(QStringLiteral("RzCheckBox2"));
+    inHex->setChecked(true);
+    auto* inTime = new QCheckBox(QStringLiteral("显示时间"), this);
+    inTime->setObjectName(QStringLiteral("RzCheckBox3"));
+    auto* inBar = new QHBoxLayout;
+    inBar->addWidget(inLabel);
+    inBar->addStretch(1);
+    inBar->addWidget(inTime);
+    inBar->addWidget(inHex);
+    inBar->addWidget(inClear);
+    layout->addLayout(inBar);
+    layout->addWidget(m_input, 1);
+
+    connect(m_clear, &QPushButton::clicked, m_output, &QPlainTextEdit::clear);
+    if (m_link) {
+        m_link->setMonitorStarted(m_started->isChecked());
+        m_link->setMonitorHex(m_hex->isChecked());
+        connect(m_started, &QCheckBox::toggled, this, [this](bool on) { m_link->setMonitorStarted(on); });
+        connect(m_hex, &QCheckBox::toggled, this, [this](bool on) { m_link->setMonitorHex(on); });
+        connect(m_link, &SerialLink::monitorLine, this, &Tterm::appendLine);
+    }
+}
+
+void Tterm::appendLine(const QString& line) { m_output->appendPlainText(line); }
+
+}  // namespace lumivex

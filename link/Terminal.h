@@ -1,0 +1,34 @@
+#pragma once
+
+// The traffic monitor: while "启用" is checked, every frame sent through
+// SendCommand appears as one line of the output memo, in hex pairs or as
+// characters. Opened from the main window's "终端" button in service mode.
+
+#include <QWidget>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace lumivex {
+
+class SerialLink;
+
+class Tterm : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tterm(SerialLink* link, QWidget* parent = nullptr);
+
+    // Adds one line to the output memo.
+    void appendLine(const QString& line);
+
+private:
+    SerialLink* m_link;
+    QPlainTextEdit* m_output = nullptr;
+    QCheckBox* m_started = nullptr;
+    QCheckBox* m_hex = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPlainTextEdit* m_input = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,366 @@
+#include "sim/CardModel.h"
+
+#include "link/Protocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace lumivex::sim {
+
+namespace {
+
+constexpr int kHeaderSize = 21;
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) {
+        out.append(char(uint8_t(v)));
+    }
+    return out;
+}
+
+QString programBaseName(int number) { return QStringLiteral("program-%1").arg(number, 3, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+CardModel::CardModel(const CardConfig& config) : m_config(config) {
+    m_screen = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '1', '0', '0', 0x0A,
+                      0x00, '0'});
+    m_speeds = bytes({1, 1, 1, 5, 3, 0, 0, 0, 0, 0});
+    m_brightness = bytes({'1', 232, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m_power = bytes({'0', 0, 0, 0, 0, 0, 0, 0, 0});
+    m_clockDisplay = bytes({'2', '0', '1', '1', '1', '5', '3', '1', '0', 0, 0, 0, 0});
+}
+
+QDateTime CardModel::clock() const { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); }
+
+std::optional<CardModel::Answer> CardModel::handle(char letter, QByteArrayView data) {
+    const CommandInfo* command = findCommand(letter);
+    if (!command || data.size() < command->minDataLength) {
+        return std::nullopt;
+    }
+    auto d = [&](int k) { return uint8_t(data[k]); };
+    auto ack = [&] { return Answer{letter, bytes({0})}; };
+    std::optional<Answer> answer;
+
+    switch (letter) {
+    case 'A':
+        answer = storeProgram(data);
+        break;
+    case 'B':
+        m_alarm = data.toByteArray();
+        break;
+    case 'D':
+        deletePrograms(d(0), d(1));
+        answer = ack();
+        break;
+    case 'G':
+        m_screen = data.first(10).toByteArray();
+        answer = ack();
+        break;
+    case 'g': {
+        QByteArray out = bytes({0});
+        out += m_screen;
+        out += bytes({m_config.firmware[0], m_config.firmware[1], m_config.firmware[2]});
+        answer = Answer{'g', out};
+        break;
+    }
+    case 'H': {
+        const QDate date(2000 + d(0), d(1), d(2));
+        const QTime time(d(3), d(4), d(5));
+        if (date.isValid() && time.isValid()) {
+            m_clockOffsetSecs = QDateTime::currentDateTime().secsTo(QDateTime(date, time));
+        }
+        answer = ack();
+        break;
+    }
+    case 'h': {
+        const QDateTime now = clock();
+        const int y = now.date().year() - 2000;
+        const int bcd = ((y / 10) % 10) << 4 | (y % 10);
+        answer = Answer{'h', bytes({0, bcd, now.date().month(), now.date().day(), now.time().hour(),
+                                    now.time().minute(), now.time().second(), now.date().dayOfWeek() % 7})};
+        break;
+    }
+    case 'I':
+        m_clockDisplay = data.first(13).toByteArray();
+        answer = ack();
+        break;
+    case 'K': {
+        const char sub = char(d(0));
+        if (sub == '1') {
+            m_screenOn = true;
+        } else if (sub == '2') {
+            m_screenOn = false;
+        } else if (sub == '3') {
+            ++m_restarts;
+            m_screenOn = true;
+        }
+        answer = Answer{'K', bytes({0, d(0)})};
+        break;
+    }
+    case 'M':
+        m_speeds = data.first(10).toByteArray();
+        answer = ack();
+        break;
+    case 'm': {
+        QByteArray out = bytes({0});
+        out += m_speeds;
+        answer = Answer{'m', out};
+        break;
+    }
+    case 'O':
+        m_power = data.first(9).toByteArray();
+        answer = ack();
+        break;
+    case 'P':
+        m_outputTest = char(d(0));
+        answer = Answer{'P', bytes({0, d(0)})};
+        break;
+    case 'Q': {
+        answer = ack();
+        answer->switchBaudAfter = baudForRateValue(char(d(0)));
+        break;
+    }
+    case 'R':
+        answer = storeChunk('R', m_font, data);
+        break;
+    case 'r': {
+        const uint32_t c = m_config.chunkSize;
+        answer = Answer{'r', bytes({0, int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)})};
+        break;
+    }
+    case 'S':
+        m_firmwareStarted = true;
+        m_firmwareImage = ChunkedImage{};
+        answer = ack();
+        break;
+    case 's':
+        answer = storeChunk('s', m_firmwareImage, data);
+        break;
+    case 'U':
+        m_brightness = data.first(13).toByteArray();
+        answer = ack();
+        break;
+    case 'u': {
+        QByteArray out = bytes({0});
+        out += m_brightness;
+        answer = Answer{'u', out};
+        break;
+    }
+    default:
+        break;
+    }
+    writeStateSummary();
+    return answer;
+}
+
+std::optional<CardModel::Answer> CardModel::storeProgram(QByteArrayView data) {
+    StoredProgram p;
+    p.header = data.first(kHeaderSize).toByteArray();
+    p.content = data.sliced(kHeaderSize).toByteArray();
+    p.number = uint8_t(p.header[2]);
+    removeProgramFiles(p.number);
+    m_programs[p.number] = p;
+    writeProgramFile(p);
+    return Answer{'A', bytes({0, p.number})};
+}
+
+std::optional<CardModel::Answer> CardModel::storeChunk(char letter, ChunkedImage& image, QByteArrayView data) {
+    auto be = [&](int offset, int count) {
+        uint32_t v = 0;
+        for (int i = 0; i < count; ++i) {
+            v = (v << 8) | uint8_t(data[offset + i]);
+        }
+        return v;
+    };
+    const uint32_t total = be(1, 4);
+    const int count = int(be(5, 2));
+    const int number = int(be(7, 2));
+    const QByteArrayView payload = data.sliced(9);
+    // A new upload starts with chunk 1 or when the announced file changes.
+    if (number == 1 || image.totalSize != total || image.chunkCount != count) {
+        image = ChunkedImage{};
+        // Files are kept in memory; a size that no card could hold is refused
+        // (and the image stays empty, so its later chunks are refused too).
+        if (total > 64u * 1024u * 1024u) {
+            return std::nullopt;
+        }
+        image.totalSize = total;
+        image.chunkCount = count;
+        image.bytes = QByteArray(qsizetype(total), '\0');
+    }
+    if (number == 1 || image.chunkLength == 0) {
+        image.chunkLength = number == count ? int(total) : int(payload.size());
+    }
+    const qint64 offset = qint64(number - 1) * image.chunkLength;
+    if (number < 1 || number > count || image.chunkLength <= 0 || offset + payload.size() > image.bytes.size()) {
+        return std::nullopt;  // a chunk outside the announced file is not acknowledged
+    }
+    std::copy(payload.begin(), payload.end(), image.bytes.begin() + offset);
+    image.received.insert(number);
+    if (image.complete()) {
+        writeImageFile(letter == 'R' ? QStringLiteral("font.bin") : QStringLiteral("firmware.bin"), image);
+    }
+    return Answer{letter, bytes({0, number >> 8, number & 0xFF})};
+}
+
+void CardModel::deletePrograms(int first, int last) {
+    for (int n = first; n <= last; ++n) {
+        if (m_programs.erase(n) > 0) {
+            removeProgramFiles(n);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+QImage CardModel::programImage(const StoredProgram& p) const {
+    const int w = screenWidth();
+    if (w <= 0 || w % 8 != 0) {
+        return {};
+    }
+    const int rowBytes = w / 8;
+    const qsizetype size = p.content.size();
+    bool dual = screenDualColor();
+    int h = screenHeight();
+    // The screen's own size first; content of the other colour kind, or of
+    // another height, is shown as the card would lay it out on this width.
+    if (size == qsizetype(rowBytes) * h * (dual ? 2 : 1)) {
+        // as configured
+    } else if (size == qsizetype(rowBytes) * h * (dual ? 1 : 2)) {
+        dual = !dual;
+    } else if (size > 0 && size % rowBytes == 0) {
+        dual = false;
+        h = int(size / rowBytes);
+    } else {
+        return {};
+    }
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const auto* planes = reinterpret_cast<const uint8_t*>(p.content.constData());
+    const qsizetype planeSize = qsizetype(rowBytes) * h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const qsizetype i = qsizetype(y) * rowBytes + x / 8;
+            const int bit = 7 - (x % 8);
+            // A 0 bit is a lit LED.
+            const bool red = ((planes[i] >> bit) & 1) == 0;
+            const bool green = dual && ((planes[planeSize + i] >> bit) & 1) == 0;
+            image.setPixel(x, y, qRgb(red ? 255 : 0, green ? 255 : 0, 0));
+        }
+    }
+    return image;
+}
+
+QString CardModel::programText(const StoredProgram& p) {
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) {
+        return QString::fromLatin1(p.content);
+    }
+    return gbk.decode(p.content);
+}
+
+void CardModel::setStateDir(const QString& folder) {
+    m_stateDir = folder;
+    if (!m_stateDir.isEmpty()) {
+        QDir().mkpath(m_stateDir);
+        writeStateSummary();
+    }
+}
+
+void CardModel::removeProgramFiles(int number) {
+    if (m_stateDir.isEmpty()) {
+        return;
+    }
+    const QString base = m_stateDir + QLatin1Char('/') + programBaseName(number);
+    for (const char* ext : {".png", ".txt", ".bin"}) {
+        QFile::remove(base + QLatin1String(ext));
+    }
+}
+
+void CardModel::writeProgramFile(const StoredProgram& p) {
+    if (m_stateDir.isEmpty()) {
+        return;
+    }
+    const QString base = m_stateDir + QLatin1Char('/') + programBaseName(p.number);
+    if (p.bitmap()) {
+        const QImage image = programImage(p);
+        if (!image.isNull() && image.save(base + QStringLiteral(".png"), "PNG")) {
+            return;
+        }
+        QSaveFile raw(base + QStringLiteral(".bin"));
+        if (raw.open(QIODevice::WriteOnly)) {
+            raw.write(p.content);
+            raw.commit();
+        }
+        return;
+    }
+    QSaveFile text(base + QStringLiteral(".txt"));
+    if (text.open(QIODevice::WriteOnly)) {
+        text.write(programText(p).toUtf8());
+        text.commit();
+    }
+}
+
+void CardModel::writeImageFile(const QString& name, const ChunkedImage& image) {
+    if (m_stateDir.isEmpty()) {
+        return;
+    }
+    QSaveFile f(m_stateDir + QLatin1Char('/') + name);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(image.bytes);
+        f.commit();
+    }
+}
+
+void CardModel::writeStateSummary() {
+    if (m_stateDir.isEmpty()) {
+        return;
+    }
+    auto hex = [](const QByteArray& b) { return QString::fromLatin1(b.toHex(' ').toUpper()); };
+    QJsonObject screen{{QStringLiteral("width"), screenWidth()},
+                       {QStringLiteral("height"), screenHeight()},
+                       {QStringLiteral("dualColor"), screenDualColor()},
+                       {QStringLiteral("bytes"), hex(m_screen)}};
+    QJsonArray speeds;
+    for (int i = 0; i < 5; ++i) {
+        speeds.append(int(uint8_t(m_speeds[i])));
+    }
+    QJsonArray programs;
+    for (const auto& [number, p] : m_programs) {
+        programs.append(QJsonObject{{QStringLiteral("number"), number},
+                                    {QStringLiteral("kind"), p.bitmap() ? QStringLiteral("bitmap") : QStringLiteral("text")},
+                                    {QStringLiteral("page"), QStringLiteral("%1/%2").arg(p.pageIndex()).arg(p.pageCount())},
+                                    {QStringLiteral("header"), hex(p.header)},
+                                    {QStringLiteral("contentBytes"), int(p.content.size())}});
+    }
+    QJsonObject root{
+        {QStringLiteral("screen"), screen},
+        {QStringLiteral("speeds"), speeds},
+        {QStringLiteral("screenOn"), m_screenOn},
+        {QStringLiteral("restarts"), m_restarts},
+        {QStringLiteral("baud"), int(m_baud)},
+        {QStringLiteral("clock"), clock().toString(Qt::ISODate)},
+        {QStringLiteral("clockDisplay"), hex(m_clockDisplay)},
+        {QStringLiteral("brightness"), hex(m_brightness)},
+        {QStringLiteral("power"), hex(m_power)},
+        {QStringLiteral("outputTest"), m_outputTest ? QString(QLatin1Char(m_outputTest)) : QString()},
+        {QStringLiteral("alarm"), hex(m_alarm)},
+        {QStringLiteral("fontBytes"), m_font.complete() ? int(m_font.totalSize) : 0},
+        {QStringLiteral("firmwareBytes"), m_firmwareImage.complete() ? int(m_firmwareImage.totalSize) : 0},
+        {QStringLiteral("programs"), programs},
+    };
+    QSaveFile f(m_stateDir + QStringLiteral("/card.json"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(root).toJson());
+        f.commit();
+    }
+}
+
+}  // namespace lumivex::sim

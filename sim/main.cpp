@@ -1,0 +1,185 @@
+// lumivex-cardsim: a virtual controller card on a pseudo-terminal or a
+// serial device, so the program can be tried without hardware.
+
+#include "link/Protocol.h"
+#include "sim/CardModel.h"
+#include "sim/CardServer.h"
+#include "sim/FdDevice.h"
+#include "sim/Pty.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSerialPort>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using namespace lumivex;
+using namespace lumivex::sim;
+
+namespace {
+
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Ends the event loop on SIGINT and SIGTERM, so the log and the state folder
+// are left complete.
+void quitOnSignals(QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(qintptr(g_signalPipe[0]), QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        app.quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+#endif
+
+int fail(const QString& text, int code = 1) {
+    std::fprintf(stderr, "lumivex-cardsim: %s\n", qPrintable(text));
+    return code;
+}
+
+bool parseInt(const QCommandLineParser& p, const QString& name, int min, int max, int* out) {
+    if (!p.isSet(name)) {
+        return true;
+    }
+    bool ok = false;
+    const int v = p.value(name).toInt(&ok);
+    if (!ok || v < min || v > max) {
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumivex-cardsim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("A virtual controller card that speaks the card protocol."));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal and print its device path first.")},
+        {QStringLiteral("port"), QStringLiteral("Serve on an existing serial device."), QStringLiteral("DEV")},
+        {QStringLiteral("baud"), QStringLiteral("Rate of --port (default 115200)."), QStringLiteral("N")},
+        {QStringLiteral("line-rate"), QStringLiteral("Emulate the wire time of N baud."), QStringLiteral("N")},
+        {QStringLiteral("ack-delay"), QStringLiteral("Answer MS milliseconds late."), QStringLiteral("MS")},
+        {QStringLiteral("drop-ack"), QStringLiteral("Never acknowledge the K-th program block (K,K,...)."),
+         QStringLiteral("K")},
+        {QStringLiteral("silent"), QStringLiteral("Never answer these command letters."), QStringLiteral("LETTERS")},
+        {QStringLiteral("log"), QStringLiteral("Append one JSON line per received frame."), QStringLiteral("FILE")},
+        {QStringLiteral("state-dir"), QStringLiteral("Write the stored programs and the card's state here."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("chunk-size"), QStringLiteral("Font chunk size offered (default 3072)."), QStringLiteral("N")},
+        {QStringLiteral("width"), QStringLiteral("Initial screen width in pixels (default 64)."), QStringLiteral("W")},
+        {QStringLiteral("height"), QStringLiteral("Initial screen height in pixels (default 32)."), QStringLiteral("H")},
+        {QStringLiteral("dual"), QStringLiteral("Initial screen has two colours.")},
+    });
+    p.process(app);
+
+    if (p.isSet(QStringLiteral("pty")) == p.isSet(QStringLiteral("port"))) {
+        return fail(QStringLiteral("give either --pty or --port DEV"), 2);
+    }
+
+    CardConfig config;
+    ServerOptions options;
+    int baud = 115200;
+    int chunk = int(config.chunkSize);
+    int lineRate = 0;
+    if (!parseInt(p, QStringLiteral("baud"), 50, 4000000, &baud) ||
+        !parseInt(p, QStringLiteral("line-rate"), 50, 4000000, &lineRate) ||
+        !parseInt(p, QStringLiteral("ack-delay"), 0, 600000, &options.ackDelayMs) ||
+        !parseInt(p, QStringLiteral("chunk-size"), 1, 65000, &chunk) ||
+        !parseInt(p, QStringLiteral("width"), 16, 2032, &config.width) ||
+        !parseInt(p, QStringLiteral("height"), 16, 512, &config.height)) {
+        return fail(QStringLiteral("a numeric option is out of range"), 2);
+    }
+    if (config.width % 8 != 0 || config.height % 8 != 0) {
+        return fail(QStringLiteral("--width and --height must be multiples of 8"), 2);
+    }
+    options.lineRate = lineRate;
+    config.chunkSize = uint32_t(chunk);
+    config.dualColor = p.isSet(QStringLiteral("dual"));
+    if (p.isSet(QStringLiteral("drop-ack"))) {
+        for (const QString& part : p.value(QStringLiteral("drop-ack")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int k = part.trimmed().toInt(&ok);
+            if (!ok || k < 1) {
+                return fail(QStringLiteral("--drop-ack takes block numbers from 1"), 2);
+            }
+            options.dropAcks.insert(k);
+        }
+    }
+    options.silent = p.value(QStringLiteral("silent")).toLatin1();
+    options.logPath = p.value(QStringLiteral("log"));
+
+    CardModel model(config);
+    model.setBaud(baud);
+    if (p.isSet(QStringLiteral("state-dir"))) {
+        model.setStateDir(p.value(QStringLiteral("state-dir")));
+    }
+
+    std::unique_ptr<QIODevice> device;
+    PseudoTerminal pty;
+    std::function<void(int32_t)> switcher;
+    if (p.isSet(QStringLiteral("pty"))) {
+        QString error;
+        if (!openPseudoTerminal(&pty, &error)) {
+            return fail(error);
+        }
+        device = std::make_unique<FdDevice>(pty.masterFd);
+        std::fprintf(stdout, "%s\n", qPrintable(pty.slavePath));
+        std::fflush(stdout);
+    } else {
+        auto serial = std::make_unique<QSerialPort>(p.value(QStringLiteral("port")));
+        serial->setBaudRate(baud);
+        serial->setDataBits(QSerialPort::Data8);
+        serial->setParity(QSerialPort::NoParity);
+        serial->setStopBits(QSerialPort::OneStop);
+        serial->setFlowControl(QSerialPort::NoFlowControl);
+        if (!serial->open(QIODevice::ReadWrite)) {
+            return fail(QStringLiteral("cannot open %1: %2").arg(p.value(QStringLiteral("port")), serial->errorString()));
+        }
+        QSerialPort* raw = serial.get();
+        switcher = [raw](int32_t rate) { raw->setBaudRate(rate); };
+        device = std::move(serial);
+    }
+
+    CardServer server(device.get(), &model, options);
+    if (!server.logOk()) {
+        return fail(QStringLiteral("cannot open the log file %1").arg(options.logPath));
+    }
+    server.setRateSwitcher(switcher);
+
+#ifdef Q_OS_UNIX
+    quitOnSignals(app);
+#endif
+    const int code = app.exec();
+    device.reset();
+    closePseudoTerminal(&pty);
+    return code;
+}

@@ -77,6 +77,8 @@ void TMainForm::LoadTree() {
                     addPageNodes(program, p.item, p.frame, PagePrefixText, PageSuffixText);
                 }
             }
+            // Screens open with their programs in view; pages stay folded.
+            screen->setExpanded(true);
         }
     } catch (const StoreError&) {
         ui::information(this, messages::readFailed());

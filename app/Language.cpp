@@ -340,6 +340,8 @@ void TMainForm::RefreshEnglish(const QString& column) {
         }
     }
 
+    applyLinkTexts();
+
     // Selections after refilling: some lists start on a given entry, the
     // others have none until a command sets one.
     const struct {

@@ -2,6 +2,8 @@
 
 #include "app/Dialogs.h"
 #include "app/Ui.h"
+#include "link/SerialLink.h"
+#include "link/Terminal.h"
 #include "store/Messages.h"
 #include "store/Softset.h"
 #include "store/Tables.h"
@@ -93,7 +95,31 @@ TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget
     RzSizePanel1->setSizes({171, 927 - 171 - 7});
 
     ServiceMode = m_settings.serviceMarkerPresent();
+    YbComm = new SerialLink(this);
+    YbComm->setObjectName(QStringLiteral("YbComm"));
+    YbComm->setPortNames(PortNames::fromSettings(m_settings));
+    connectLink();
     createDialogs();
+}
+
+void TMainForm::connectLink() {
+    connect(YbComm, &SerialLink::echoChanged, RzStatusPane1, &QLabel::setText);
+    connect(YbComm, &SerialLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
+    connect(YbComm, &SerialLink::okTextChanged, sucstates, &QLabel::setText);
+    connect(YbComm, &SerialLink::loseTextChanged, loosstates, &QLabel::setText);
+    connect(this, &TMainForm::monitorRequested, this, [this] {
+        m_term->show();
+        m_term->raise();
+    });
+}
+
+void TMainForm::applyLinkTexts() {
+    YbComm->setSendOkText(SendOkText);
+    YbComm->setSendFailText(SendFailText);
+    YbComm->setResponseText1(ResponseText1);
+    YbComm->setResponseText2(ResponseText2);
+    YbComm->setResponseText3(ResponseText3);
+    YbComm->setEnglishWeekdays(LanguageSetting == 3);
 }
 
 TMainForm::~TMainForm() = default;
@@ -348,6 +374,8 @@ void TMainForm::createDialogs() {
     m_ngp = new Tngpform(this, m_conn.get());
     m_setform = new Tsetform(this, m_conn.get());
     m_hint = new Thintform(this, m_conn.get());
+    m_term = new Tterm(YbComm, this);
+    m_term->setWindowFlag(Qt::Window);
     m_setid = new Tsetidf(this, m_conn.get());
 }
 
@@ -404,7 +432,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == RzStatusPane1 && event->type() == QEvent::MouseButtonDblClick) {
+        YbComm->clearEcho();
         RzStatusPane1->clear();
+        return true;
+    }
+    if ((watched == RzStatusPane2 || watched == sucstates || watched == loosstates) &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        YbComm->ClearCounters();
         return true;
     }
     if (watched == comcap && event->type() == QEvent::MouseButtonDblClick) {

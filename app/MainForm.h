@@ -23,7 +23,9 @@ class QTreeWidgetItem;
 
 namespace lumivex {
 
+class SerialLink;
 class TAboutBox;
+class Tterm;
 class TNcardform;
 class Thintform;
 class Tngpform;
@@ -47,6 +49,8 @@ public:
     ~TMainForm() override;
 
     Store& conn() { return *m_conn; }
+    // The card link: port, receive path, counters and status texts.
+    SerialLink& link() { return *YbComm; }
     const AppSettings& appSettings() const { return m_settings; }
 
     // ---- services for the other windows
@@ -126,6 +130,7 @@ public:
     Thintform* renameDialog() const { return m_hint; }
     Tsetidf* renumberDialog() const { return m_setid; }
     Tsetform* softwareSettingsDialog() const { return m_setform; }
+    Tterm* monitor() const { return m_term; }
 
     // ---- status panes
     QLabel* RzStatusPane1 = nullptr;
@@ -176,9 +181,13 @@ private:
     void showTreePopup(const QPoint& pos);
     void tileSubWindows(Qt::Orientation orientation);
     void screenParametersCommand();
+    void connectLink();
+    // Hands the language texts that the link shows to it.
+    void applyLinkTexts();
 
     AppSettings m_settings;
     std::unique_ptr<Store> m_conn;
+    SerialLink* YbComm = nullptr;
     QHash<QString, QString> m_interfaceTexts;
     int m_tempFileSerial = 0;
     bool m_shown = false;
@@ -196,6 +205,7 @@ private:
     Tsetform* m_setform = nullptr;
     Thintform* m_hint = nullptr;
     Tsetidf* m_setid = nullptr;
+    Tterm* m_term = nullptr;
 };
 
 }  // namespace lumivex

@@ -301,9 +301,16 @@ void TMainForm::RefreshEnglish(const QString& column) {
             }
             break;
         }
-        case Kind::Message:
-            setInterfaceText(QString::fromUtf8(pos.targets[0].control), value);
+        case Kind::Message: {
+            const QString key = QString::fromUtf8(pos.targets[0].control);
+            setInterfaceText(key, value);
+            // The dialog reads its own message from a property.
+            const QByteArray window = key.section(QLatin1Char('.'), 0, 0).toUtf8();
+            if (QWidget* w = findWindow(this, window.constData())) {
+                w->setProperty("languageMessage", value);
+            }
             break;
+        }
         case Kind::ListEntry:
             for (const Target& t : pos.targets) {
                 auto* list = qobject_cast<QComboBox*>(findControl(this, t));

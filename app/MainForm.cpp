@@ -2,8 +2,12 @@
 
 #include "app/Dialogs.h"
 #include "app/Ui.h"
+#include "link/Commu.h"
+#include "link/LinkEvents.h"
+#include "link/Seltosend.h"
 #include "link/SerialLink.h"
 #include "link/Terminal.h"
+#include "link/Transfer.h"
 #include "store/Messages.h"
 #include "store/Softset.h"
 #include "store/Tables.h"
@@ -19,6 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -98,6 +104,7 @@ TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget
     YbComm = new SerialLink(this);
     YbComm->setObjectName(QStringLiteral("YbComm"));
     YbComm->setPortNames(PortNames::fromSettings(m_settings));
+    m_sender = new ProgramSender(*YbComm, this);
     connectLink();
     createDialogs();
 }
@@ -110,6 +117,43 @@ void TMainForm::connectLink() {
     connect(this, &TMainForm::monitorRequested, this, [this] {
         m_term->show();
         m_term->raise();
+    });
+
+    // A dialog button turns white when the card answers its command.
+    connect(&YbComm->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
+        const AckButtonName name = ackButtonName(b);
+        for (QObject* child : children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || !w->isWindow() || w->objectName() != QLatin1String(name.dialog)) continue;
+            if (auto* button = w->findChild<QPushButton*>(QString::fromUtf8(name.button))) {
+                button->setStyleSheet(QStringLiteral("background-color: white;"));
+            }
+        }
+    });
+
+    // Transfers: one at a time; progress in the status bar.
+    connect(this, &TMainForm::sendProgramRequested, this, &TMainForm::sendProgram);
+    connect(m_sender, &ProgramSender::refused, this,
+            [this] { RzStatusPane2->setText(transferBusyText(LanguageSetting == 3)); });
+    connect(m_sender, &ProgramSender::started, this, [this](int, int blocks) {
+        transferProgress->setRange(0, std::max(1, blocks));
+        transferProgress->setValue(0);
+        transferProgress->setVisible(blocks > 0);
+    });
+    connect(m_sender, &ProgramSender::progressChanged, this, [this](int done, int) {
+        transferProgress->setValue(done);
+    });
+    connect(m_sender, &ProgramSender::finished, this, [this] { transferProgress->setVisible(false); });
+}
+
+void TMainForm::sendProgram(qint64 itemId) {
+    if (TransferGate::busy()) {
+        RzStatusPane2->setText(transferBusyText(LanguageSetting == 3));
+        return;
+    }
+    RzStatusPane2->clear();
+    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) {
+        return compileProgram(stream, id, mode);
     });
 }
 
@@ -343,6 +387,14 @@ void TMainForm::buildStatusBar() {
     loosstates = pane("loosstates", 67);
     loosstates->setText(QStringLiteral("lose: 0"));
     RzClockStatus1 = pane("RzClockStatus1", 122);
+    transferProgress = new QProgressBar(this);
+    transferProgress->setObjectName(QStringLiteral("transferProgress"));
+    transferProgress->setFixedWidth(110);
+    transferProgress->setMaximumHeight(16);
+    transferProgress->setTextVisible(true);
+    transferProgress->setFormat(QStringLiteral("%v/%m"));
+    transferProgress->setVisible(false);
+    statusBar()->addPermanentWidget(transferProgress);
     RzClockStatus1->setAlignment(Qt::AlignCenter);
     statusBar()->addWidget(RzStatusPane1, 1);
     for (QLabel* l : {comcap, RzStatusPane2, sucstates, loosstates, RzClockStatus1}) {
@@ -376,7 +428,21 @@ void TMainForm::createDialogs() {
     m_hint = new Thintform(this, m_conn.get());
     m_term = new Tterm(YbComm, this);
     m_term->setWindowFlag(Qt::Window);
+    m_commu = new Tcommuf(*YbComm, *m_conn, this);
     m_setid = new Tsetidf(this, m_conn.get());
+    m_sendall = new Tsendallf(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
+    m_sendall->setCompiler(
+        [this](QByteArray& stream, qint64 id, int mode) { return compileProgram(stream, id, mode); });
+
+    connect(m_commu, &Tcommuf::linkCaptionChanged, comcap, &QLabel::setText);
+    connect(this, &TMainForm::linkSettingsRequested, m_commu, &Tcommuf::openModal);
+    connect(this, &TMainForm::sendAllRequested, this, [this](qint64 screenId) {
+        try {
+            m_sendall->openFor(screenId);
+        } catch (const StoreError& e) {
+            ui::error(this, e.text());
+        }
+    });
 }
 
 // ------------------------------------------------------------- lifecycle
@@ -390,9 +456,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::firstShow() {
-    // The link is opened by whoever connects to shownOnce (the serial link);
-    // until then the status bar shows the stored port and rate.
-    showStoredLink();
+    m_commu->OpenLinkAtStartup();
     emit shownOnce();
 
     const bool service = m_settings.serviceMarkerPresent();
@@ -501,39 +565,6 @@ QStringList TMainForm::editorTextSet(const QString& window) {
         return language::texts(*m_conn, column, window, true);
     } catch (const StoreError&) {
         return {};
-    }
-}
-
-QString TMainForm::linkCaption(int port, int rateCode) {
-    QString rate;
-    switch (rateCode) {
-    case '3':
-        rate = QStringLiteral("9600");
-        break;
-    case '4':
-        rate = QStringLiteral("19200");
-        break;
-    case '5':
-        rate = QStringLiteral("38400");
-        break;
-    case '6':
-        rate = QStringLiteral("57600");
-        break;
-    case '7':
-        rate = QStringLiteral("115200");
-        break;
-    default:
-        break;  // 2400, 4800 and unknown codes show no rate
-    }
-    return QStringLiteral("COM%1, %2").arg(port + 1).arg(rate);
-}
-
-void TMainForm::showStoredLink() {
-    try {
-        const LinkSettings s = link::read(*m_conn);
-        comcap->setText(linkCaption(s.port, s.rateCode));
-    } catch (const StoreError&) {
-        comcap->clear();
     }
 }
 

@@ -15,6 +15,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -24,7 +25,10 @@ class QTreeWidgetItem;
 namespace lumivex {
 
 class SerialLink;
+class ProgramSender;
 class TAboutBox;
+class Tcommuf;
+class Tsendallf;
 class Tterm;
 class TNcardform;
 class Thintform;
@@ -131,6 +135,15 @@ public:
     Tsetidf* renumberDialog() const { return m_setid; }
     Tsetform* softwareSettingsDialog() const { return m_setform; }
     Tterm* monitor() const { return m_term; }
+    Tcommuf* linkDialog() const { return m_commu; }
+    Tsendallf* sendAllDialog() const { return m_sendall; }
+    ProgramSender& sender() { return *m_sender; }
+    // Compiles one program into a stream for sending: by its editor kind for
+    // a single send (caller mode 0), by its content kind for send-all (2).
+    int compileProgram(QByteArray& stream, qint64 itemId, int callerMode);
+    // "发送" on a program: compile it and send it, unless a transfer runs.
+    void sendProgram(qint64 itemId);
+    QProgressBar* transferProgress = nullptr;
 
     // ---- status panes
     QLabel* RzStatusPane1 = nullptr;
@@ -143,9 +156,6 @@ public:
     QTimer* Timer1 = nullptr;
     QSplitter* RzSizePanel1 = nullptr;
 
-    // "COM" + number + ", " + rate for the stored link settings.
-    static QString linkCaption(int port, int rateCode);
-    void showStoredLink();
 
 signals:
     // Commands whose windows belong to other parts of the program; they
@@ -188,6 +198,7 @@ private:
     AppSettings m_settings;
     std::unique_ptr<Store> m_conn;
     SerialLink* YbComm = nullptr;
+    ProgramSender* m_sender = nullptr;
     QHash<QString, QString> m_interfaceTexts;
     int m_tempFileSerial = 0;
     bool m_shown = false;
@@ -206,6 +217,8 @@ private:
     Thintform* m_hint = nullptr;
     Tsetidf* m_setid = nullptr;
     Tterm* m_term = nullptr;
+    Tcommuf* m_commu = nullptr;
+    Tsendallf* m_sendall = nullptr;
 };
 
 }  // namespace lumivex

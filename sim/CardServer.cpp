@@ -36,6 +36,9 @@ qint64 CardServer::wireNs(qsizetype bytes) const {
 
 void CardServer::onReadyRead() {
     const QByteArray in = m_io->readAll();
+    if (m_options.lineSpeed && m_options.lineSpeed() != m_model->baud()) {
+        return;  // sent at another rate: noise to this card
+    }
     receive(in);
 }
 

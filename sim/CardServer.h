@@ -29,6 +29,10 @@ struct ServerOptions {
     QSet<int> dropAcks;      // program blocks (counted from 1) that are never acknowledged
     QByteArray silent;       // letters that are never answered
     QString logPath;         // one JSON line per received frame
+    // The rate the far end has set on the line. When given, the card hears
+    // bytes only while that rate is its own: at another rate a real card
+    // receives nothing it can frame.
+    std::function<int32_t()> lineSpeed;
 };
 
 class CardServer : public QObject {

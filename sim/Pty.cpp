@@ -79,3 +79,29 @@ void closePseudoTerminal(PseudoTerminal* pty) {
 }
 
 }  // namespace lumivex::sim
+
+namespace lumivex::sim {
+
+int pseudoTerminalBaud(const PseudoTerminal& pty) {
+#ifdef Q_OS_UNIX
+    termios tio{};
+    if (pty.slaveFd < 0 || tcgetattr(pty.slaveFd, &tio) != 0) {
+        return 0;
+    }
+    switch (cfgetospeed(&tio)) {
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+#else
+    Q_UNUSED(pty);
+    return 0;
+#endif
+}
+
+}  // namespace lumivex::sim

@@ -19,5 +19,7 @@ struct PseudoTerminal {
 // (and on systems without pseudo-terminals).
 bool openPseudoTerminal(PseudoTerminal* pty, QString* error);
 void closePseudoTerminal(PseudoTerminal* pty);
+// The rate the program set on its side of the pseudo-terminal; 0 when unknown.
+int pseudoTerminalBaud(const PseudoTerminal& pty);
 
 }  // namespace lumivex::sim

@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("width"), QStringLiteral("Initial screen width in pixels (default 64)."), QStringLiteral("W")},
         {QStringLiteral("height"), QStringLiteral("Initial screen height in pixels (default 32)."), QStringLiteral("H")},
         {QStringLiteral("dual"), QStringLiteral("Initial screen has two colours.")},
+        {QStringLiteral("strict-rate"),
+         QStringLiteral("With --pty: hear only bytes sent at the card's own rate (--baud, changed by 'Q').")},
     });
     p.process(app);
 
@@ -152,6 +154,9 @@ int main(int argc, char** argv) {
             return fail(error);
         }
         device = std::make_unique<FdDevice>(pty.masterFd);
+        if (p.isSet(QStringLiteral("strict-rate"))) {
+            options.lineSpeed = [&pty] { return int32_t(pseudoTerminalBaud(pty)); };
+        }
         std::fprintf(stdout, "%s\n", qPrintable(pty.slavePath));
         std::fflush(stdout);
     } else {

@@ -1,0 +1,245 @@
+#include "link/Commu.h"
+
+#include "app/Ui.h"
+#include "link/Detect.h"
+#include "link/PortNames.h"
+#include "link/Protocol.h"
+#include "link/SerialLink.h"
+#include "store/Tables.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+namespace {
+
+const char* kSkyBlue = "background-color: rgb(166, 202, 240);";
+
+QString rateDigits(int rateCode) {
+    switch (rateCode) {
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+        return QString::number(baudForRateValue(char(rateCode)));
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+QString linkStatusCaption(int port, int rateCode) {
+    return QStringLiteral("COM%1, %2").arg(port + 1).arg(rateDigits(rateCode));
+}
+
+Tcommuf::Tcommuf(SerialLink& link, Store& store, QWidget* parent) : QDialog(parent), m_link(link), m_store(store) {
+    setObjectName(QStringLiteral("Tcommuf"));
+    setWindowTitle(QStringLiteral("通讯设置"));
+    auto* layout = new QGridLayout(this);
+
+    auto* installedLabel = new QLabel(QStringLiteral("本机存在的串口"), this);
+    installedLabel->setObjectName(QStringLiteral("RzLabel1"));
+    RzTabbedListBox1 = new QListWidget(this);
+    RzTabbedListBox1->setObjectName(QStringLiteral("RzTabbedListBox1"));
+    RzTabbedListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+    RzTabbedListBox1->addItems(m_link.portNames().installedPortNames());
+    layout->addWidget(installedLabel, 0, 0);
+    layout->addWidget(RzTabbedListBox1, 1, 0, 3, 1);
+
+    auto* portGroup = new QGroupBox(QStringLiteral("端口"), this);
+    portGroup->setObjectName(QStringLiteral("RzGroupBox1"));
+    auto* portLayout = new QHBoxLayout(portGroup);
+    auto* portLabel = new QLabel(QStringLiteral("串口"), portGroup);
+    portLabel->setObjectName(QStringLiteral("RzLabel4"));
+    comsel = new QComboBox(portGroup);
+    comsel->setObjectName(QStringLiteral("comsel"));
+    for (int i = 1; i <= 12; ++i) {
+        comsel->addItem(QStringLiteral("COM%1").arg(i), QString::number(i));
+    }
+    portLayout->addWidget(portLabel);
+    portLayout->addWidget(comsel, 1);
+    layout->addWidget(portGroup, 0, 1);
+
+    auto* rateGroup = new QGroupBox(QStringLiteral("速率"), this);
+    rateGroup->setObjectName(QStringLiteral("RzGroupBox2"));
+    auto* rateLayout = new QHBoxLayout(rateGroup);
+    auto* rateLabel = new QLabel(QStringLiteral("波特率"), rateGroup);
+    rateLabel->setObjectName(QStringLiteral("RzLabel6"));
+    RzComboBox3 = new QComboBox(rateGroup);
+    RzComboBox3->setObjectName(QStringLiteral("RzComboBox3"));
+    for (char v : {'7', '6', '5', '4', '3'}) {
+        RzComboBox3->addItem(QString::number(baudForRateValue(v)), QString(QLatin1Char(v)));
+    }
+    RzBitBtn3 = new QPushButton(QStringLiteral("发送"), rateGroup);
+    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
+    RzBitBtn3->setAutoDefault(false);
+    rateLayout->addWidget(rateLabel);
+    rateLayout->addWidget(RzComboBox3, 1);
+    rateLayout->addWidget(RzBitBtn3);
+    layout->addWidget(rateGroup, 1, 1);
+
+    auto* note = new QLabel(QStringLiteral("注:波特率出厂为115200\n请在选择波特率后点击发送按钮!\n"
+                                           "速率越低,传送距离越远,速度越慢\n升级固件时只能使用115200才能升级"),
+                            this);
+    note->setObjectName(QStringLiteral("RzLabel2"));
+    layout->addWidget(note, 2, 1);
+
+    RzBitBtn4 = new QPushButton(QStringLiteral("通讯检测"), this);
+    RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
+    RzBitBtn4->setStyleSheet(QStringLiteral("color: red;"));
+    RzBitBtn4->setAutoDefault(false);
+    RzLabel3 = new QLabel(QStringLiteral("检测结果:"), this);
+    RzLabel3->setObjectName(QStringLiteral("RzLabel3"));
+    // Detection is kept out of the operator's way; the command line offers it.
+    RzBitBtn4->setVisible(false);
+    RzLabel3->setVisible(false);
+    layout->addWidget(RzBitBtn4, 3, 1);
+    layout->addWidget(RzLabel3, 4, 0, 1, 2);
+
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("RzBitBtn1"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("RzBitBtn2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons, 5, 0, 1, 2);
+
+    // Both buttons only close: the choice takes effect at once and is
+    // stored whenever the dialog closes.
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(comsel, &QComboBox::activated, this, &Tcommuf::portChosen);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::sendRate);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::startDetection);
+}
+
+char Tcommuf::selectedRateValue() const {
+    const QString v = RzComboBox3->currentData().toString();
+    return v.isEmpty() ? '7' : v.at(0).toLatin1();
+}
+
+void Tcommuf::selectRateValue(char value) {
+    const int i = RzComboBox3->findData(QString(QLatin1Char(value)));
+    RzComboBox3->setCurrentIndex(i);
+}
+
+bool Tcommuf::reopen(int com, char rateValue) {
+    m_link.close();
+    return m_link.open(com, baudForRateValue(rateValue));
+}
+
+void Tcommuf::OpenLinkAtStartup() {
+    LinkSettings stored;
+    try {
+        stored = link::read(m_store);
+    } catch (const StoreError&) {
+    }
+    comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
+    emit linkCaptionChanged(linkStatusCaption(stored.port, stored.rateCode));
+    const int baud = baudForRateValue(char(stored.rateCode));
+    if (m_link.open(stored.port + 1, baud)) {
+        return;
+    }
+    const QStringList installed = m_link.portNames().installedPortNames();
+    if (installed.isEmpty()) {
+        ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 未找到串口    "));
+    } else if (installed.size() == 1) {
+        m_link.open(portNumberFromName(installed.first()), baud);
+    } else {
+        ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 请选择串口   "));
+        openModal();
+    }
+}
+
+void Tcommuf::openModal() {
+    try {
+        const LinkSettings stored = link::read(m_store);
+        comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
+        selectRateValue(char(stored.rateCode));
+    } catch (const StoreError&) {
+    }
+    ui::execDialog(this);
+}
+
+void Tcommuf::done(int result) {
+    saveSettings();
+    QDialog::done(result);
+}
+
+void Tcommuf::saveSettings() {
+    try {
+        link::write(m_store, {std::max(0, comsel->currentIndex()), selectedRateValue()});
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+    }
+}
+
+void Tcommuf::portChosen(int index) {
+    if (!reopen(index + 1, selectedRateValue())) {
+        // The wording comes from the interface language when one is applied.
+        const QString text = property("languageMessage").toString();
+        ui::warning(this, text.isEmpty() ? QStringLiteral("打开端口错误!") : text);
+        return;
+    }
+    emit linkCaptionChanged(linkStatusCaption(index, selectedRateValue()));
+}
+
+void Tcommuf::sendRate() {
+    const char v = selectedRateValue();
+    RzBitBtn3->setStyleSheet(QString::fromLatin1(kSkyBlue));
+    m_link.SendCommand(QByteArrayView(&v, 1), 'Q');
+    // The card switches after its answer; give the answer time to arrive
+    // at the old rate before the link follows.
+    QTimer::singleShot(m_ratePause, this, [this, v] {
+        if (!reopen(comsel->currentIndex() + 1, v)) {
+            ui::warning(this, QStringLiteral(" 打开端口错误!         "));
+            return;
+        }
+        emit linkCaptionChanged(linkStatusCaption(comsel->currentIndex(), v));
+    });
+}
+
+void Tcommuf::startDetection() {
+    if (TestCOMThread::running() || m_detector) {
+        RzBitBtn4->setEnabled(true);
+        return;
+    }
+    RzBitBtn4->setEnabled(false);
+    RzLabel3->clear();
+    m_link.events().paramsRead.store(false);
+    auto* detector = new TestCOMThread(m_link, m_link.portNames().installedPortNames(), this);
+    m_detector = detector;
+    connect(detector, &TestCOMThread::found, this, [this](const QString& name, int com, int baud) {
+        RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
+        RzLabel3->setText(QStringLiteral("在 ") + name + QStringLiteral(" 检测到控制卡,波特率为:") +
+                          QString::number(baud));
+        comsel->setCurrentIndex(std::clamp(com - 1, 0, 11));
+        selectRateValue(rateValueForBaud(baud));
+        emit linkCaptionChanged(QStringLiteral("串口:") + name + QStringLiteral(", ") + QString::number(baud));
+        emit detectionFinished(true);
+    });
+    connect(detector, &TestCOMThread::notFound, this, [this] {
+        RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
+        RzLabel3->setText(QStringLiteral("没有检测到控制卡"));
+        emit detectionFinished(false);
+    });
+    connect(detector, &QThread::finished, this, [this, detector] {
+        RzBitBtn4->setEnabled(true);
+        detector->deleteLater();
+    });
+    detector->start();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,76 @@
+#pragma once
+
+// Link settings: which port and rate the card link uses, the card's own
+// rate, the port opened at start-up with its fallbacks, and detection.
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace lumivex {
+
+class SerialLink;
+class Store;
+class TestCOMThread;
+
+// Text of the status pane for a port and a stored rate code: the rate is
+// shown for the offered rates only.
+QString linkStatusCaption(int port, int rateCode);
+
+class Tcommuf : public QDialog {
+    Q_OBJECT
+public:
+    Tcommuf(SerialLink& link, Store& store, QWidget* parent = nullptr);
+
+    // Opens the stored port at start-up, with the fallbacks when it fails.
+    void OpenLinkAtStartup();
+    // Loads the stored port and rate into the lists and shows the dialog modally.
+    void openModal();
+    // Writes the chosen port and rate to the store.
+    void saveSettings();
+
+    // "发送": the card changes its rate, then the link follows.
+    void sendRate();
+    // "通讯检测".
+    void startDetection();
+    // The port chosen in `comsel` by the operator.
+    void portChosen(int index);
+
+    QListWidget* RzTabbedListBox1 = nullptr;  // installed ports
+    QComboBox* comsel = nullptr;              // COM1..COM12
+    QComboBox* RzComboBox3 = nullptr;         // rates
+    QPushButton* RzBitBtn3 = nullptr;         // send the rate
+    QPushButton* RzBitBtn4 = nullptr;         // detection
+    QLabel* RzLabel3 = nullptr;               // detection result
+
+    // The selected rate's value character ('7' .. '3').
+    char selectedRateValue() const;
+    void selectRateValue(char value);
+
+    // Pause between the rate command and reopening the port.
+    void setRateSwitchPause(int ms) { m_ratePause = ms; }
+
+signals:
+    // New text for the main window's link pane.
+    void linkCaptionChanged(const QString& text);
+    void detectionFinished(bool found);
+
+protected:
+    void done(int result) override;
+
+private:
+    bool reopen(int com, char rateValue);
+
+    SerialLink& m_link;
+    Store& m_store;
+    QPointer<TestCOMThread> m_detector;
+    int m_ratePause = 200;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,49 @@
+#pragma once
+
+// Port detection: tries every installed port at every offered rate, from
+// the fastest down, until a card answers the screen-parameter read.
+
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+namespace lumivex {
+
+class SerialLink;
+
+// The offered rates, fastest first, as their value characters.
+inline constexpr char kDetectRates[] = {'7', '6', '5', '4', '3'};
+
+class TestCOMThread : public QThread {
+    Q_OBJECT
+public:
+    // `ports` are port names as the operator knows them ("COM3", "COM3 (ttyUSB0)").
+    TestCOMThread(SerialLink& link, QStringList ports, QObject* parent = nullptr);
+    ~TestCOMThread() override;
+
+    // Only one detection runs at a time.
+    static bool running();
+
+    // Answer wait per attempt: polls of 1 ms.
+    void setPolls(int polls) { m_polls = polls; }
+    int attempts() const { return m_attempts.load(); }
+
+signals:
+    // port name, COM number and rate of the card found.
+    void found(const QString& portName, int com, int baud);
+    void notFound();
+
+protected:
+    void run() override;
+
+private:
+    bool openOnLinkThread(int com, int baud);
+
+    SerialLink& m_link;
+    QStringList m_ports;
+    int m_polls = 200;
+    std::atomic<int> m_attempts{0};
+};
+
+}  // namespace lumivex

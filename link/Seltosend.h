@@ -1,0 +1,59 @@
+#pragma once
+
+// The send-all dialog: the programs of one screen in a check list; the
+// checked ones are compiled into one stream and sent with the screen off.
+
+#include "link/Transfer.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace lumivex {
+
+class Store;
+
+class Tsendallf : public QDialog {
+    Q_OBJECT
+public:
+    // `frameSuffix` gives the main window's frame suffix text when the list is filled.
+    Tsendallf(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
+
+    void setCompiler(ProgramSender::Compiler compiler) { m_compile = std::move(compiler); }
+
+    // Fills the list for a screen and shows the dialog modally; nothing
+    // happens for a screen without programs.
+    bool openFor(qint64 screenId);
+    // Fills the list without showing the dialog (used by openFor and tests).
+    bool fill(qint64 screenId);
+
+    void checkAll(bool checked);
+    // "发   送".
+    void startSending();
+    QList<qint64> checkedPrograms() const;
+
+    QTreeWidget* RzCheckTree1 = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* RzBitBtn4 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+signals:
+    // The transfer started here is over.
+    void sendingFinished(bool ok);
+
+private:
+    void setIdle(bool idle);
+
+    ProgramSender& m_sender;
+    Store& m_store;
+    std::function<QString()> m_frameSuffix;
+    ProgramSender::Compiler m_compile;
+    bool m_mine = false;  // the running transfer was started here
+};
+
+}  // namespace lumivex

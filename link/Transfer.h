@@ -1,0 +1,131 @@
+#pragma once
+
+// Program transfer: a compiled stream goes to the card block by block, each
+// block's frame written and then acknowledged before the next one goes.
+//
+// Only one transfer (or upload) uses the link at a time: acknowledgements
+// carry nothing but a program number, so two interleaved transfers would
+// take each other's answers. A second request while one runs is refused.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+namespace lumivex {
+
+class SerialLink;
+
+// The one-transfer-at-a-time rule, shared by transfers and uploads.
+class TransferGate {
+public:
+    static bool tryAcquire();
+    static void release();
+    static bool busy();
+};
+
+constexpr int kTransferOne = 1;  // one program
+constexpr int kTransferAll = 2;  // send-all: screen off before, on after
+
+// The worker of one transfer. It owns its stream and ends after the last
+// block or the first block that was not acknowledged. It never touches a
+// window: progress and the end are signals.
+class SendRVFThread : public QThread {
+    Q_OBJECT
+public:
+    SendRVFThread(SerialLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent = nullptr);
+    ~SendRVFThread() override;
+
+    int mode() const { return m_mode; }
+    qint64 programId() const { return m_programId; }
+    int blockCount() const { return m_count; }
+    // 0..100, written by the worker as blocks are acknowledged.
+    int progressValue() const { return m_progress.load(); }
+    bool succeeded() const { return m_ok.load(); }
+
+    // How long one acknowledgement is awaited, and the pause before the
+    // screen goes on again after a send-all.
+    void setAckTimeout(std::chrono::milliseconds t) { m_ackTimeout = t; }
+    void setFinalPause(std::chrono::milliseconds t) { m_finalPause = t; }
+
+signals:
+    // After each acknowledged block (done of count).
+    void blockAcknowledged(int done, int count);
+    // The worker's last act: every block acknowledged, or not.
+    void transferEnded(bool ok);
+
+protected:
+    void run() override;
+
+private:
+    bool awaitAck(int programNumber);
+
+    SerialLink& m_link;
+    QByteArray m_stream;
+    int m_mode;
+    qint64 m_programId;
+    int m_count = 0;
+    std::atomic<int> m_progress{0};
+    std::atomic<bool> m_ok{false};
+    std::chrono::milliseconds m_ackTimeout{5000};
+    std::chrono::milliseconds m_finalPause{200};
+
+    // The dispatcher wakes the waiting worker as soon as an answer arrives.
+    struct Waker;
+    Waker* m_waker;
+};
+
+// Starts transfers on a link: one program, or the send-all sequence (screen
+// off, one second, compile, send, screen on). Compiling is given as a
+// function so the same sequence serves the windows and the command line.
+class ProgramSender : public QObject {
+    Q_OBJECT
+public:
+    // Appends the blocks of one program to the stream; the program is chosen
+    // by its id. Returns the number of blocks appended.
+    using Compiler = std::function<int(QByteArray& stream, qint64 itemId, int callerMode)>;
+
+    ProgramSender(SerialLink& link, QObject* parent = nullptr);
+
+    // One program, compiled by `compile`. False (and `refused`) while another
+    // transfer runs.
+    bool sendOne(qint64 itemId, const Compiler& compile);
+    // The send-all sequence for these programs, in this order.
+    bool sendAll(const QList<qint64>& itemIds, const Compiler& compile);
+    // A stream compiled elsewhere.
+    bool sendStream(QByteArray stream, int mode, qint64 programId);
+
+    bool running() const { return m_thread != nullptr || m_preparing; }
+    SendRVFThread* thread() const { return m_thread; }
+    // 0..100 of the running transfer (the send-all dialog shows it).
+    int progressValue() const;
+
+    // Timing of the send-all sequence (tests shorten it).
+    void setScreenOffPause(std::chrono::milliseconds t) { m_screenOffPause = t; }
+    void setAckTimeout(std::chrono::milliseconds t) { m_ackTimeout = t; }
+
+signals:
+    void refused();
+    void started(int mode, int blockCount);
+    void progressChanged(int done, int count);
+    // The transfer is over and the link free again.
+    void finished(bool ok, int mode);
+
+private:
+    bool start(QByteArray stream, int mode, qint64 programId);
+
+    SerialLink& m_link;
+    SendRVFThread* m_thread = nullptr;
+    bool m_preparing = false;
+    std::chrono::milliseconds m_screenOffPause{1000};
+    std::chrono::milliseconds m_ackTimeout{5000};
+};
+
+// Result-pane text for a refused transfer.
+QString transferBusyText(bool english);
+
+}  // namespace lumivex

@@ -1,0 +1,159 @@
+#include "content/PageRenderer.h"
+
+#include "content/DocumentFormat.h"
+#include "content/Fonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace lumivex {
+
+namespace {
+
+// Positions come out of the layout as fractions; these guard against a
+// rounding error putting content on the wrong page.
+constexpr qreal kEpsilon = 1e-4;
+
+}  // namespace
+
+PageRenderer::PageRenderer() {
+    InstallDocumentFonts();
+    reset();
+}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::reset() {
+    m_doc = std::make_unique<Document>();
+    m_margins = QMargins();
+    m_background = QColor();
+    m_pageWidth = 0;
+    m_pageHeight = 0;
+    m_pageBottoms.clear();
+    prepare();
+}
+
+void PageRenderer::setMargins(const QMargins& margins) { m_margins = margins; }
+
+bool PageRenderer::load(const QByteArray& content) {
+    m_doc = std::make_unique<Document>();
+    const bool ok = LoadDocument(*m_doc, content);
+    prepare();
+    return ok;
+}
+
+void PageRenderer::load(Document& doc) {
+    m_doc = CloneDocument(doc);
+    prepare();
+}
+
+void PageRenderer::prepare() {
+    QTextDocument* d = m_doc->textDocument();
+    d->setUndoRedoEnabled(false);
+    // The renderer places the content between its own margins.
+    QTextFrameFormat root = d->rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setPadding(0);
+    root.setBorder(0);
+    d->rootFrame()->setFrameFormat(root);
+    // One LED is lit or dark: draw glyphs without grey edges.
+    QFont f = d->defaultFont();
+    f.setStyleStrategy(QFont::NoAntialias);
+    d->setDefaultFont(f);
+    m_background = m_doc->background();
+    m_pageBottoms.clear();
+}
+
+void PageRenderer::layout(int pageWidth, int pageHeight) {
+    m_pageWidth = pageWidth;
+    m_pageHeight = pageHeight;
+    m_contentWidth = std::max(1, pageWidth - m_margins.left() - m_margins.right());
+    m_contentHeight = std::max(1, pageHeight - m_margins.top() - m_margins.bottom());
+    QTextDocument* d = m_doc->textDocument();
+    d->setPageSize(QSizeF(m_contentWidth, m_contentHeight));
+    QAbstractTextDocumentLayout* lay = d->documentLayout();
+    lay->documentSize();  // lays the whole document out now
+
+    // One pass over the laid-out content notes how far down each page is
+    // filled; the pages are then drawn without looking at the rest.
+    m_pageBottoms.clear();
+    const qreal P = m_contentHeight;
+    auto addExtent = [this, P](qreal top, qreal bottom) {
+        if (bottom - top <= kEpsilon) {
+            return;
+        }
+        const int first = std::max(0, int(std::floor((top + kEpsilon) / P)));
+        const int last = std::max(first, int(std::floor((bottom - kEpsilon) / P)));
+        if (last >= m_pageBottoms.size()) {
+            m_pageBottoms.resize(last + 1, 0.0);
+        }
+        for (int p = first; p <= last; ++p) {
+            const qreal onPage = std::min(bottom, (p + 1) * P) - p * P;
+            m_pageBottoms[p] = std::max(m_pageBottoms[p], onPage);
+        }
+    };
+    for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* f = it.currentFrame()) {
+            const QRectF r = lay->frameBoundingRect(f);
+            addExtent(r.top(), r.bottom());
+            continue;
+        }
+        const QTextBlock b = it.currentBlock();
+        const QTextLayout* tl = b.layout();
+        if (!tl) {
+            continue;
+        }
+        const qreal base = tl->position().y();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            addExtent(base + line.y(), base + line.y() + line.height());
+        }
+    }
+}
+
+int PageRenderer::pageCount() const { return std::max<int>(1, int(m_pageBottoms.size())); }
+
+int PageRenderer::contentHeight(int page) const {
+    if (page < 0 || page >= m_pageBottoms.size()) {
+        return 0;
+    }
+    return int(std::ceil(m_pageBottoms[page] - kEpsilon));
+}
+
+void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, int height) const {
+    if (page < 0 || page >= pageCount() || m_pageWidth <= 0) {
+        return;
+    }
+    const int shown = std::clamp(height, 0, m_contentHeight);
+    painter.save();
+    if (m_background.isValid()) {
+        painter.fillRect(QRect(offset, QSize(m_pageWidth, m_pageHeight)), m_background);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal top = qreal(page) * m_contentHeight;
+    // The page's content rows, in document coordinates.
+    const QRectF clip(-m_margins.left(), top, m_pageWidth, shown);
+    painter.translate(offset.x() + m_margins.left(), offset.y() + m_margins.top() - top);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    // Separator lines have no colour of their own: they take the colour
+    // of the document's normal text.
+    const QColor normal(m_doc->styles().text(0).color);
+    ctx.palette.setColor(QPalette::Text, normal);
+    ctx.palette.setColor(QPalette::WindowText, normal);
+    if (shown > 0) {
+        m_doc->textDocument()->documentLayout()->draw(&painter, ctx);
+    }
+    painter.restore();
+}
+
+}  // namespace lumivex

@@ -118,10 +118,10 @@ void Document::configure() {
     const bool undo = m_doc->isUndoRedoEnabled();
     m_doc->setUndoRedoEnabled(false);
     m_doc->setDocumentMargin(0);
-    m_doc->setDefaultFont(charFormat(0).font());
+    m_doc->setDefaultFont(defaultFont());
     QTextCursor c(m_doc.get());
     c.setBlockFormat(blockFormat(0));
-    c.setBlockCharFormat(charFormat(0));
+    c.mergeBlockCharFormat(charFormat(0));
     c.setCharFormat(charFormat(0));
     setMargins(m_margins);
     m_doc->setUndoRedoEnabled(undo);
@@ -193,6 +193,14 @@ bool Document::isEmpty() const {
 }
 
 // ---------------------------------------------------------------- formats
+
+QFont Document::defaultFont() const {
+    QFont f = charFormat(0).font();
+    // Fonts are hinted vertically only: whole-pixel line heights without
+    // the extra leading row that full hinting adds to some fonts.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    return f;
+}
 
 QTextCharFormat Document::charFormat(int textStyle) const {
     const int n = m_styles.validText(textStyle);
@@ -316,7 +324,7 @@ void Document::applyTextStyleToRange(int from, int to, const std::function<int(i
         if (isSeparator(c.blockFormat())) {
             f = separatorCharFormat(f);
         }
-        c.setBlockCharFormat(f);
+        c.mergeBlockCharFormat(f);
     }
 }
 
@@ -367,7 +375,7 @@ void Document::replaceTextStyle(int number, const TextStyle& style) {
     }
     m_styles.replaceText(number, style);
     if (number == 0) {
-        m_doc->setDefaultFont(charFormat(0).font());
+        m_doc->setDefaultFont(defaultFont());
     }
     // Runs without a style number read as style 0.
     auto uses = [number](const QTextFormat& f) { return std::max(0, textStyleOf(f)) == number; };
@@ -401,7 +409,7 @@ void Document::replaceTextStyle(int number, const TextStyle& style) {
         QTextCursor c(m_doc.get());
         c.setPosition(pos);
         const QTextCharFormat f = charFormat(number);
-        c.setBlockCharFormat(isSeparator(c.blockFormat()) ? separatorCharFormat(f) : f);
+        c.mergeBlockCharFormat(isSeparator(c.blockFormat()) ? separatorCharFormat(f) : f);
     }
     editor.endEditBlock();
 }
@@ -449,7 +457,7 @@ void Document::insertText(QTextCursor& cursor, const QString& text, int textStyl
     const QStringList lines = normalized.split(QLatin1Char('\n'));
     cursor.beginEditBlock();
     if (cursor.block().length() <= 1 && !isSeparator(cursor.blockFormat())) {
-        cursor.setBlockCharFormat(f);
+        cursor.mergeBlockCharFormat(f);
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0) {
@@ -508,7 +516,7 @@ void Document::insertSeparator(QTextCursor& cursor) {
         cursor.insertBlock(blockFormat(para), charFormat(style));
     }
     cursor.setBlockFormat(separatorFormat(blockFormat(para)));
-    cursor.setBlockCharFormat(separatorCharFormat(charFormat(style)));
+    cursor.mergeBlockCharFormat(separatorCharFormat(charFormat(style)));
     cursor.insertBlock(blockFormat(para), charFormat(style));
     cursor.endEditBlock();
 }
@@ -539,9 +547,11 @@ QTextTable* Document::insertTable(QTextCursor& cursor, const TableSpec& spec) {
         for (int col = 0; col < spec.columns; ++col) {
             QTextTableCell cell = table->cellAt(r, col);
             setCellProperties(cell, cp);
+            // The first paragraph's character format is the cell's own
+            // format (borders, background): merge into it, never replace.
             QTextCursor cc = cell.firstCursorPosition();
             cc.setBlockFormat(blockFormat(para));
-            cc.setBlockCharFormat(charFormat(style));
+            cc.mergeBlockCharFormat(charFormat(style));
             cc.setCharFormat(charFormat(style));
         }
     }
@@ -822,7 +832,7 @@ void Document::adoptForeignFormats(const std::function<QImage(const QString&)>& 
         }
         if (textStyleOf(b.charFormat()) < 0) {
             const QTextCharFormat f = charFormat(m_styles.findOrAddText(styleFromFormat(b.charFormat())));
-            c.setBlockCharFormat(rule ? separatorCharFormat(f) : f);
+            c.mergeBlockCharFormat(rule ? separatorCharFormat(f) : f);
         }
     }
     editor.endEditBlock();

@@ -171,6 +171,7 @@ public:
 private:
     void setupDocument();
     void configure();
+    QFont defaultFont() const;
     TextStyle styleFromFormat(const QTextCharFormat& f) const;
     ParagraphStyle styleFromFormat(const QTextBlockFormat& f) const;
     void applyTextStyleToRange(int from, int to, const std::function<int(int)>& mapStyle);

@@ -665,7 +665,7 @@ private:
             }
             if (fresh) {
                 c.setBlockFormat(bf);
-                c.setBlockCharFormat(bcf);
+                c.mergeBlockCharFormat(bcf);
                 fresh = false;
             } else {
                 c.insertBlock(bf, bcf);

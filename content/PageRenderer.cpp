@@ -4,11 +4,13 @@
 #include "content/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -70,7 +72,28 @@ void PageRenderer::prepare() {
     m_pageBottoms.clear();
 }
 
+namespace {
+
+// The first font engine made for a bitmap-strike size of a font can report
+// a row of leading that every later engine of that size does not, so line
+// heights would depend on what was drawn before. An engine made here first,
+// for each size the document uses and never used for drawing, takes that
+// place and keeps the layout the same whatever ran earlier.
+void settleFontMetrics(const StyleSheet& styles) {
+    for (const TextStyle& s : styles.textStyles()) {
+        QFont f(s.fontName);
+        f.setPixelSize(s.pixelSize());
+        f.setBold(s.bold);
+        f.setItalic(s.italic);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        QFontMetricsF(f).height();
+    }
+}
+
+}  // namespace
+
 void PageRenderer::layout(int pageWidth, int pageHeight) {
+    settleFontMetrics(m_doc->styles());
     m_pageWidth = pageWidth;
     m_pageHeight = pageHeight;
     m_contentWidth = std::max(1, pageWidth - m_margins.left() - m_margins.right());
@@ -98,13 +121,29 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
             m_pageBottoms[p] = std::max(m_pageBottoms[p], onPage);
         }
     };
+    QTextFrame* previousFrame = nullptr;
     for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* f = it.currentFrame()) {
             const QRectF r = lay->frameBoundingRect(f);
             addExtent(r.top(), r.bottom());
+            previousFrame = f;
             continue;
         }
         const QTextBlock b = it.currentBlock();
+        QTextFrame* after = previousFrame;
+        previousFrame = nullptr;
+        auto next = it;
+        ++next;
+        // The empty paragraphs that only hold a table's place are hidden in
+        // the table's border by the layout; they take no room on a page.
+        if (b.length() <= 1 && !Document::isSeparator(b.blockFormat())) {
+            const bool beforeTable = !next.atEnd() && qobject_cast<QTextTable*>(next.currentFrame()) &&
+                                     next.currentFrame()->firstPosition() == b.position() + 1;
+            const bool afterTable = qobject_cast<QTextTable*>(after) && after->lastPosition() == b.position() - 1;
+            if (beforeTable || afterTable) {
+                continue;
+            }
+        }
         const QTextLayout* tl = b.layout();
         if (!tl) {
             continue;
@@ -150,6 +189,7 @@ void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, i
     const QColor normal(m_doc->styles().text(0).color);
     ctx.palette.setColor(QPalette::Text, normal);
     ctx.palette.setColor(QPalette::WindowText, normal);
+    ctx.palette.setColor(QPalette::Dark, normal);
     if (shown > 0) {
         m_doc->textDocument()->documentLayout()->draw(&painter, ctx);
     }

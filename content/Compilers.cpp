@@ -10,18 +10,24 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumivex {
 
 namespace compile_messages {
 
 QString screenTooLarge(int width, int height, bool dual) {
-    const int bytes = PackedPageSize(width, height, dual) + kFrameOverhead + kProgramHeaderSize;
+    const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
     return QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译")
         .arg(width)
         .arg(height)
         .arg(dual ? QStringLiteral("双色") : QStringLiteral("单色"))
         .arg(bytes)
-        .arg(kTransferBlockSize);
+        .arg(programframe::kBlockSize);
 }
 
 QString screenWidthNotPacked(int width, int height) {
@@ -35,7 +41,7 @@ QString screenMissing() { return QStringLiteral("找不到节目所属的显示�
 namespace {
 
 bool writeBlock(QIODevice& out, const QByteArray& frame) {
-    const QByteArray block = TransferBlock(frame);
+    const QByteArray block = programframe::padToBlock(frame);
     return out.write(block) == block.size();
 }
 
@@ -110,7 +116,7 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
         const QByteArray h = header.bytes();
         std::copy(h.begin(), h.end(), data.begin());
         PackBitmapPlanes(page, planes, W, H, row->threshold, dual);
-        if (!writeBlock(out, EncodeProgramFrame(data))) {
+        if (!writeBlock(out, programframe::encode(data))) {
             return false;
         }
         ++written;
@@ -185,6 +191,70 @@ int PackedPageSize(int width, int height, bool dual) {
     return int(dual ? pixels / 4 : pixels / 8);
 }
 
+namespace {
+
+constexpr std::array<quint8, 256> makeReverseTable() {
+    std::array<quint8, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        t[i] = ReverseBits(quint8(i));
+    }
+    return t;
+}
+constexpr auto kReversed = makeReverseTable();
+
+// One row, eight pixels at a time: a 1 bit for each dark LED, the leftmost
+// pixel in bit 7.
+void packRowScalar(const QRgb* px, int rowBytes, int threshold, bool dual, uchar* red, uchar* green) {
+    for (int bx = 0; bx < rowBytes; ++bx) {
+        unsigned r = 0;
+        unsigned g = 0;
+        for (int k = 0; k < 8; ++k) {
+            const QRgb p = px[bx * 8 + k];
+            r = (r << 1) | unsigned(qRed(p) <= threshold);
+            g = (g << 1) | unsigned(qGreen(p) <= threshold);
+        }
+        red[bx] = uchar(r);
+        if (dual) {
+            green[bx] = uchar(g);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels at a time: the colour component of each pixel is gathered
+// into a byte, compared with the threshold, and the comparison's sign bits
+// give two bytes of the plane (in reverse order, hence the table).
+int packRowSse2(const QRgb* px, int rowBytes, int threshold, bool dual, uchar* red, uchar* green) {
+    const __m128i t = _mm_set1_epi8(char(quint8(threshold)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto component = [&](const __m128i* v, int shift) {
+        const __m128i a = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 0), shift), low);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 1), shift), low);
+        const __m128i c = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 2), shift), low);
+        const __m128i d = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 3), shift), low);
+        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    };
+    // A dark LED: the component minus the threshold saturates at zero.
+    auto dark = [&](__m128i bytes) { return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, t), zero)); };
+    int bx = 0;
+    for (; bx + 2 <= rowBytes; bx += 2) {
+        const __m128i* v = reinterpret_cast<const __m128i*>(px + bx * 8);
+        const int r = dark(component(v, 16));
+        red[bx] = kReversed[r & 0xFF];
+        red[bx + 1] = kReversed[r >> 8];
+        if (dual) {
+            const int g = dark(component(v, 8));
+            green[bx] = kReversed[g & 0xFF];
+            green[bx + 1] = kReversed[g >> 8];
+        }
+    }
+    return bx;
+}
+#endif
+
+}  // namespace
+
 bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual) {
     if (width <= 0 || height <= 0 || width % 8 != 0 || bitmap.width() != width || bitmap.height() != height) {
         return false;
@@ -194,31 +264,21 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
                            : bitmap.convertToFormat(QImage::Format_RGB32);
     const int rowBytes = width / 8;
     const qsizetype plane = qsizetype(rowBytes) * height;
-    uchar* red = out;
-    uchar* green = out + plane;
+    if (threshold < 0 || threshold >= 255) {
+        // Every LED lit (each component exceeds a negative threshold) or
+        // none (no component exceeds 255).
+        std::fill(out, out + (dual ? 2 * plane : plane), uchar(threshold < 0 ? 0x00 : 0xFF));
+        return true;
+    }
     for (int y = 0; y < height; ++y) {
         const QRgb* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        uchar* r = red + qsizetype(y) * rowBytes;
-        uchar* g = green + qsizetype(y) * rowBytes;
-        for (int bx = 0; bx < rowBytes; ++bx) {
-            // Dark LEDs are 1 bits; the leftmost pixel is bit 7.
-            uchar rb = 0xFF;
-            uchar gb = 0xFF;
-            for (int k = 0; k < 8; ++k) {
-                const QRgb p = px[bx * 8 + k];
-                const uchar bit = uchar(0x80u >> k);
-                if (qRed(p) > threshold) {
-                    rb = uchar(rb & ~bit);
-                }
-                if (qGreen(p) > threshold) {
-                    gb = uchar(gb & ~bit);
-                }
-            }
-            r[bx] = rb;
-            if (dual) {
-                g[bx] = gb;
-            }
-        }
+        uchar* red = out + qsizetype(y) * rowBytes;
+        uchar* green = red + plane;
+        int done = 0;
+#if defined(__SSE2__)
+        done = packRowSse2(px, rowBytes, threshold, dual, red, green);
+#endif
+        packRowScalar(px + done * 8, rowBytes - done, threshold, dual, red + done, green + done);
     }
     return true;
 }
@@ -241,7 +301,7 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode,
     LoadDocument(doc, row->content);  // an unreadable blob is an empty text
     // The card's limit: the text is cut, not refused.
     const QByteArray text = ExportPlainTextGbk(doc).left(kMaxPayload);
-    return writeBlock(out, EncodeProgramFrame(header.bytes() + text)) ? 1 : 0;
+    return writeBlock(out, programframe::encode(header.bytes() + text)) ? 1 : 0;
 }
 
 int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {

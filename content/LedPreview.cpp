@@ -98,7 +98,7 @@ QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& r
     const int blocks = CompileBitmapItem(stream, store, itemId, kCallerSingleSend, reporter);
     QList<QImage> pages;
     for (int b = 0; b < blocks; ++b) {
-        pages.append(LitLedImageOfBlock(stream.mid(qsizetype(b) * kTransferBlockSize, kTransferBlockSize),
+        pages.append(LitLedImageOfBlock(stream.mid(qsizetype(b) * programframe::kBlockSize, programframe::kBlockSize),
                                         screen->width, screen->height, screen->dual()));
     }
     return pages;

@@ -37,7 +37,8 @@ void PageRenderer::reset() {
     m_background = QColor();
     m_pageWidth = 0;
     m_pageHeight = 0;
-    m_pageBottoms.clear();
+    m_pages.clear();
+    m_items.clear();
     prepare();
 }
 
@@ -69,7 +70,8 @@ void PageRenderer::prepare() {
     f.setStyleStrategy(QFont::NoAntialias);
     d->setDefaultFont(f);
     m_background = m_doc->background();
-    m_pageBottoms.clear();
+    m_pages.clear();
+    m_items.clear();
 }
 
 namespace {
@@ -103,28 +105,35 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
     QAbstractTextDocumentLayout* lay = d->documentLayout();
     lay->documentSize();  // lays the whole document out now
 
-    // One pass over the laid-out content notes how far down each page is
-    // filled; the pages are then drawn without looking at the rest.
-    m_pageBottoms.clear();
+    // One pass over the laid-out content notes what lies on each page and
+    // how far down it is filled; a page is then drawn from its own items.
+    m_pages.clear();
+    m_items.clear();
     const qreal P = m_contentHeight;
     auto addExtent = [this, P](qreal top, qreal bottom) {
         if (bottom - top <= kEpsilon) {
             return;
         }
+        const int item = int(m_items.size()) - 1;
         const int first = std::max(0, int(std::floor((top + kEpsilon) / P)));
         const int last = std::max(first, int(std::floor((bottom - kEpsilon) / P)));
-        if (last >= m_pageBottoms.size()) {
-            m_pageBottoms.resize(last + 1, 0.0);
+        if (last >= m_pages.size()) {
+            m_pages.resize(last + 1);
         }
         for (int p = first; p <= last; ++p) {
-            const qreal onPage = std::min(bottom, (p + 1) * P) - p * P;
-            m_pageBottoms[p] = std::max(m_pageBottoms[p], onPage);
+            Page& page = m_pages[p];
+            page.bottom = std::max(page.bottom, std::min(bottom, (p + 1) * P) - p * P);
+            if (page.firstItem < 0 || item < page.firstItem) {
+                page.firstItem = item;
+            }
+            page.lastItem = std::max(page.lastItem, item);
         }
     };
     QTextFrame* previousFrame = nullptr;
     for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* f = it.currentFrame()) {
             const QRectF r = lay->frameBoundingRect(f);
+            m_items.append({-1, f});
             addExtent(r.top(), r.bottom());
             previousFrame = f;
             continue;
@@ -148,6 +157,7 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
         if (!tl) {
             continue;
         }
+        m_items.append({b.blockNumber(), nullptr});
         const qreal base = tl->position().y();
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
@@ -156,13 +166,13 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
     }
 }
 
-int PageRenderer::pageCount() const { return std::max<int>(1, int(m_pageBottoms.size())); }
+int PageRenderer::pageCount() const { return std::max<int>(1, int(m_pages.size())); }
 
 int PageRenderer::contentHeight(int page) const {
-    if (page < 0 || page >= m_pageBottoms.size()) {
+    if (page < 0 || page >= m_pages.size()) {
         return 0;
     }
-    return int(std::ceil(m_pageBottoms[page] - kEpsilon));
+    return int(std::ceil(m_pages[page].bottom - kEpsilon));
 }
 
 void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, int height) const {
@@ -182,16 +192,37 @@ void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, i
     const QRectF clip(-m_margins.left(), top, m_pageWidth, shown);
     painter.translate(offset.x() + m_margins.left(), offset.y() + m_margins.top() - top);
     painter.setClipRect(clip, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = clip;
     // Separator lines have no colour of their own: they take the colour
-    // of the document's normal text.
+    // of the document's normal text, as does text without a colour.
     const QColor normal(m_doc->styles().text(0).color);
-    ctx.palette.setColor(QPalette::Text, normal);
-    ctx.palette.setColor(QPalette::WindowText, normal);
-    ctx.palette.setColor(QPalette::Dark, normal);
-    if (shown > 0) {
-        m_doc->textDocument()->documentLayout()->draw(&painter, ctx);
+    painter.setPen(normal);
+    if (shown > 0 && page < m_pages.size() && m_pages[page].firstItem >= 0) {
+        const QTextDocument* d = m_doc->textDocument();
+        const Page& p = m_pages[page];
+        for (int i = p.firstItem; i <= p.lastItem; ++i) {
+            const Item& item = m_items[i];
+            if (item.frame) {
+                // Tables are drawn by the document's layout: it draws what
+                // lies on this page (paragraphs beside the table come out
+                // the same a second time).
+                QAbstractTextDocumentLayout::PaintContext ctx;
+                ctx.clip = clip;
+                ctx.palette.setColor(QPalette::Text, normal);
+                ctx.palette.setColor(QPalette::WindowText, normal);
+                ctx.palette.setColor(QPalette::Dark, normal);
+                d->documentLayout()->draw(&painter, ctx);
+                continue;
+            }
+            const QTextBlock b = d->findBlockByNumber(item.block);
+            QTextLayout* tl = b.layout();
+            tl->draw(&painter, QPointF(), {}, clip);
+            if (Document::isSeparator(b.blockFormat())) {
+                // A one-pixel line across the paragraph, in its middle.
+                const QRectF r = tl->boundingRect().translated(tl->position());
+                const qreal y = r.top() + r.height() / 2;
+                painter.drawLine(QLineF(r.left(), y, r.right(), y));
+            }
+        }
     }
     painter.restore();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QPainter;
+class QTextFrame;
 
 namespace lumivex {
 
@@ -69,7 +70,19 @@ private:
     int m_pageHeight = 0;
     int m_contentWidth = 1;
     int m_contentHeight = 1;
-    QList<qreal> m_pageBottoms;  // per page: bottom of its content, page-relative
+    // What lies on each page: the document's top-level paragraphs and
+    // tables that reach into it, and how far down its content goes.
+    struct Item {
+        int block = -1;                // block number of a paragraph, or
+        QTextFrame* frame = nullptr;   // a table
+    };
+    struct Page {
+        qreal bottom = 0;  // page-relative
+        int firstItem = -1;
+        int lastItem = -1;
+    };
+    QList<Item> m_items;
+    QList<Page> m_pages;
 };
 
 }  // namespace lumivex

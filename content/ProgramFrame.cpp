@@ -27,8 +27,10 @@ QByteArray ProgramHeader::bytes() const {
     return b;
 }
 
-QByteArray EncodeProgramFrame(const QByteArray& data) {
-    const int length = int(data.size()) + kFrameOverhead;
+namespace programframe {
+
+QByteArray encode(const QByteArray& data) {
+    const int length = int(data.size()) + kOverhead;
     QByteArray f;
     f.reserve(length);
     f.append('Q').append('X');
@@ -45,10 +47,12 @@ QByteArray EncodeProgramFrame(const QByteArray& data) {
     return f;
 }
 
-QByteArray TransferBlock(const QByteArray& frame) {
-    QByteArray block = frame.left(kTransferBlockSize);
-    block.append(QByteArray(kTransferBlockSize - block.size(), '\0'));
+QByteArray padToBlock(const QByteArray& frame) {
+    QByteArray block = frame.left(kBlockSize);
+    block.append(QByteArray(kBlockSize - block.size(), '\0'));
     return block;
 }
+
+}  // namespace programframe
 
 }  // namespace lumivex

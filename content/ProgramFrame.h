@@ -1,8 +1,8 @@
 #pragma once
 
 // Program frames (command letter 'A') and the 16,384-byte transfer blocks
-// that carry them. Kept small and local to the compilers: the frame rule is
-// the card link's command frame rule.
+// that carry them. The rule is the card link's command frame rule; this
+// small local copy keeps the compilers free of the link library.
 
 #include "store/Tables.h"
 
@@ -10,16 +10,28 @@
 
 namespace lumivex {
 
-constexpr int kTransferBlockSize = 16384;
-// Frame bytes around the program data: magic, length, fixed bytes and
-// letter before it, checksum and end byte after it.
-constexpr int kFrameOverhead = 12;
-// The program header takes the first 21 data bytes.
+namespace programframe {
+
+constexpr int kBlockSize = 16384;
+// Frame bytes around the data: magic, length, fixed bytes and letter
+// before it, checksum and end byte after it.
+constexpr int kOverhead = 12;
+
+// An 'A' frame: 'Q' 'X', big-endian length (data + 12), 0x0B 0 0 0, 'A',
+// the data, the big-endian 16-bit sum of every byte before it, 0xAA.
+QByteArray encode(const QByteArray& data);
+
+// The frame in a transfer block, padded with zeros to 16,384 bytes.
+QByteArray padToBlock(const QByteArray& frame);
+
+}  // namespace programframe
+
+// The program header takes the first 21 data bytes of a program frame.
 constexpr int kProgramHeaderSize = 21;
 // Offset of the payload (text or planes) in a block.
 constexpr int kPayloadOffset = 9 + kProgramHeaderSize;
 // Largest payload that fits one block: 16,384 - 33.
-constexpr int kMaxPayload = kTransferBlockSize - kFrameOverhead - kProgramHeaderSize;
+constexpr int kMaxPayload = programframe::kBlockSize - programframe::kOverhead - kProgramHeaderSize;
 
 // Bytes 9-29 of a program frame.
 struct ProgramHeader {
@@ -46,12 +58,5 @@ struct ProgramHeader {
 
 // The colour byte: the first character of the decimal text of color + 1.
 quint8 colorCharacter(int color);
-
-// A program frame: 'Q' 'X', big-endian length (data + 12), 0x0B 0 0 0,
-// 'A', the data, the big-endian 16-bit sum of every byte before it, 0xAA.
-QByteArray EncodeProgramFrame(const QByteArray& data);
-
-// The frame in a transfer block, padded with zeros to 16,384 bytes.
-QByteArray TransferBlock(const QByteArray& frame);
 
 }  // namespace lumivex

@@ -41,7 +41,7 @@ TEST_F(BitmapCompile, OnePageOnSingleColourScreen) {
     const qint64 id = addRichItem(ts, single, {7, pictureDocument({{pic}})});
     QByteArray out;
     ASSERT_EQ(compile(id, out), 1);
-    ASSERT_EQ(out.size(), kTransferBlockSize);
+    ASSERT_EQ(out.size(), programframe::kBlockSize);
     const QByteArray head = QByteArray::fromHex("5158 0221 0b000000 41 0101 07 01 01 01 31 32 30 31 05 05 01 30 01 000000000000");
     EXPECT_EQ(out.left(30).toHex(' '), head.toHex(' '));
     QByteArray expected(512, '\xFF');
@@ -52,7 +52,7 @@ TEST_F(BitmapCompile, OnePageOnSingleColourScreen) {
     EXPECT_EQ(at(out, 542), sum >> 8);
     EXPECT_EQ(at(out, 543), sum & 0xFF);
     EXPECT_EQ(at(out, 544), 0xAA);
-    EXPECT_EQ(out.mid(545), QByteArray(kTransferBlockSize - 545, '\0'));
+    EXPECT_EQ(out.mid(545), QByteArray(programframe::kBlockSize - 545, '\0'));
 }
 
 TEST_F(BitmapCompile, DualColourScreenHasRedThenGreenPlane) {
@@ -102,7 +102,7 @@ TEST_F(BitmapCompile, PagesAboveTwoHundredAreRefused) {
     const qint64 id = addRichItem(ts, single, {199, pictureDocument({{page}, {page}, {page}})});
     QByteArray out;
     EXPECT_EQ(compile(id, out), 2);
-    ASSERT_EQ(out.size(), 2 * kTransferBlockSize);
+    ASSERT_EQ(out.size(), 2 * programframe::kBlockSize);
     EXPECT_EQ(at(block(out, 0), 11), 199);
     EXPECT_EQ(at(block(out, 1), 11), 200);
     EXPECT_EQ(reporter.results, QStringList{QStringLiteral("编号超限")});

@@ -226,7 +226,7 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     RecordingReporter reporter;
     CompileTextItem(expected, ts.store(), text, kCallerSendAll, reporter);
     CompileBitmapItem(expected, ts.store(), rich, kCallerSendAll, reporter);
-    ASSERT_EQ(expected.size(), 3 * kTransferBlockSize);
+    ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
 
     const QString out = files.filePath(QStringLiteral("stream.bin"));
     const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),

@@ -110,7 +110,7 @@ inline qint64 addRichItem(TestStore& ts, qint64 card, const RichItem& r) {
 inline quint8 at(const QByteArray& b, qsizetype i) { return quint8(b.at(i)); }
 
 inline QByteArray block(const QByteArray& stream, int k) {
-    return stream.mid(qsizetype(k) * kTransferBlockSize, kTransferBlockSize);
+    return stream.mid(qsizetype(k) * programframe::kBlockSize, programframe::kBlockSize);
 }
 
 inline quint16 sum16(const QByteArray& b, qsizetype from, qsizetype to) {

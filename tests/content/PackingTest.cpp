@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace lumivex::test {
 namespace {
 
@@ -60,6 +62,51 @@ TEST(PackBitmapPlanes, PlacesEachLitLedAtItsBit) {
     }
 }
 
+// The packing as described step by step: set bit j mod 8 of a pixel's byte
+// when its component exceeds the threshold, then reverse and invert.
+QByteArray referencePack(const QImage& img, int threshold, bool dual) {
+    const int w = img.width();
+    const int h = img.height();
+    const int plane = w * h / 8;
+    QByteArray out(dual ? 2 * plane : plane, '\0');
+    for (int i = 0; i < h; ++i) {
+        for (int j = 0; j < w; ++j) {
+            const QRgb p = img.pixel(j, i);
+            const int index = (w / 8) * i + j / 8;
+            if (qRed(p) > threshold) {
+                out[index] = char(quint8(out[index]) + (1 << (j % 8)));
+            }
+            if (dual && qGreen(p) > threshold) {
+                out[plane + index] = char(quint8(out[plane + index]) + (1 << (j % 8)));
+            }
+        }
+    }
+    for (char& b : out) {
+        b = char(ReverseBits(quint8(~quint8(b))));
+    }
+    return out;
+}
+
+TEST(PackBitmapPlanes, MatchesTheStepByStepPackingOnRandomPages) {
+    std::mt19937 rng(7);
+    for (int width : {8, 16, 24, 40, 136, 256}) {
+        for (int threshold : {-5, 0, 1, 30, 127, 254, 255, 300}) {
+            for (bool dual : {false, true}) {
+                QImage img(width, 3, QImage::Format_RGB32);
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        img.setPixel(x, y, rng() | 0xFF000000u);
+                    }
+                }
+                QByteArray out(PackedPageSize(width, 3, dual), '\x55');
+                ASSERT_TRUE(PackBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), width, 3, threshold, dual));
+                EXPECT_EQ(out.toHex(), referencePack(img, threshold, dual).toHex())
+                    << width << " " << threshold << " " << dual;
+            }
+        }
+    }
+}
+
 TEST(PackBitmapPlanes, RefusesWrongSizesWithoutWriting) {
     struct Case {
         QSize image;
@@ -85,7 +132,7 @@ TEST(PackBitmapPlanes, ConvertsOtherPixelFormats) {
 }
 
 TEST(ProgramFrame, FramesDataWithLengthChecksumAndEndByte) {
-    const QByteArray frame = EncodeProgramFrame(QByteArray("\x31", 1));
+    const QByteArray frame = programframe::encode(QByteArray("\x31", 1));
     // 'A' + one data byte: the same rule as every command frame.
     EXPECT_EQ(frame.toHex(' '), QByteArray("51 58 00 0d 0b 00 00 00 41 31 01 33 aa"));
 }
@@ -93,7 +140,7 @@ TEST(ProgramFrame, FramesDataWithLengthChecksumAndEndByte) {
 TEST(ProgramFrame, ChecksumKeepsTheLowSixteenBits) {
     // 300 bytes of 0xFE plus the fixed bytes add up to more than 65,535.
     const QByteArray data(300, '\xFE');
-    const QByteArray frame = EncodeProgramFrame(data);
+    const QByteArray frame = programframe::encode(data);
     const quint32 full = 0x51 + 0x58 + 0x01 + 0x38 + 0x0B + 0x41 + 300u * 0xFE;
     ASSERT_GT(full, 0xFFFFu);
     EXPECT_EQ(at(frame, 309), quint8((full >> 8) & 0xFF));

@@ -27,7 +27,7 @@ protected:
 TEST_F(TextCompile, SingleParagraphGivesTheWholeBlock) {
     const qint64 id = addTextItem(ts, card, 9, textProgram(QStringLiteral("AB")));
     const QByteArray out = compile(id);
-    ASSERT_EQ(out.size(), kTransferBlockSize);
+    ASSERT_EQ(out.size(), programframe::kBlockSize);
     const QByteArray head = QByteArray::fromHex(
         "5158 0023 0b000000 41"      // magic, length n + 33, fixed bytes, 'A'
         "01 01 09 01 01 01"          // fixed, number, page mode, count, index
@@ -39,7 +39,7 @@ TEST_F(TextCompile, SingleParagraphGivesTheWholeBlock) {
     EXPECT_EQ(at(out, 32), sum >> 8);
     EXPECT_EQ(at(out, 33), sum & 0xFF);
     EXPECT_EQ(at(out, 34), 0xAA);
-    EXPECT_EQ(out.mid(35), QByteArray(kTransferBlockSize - 35, '\0'));
+    EXPECT_EQ(out.mid(35), QByteArray(programframe::kBlockSize - 35, '\0'));
     EXPECT_TRUE(reporter.results.isEmpty());
     EXPECT_TRUE(reporter.messages.isEmpty());
 }
@@ -59,7 +59,7 @@ TEST_F(TextCompile, TextBytesFollowTheDocument) {
     for (const Case& c : cases) {
         const QByteArray out = compile(addTextItem(ts, card, 1, textProgram(c.text)));
         const int n = int(c.bytes.size());
-        ASSERT_EQ(out.size(), kTransferBlockSize);
+        ASSERT_EQ(out.size(), programframe::kBlockSize);
         EXPECT_EQ((at(out, 2) << 8) | at(out, 3), n + 33) << c.text.toStdString();
         EXPECT_EQ(out.mid(30, n), c.bytes) << c.text.toStdString();
         EXPECT_EQ(at(out, 32 + n), 0xAA);
@@ -103,7 +103,7 @@ TEST_F(TextCompile, NumberLimitIsTwoHundred) {
     for (const Case& c : cases) {
         reporter.results.clear();
         const QByteArray out = compile(addTextItem(ts, card, c.number, textProgram(QStringLiteral("x"))));
-        EXPECT_EQ(out.size(), c.compiled ? kTransferBlockSize : 0) << c.number;
+        EXPECT_EQ(out.size(), c.compiled ? programframe::kBlockSize : 0) << c.number;
         EXPECT_EQ(reporter.results, c.compiled ? QStringList() : QStringList{QStringLiteral("编号超限")}) << c.number;
         if (c.compiled) {
             EXPECT_EQ(at(out, 11), c.number);
@@ -114,7 +114,7 @@ TEST_F(TextCompile, NumberLimitIsTwoHundred) {
 TEST_F(TextCompile, LongTextIsCutToFillTheBlockExactly) {
     const qint64 id = addTextItem(ts, card, 1, textProgram(QString(20000, QLatin1Char('z'))));
     const QByteArray out = compile(id);
-    ASSERT_EQ(out.size(), kTransferBlockSize);
+    ASSERT_EQ(out.size(), programframe::kBlockSize);
     EXPECT_EQ(at(out, 2), 0x40);
     EXPECT_EQ(at(out, 3), 0x00);
     EXPECT_EQ(out.mid(30, 16351), QByteArray(16351, 'z'));
@@ -135,7 +135,7 @@ TEST_F(TextCompile, UnreadableContentIsAnEmptyText) {
     const QByteArray blobs[] = {QByteArray(), QByteArray("{\\rtf1 not ours}"), textProgram(QStringLiteral("A")).left(40)};
     for (const QByteArray& blob : blobs) {
         const QByteArray out = compile(addTextItem(ts, card, 2, blob));
-        ASSERT_EQ(out.size(), kTransferBlockSize);
+        ASSERT_EQ(out.size(), programframe::kBlockSize);
         EXPECT_EQ(at(out, 3), 33);
         EXPECT_EQ(at(out, 32), 0xAA);
     }
@@ -147,9 +147,9 @@ TEST_F(TextCompile, ItemsAppendOneBlockEach) {
         CompileTextItem(out, ts.store(), addTextItem(ts, card, i, textProgram(QStringLiteral("x"))), kCallerSendAll,
                         reporter);
     }
-    EXPECT_EQ(out.size(), 6 + 3 * kTransferBlockSize);
+    EXPECT_EQ(out.size(), 6 + 3 * programframe::kBlockSize);
     EXPECT_EQ(out.left(6), QByteArray("prefix"));
-    EXPECT_EQ(at(out, 6 + 2 * kTransferBlockSize + 11), 2);
+    EXPECT_EQ(at(out, 6 + 2 * programframe::kBlockSize + 11), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "content/Document.h"
 
 #include "content/DocumentProperties.h"
+#include "content/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -110,6 +111,8 @@ Document::Document(const StyleSheet& styles) : m_styles(styles) { setupDocument(
 Document::~Document() = default;
 
 void Document::setupDocument() {
+    // The default Chinese font names draw with the CJK font of this system.
+    InstallDocumentFonts();
     m_doc = std::make_unique<PictureDocument>();
     configure();
 }

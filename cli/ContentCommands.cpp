@@ -1,0 +1,329 @@
+// Program content commands: new text and rich-text programs, the compiled
+// stream of programs, and pictures of what a program lights.
+
+#include "cli/Cli.h"
+#include "content/Compilers.h"
+#include "content/Document.h"
+#include "content/DocumentImport.h"
+#include "content/EffectLists.h"
+#include "content/LedPreview.h"
+#include "content/ProgramSave.h"
+#include "store/Tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace lumivex::cli {
+namespace {
+
+// Compiler messages go to standard error, pane texts and message-box texts
+// alike.
+struct StderrReporter : CompileReporter {
+    void result(const QString& paneText) override { err(paneText); }
+    void message(const QString& boxText) override { err(boxText); }
+};
+
+bool parseId(const QString& text, qint64* id) {
+    bool ok = false;
+    *id = text.toLongLong(&ok);
+    return ok && *id >= 0;
+}
+
+// Takes "-o PATH" (or "--output PATH") out of the arguments.
+bool takeOutput(QStringList& args, QString* path, QString* error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("-o needs a path");
+                return false;
+            }
+            *path = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+    }
+    *error = QStringLiteral("-o PATH is required");
+    return false;
+}
+
+// A one-character list code given on the command line, checked against
+// the list the editor would offer.
+bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list, int* code, QString* error) {
+    if (!o.has(option)) {
+        return true;
+    }
+    const QString v = o.value(option);
+    if (v.size() != 1 || !HasCode(list, v.at(0))) {
+        QStringList codes;
+        for (const EffectEntry& e : list) {
+            codes.append(e.code);
+        }
+        *error = QStringLiteral("--%1 takes one of: %2").arg(option, codes.join(QLatin1Char(' ')));
+        return false;
+    }
+    *code = v.at(0).unicode();
+    return true;
+}
+
+bool screenExists(Store& store, qint64 id) {
+    if (screens::byId(store, id)) {
+        return true;
+    }
+    err(QStringLiteral("No screen has the id %1").arg(id));
+    return false;
+}
+
+const QString kAddTextUsage = QStringLiteral(
+    "SCREEN_ID TEXT [--font 0|1] [--color 0|1|2] [--entry C] [--exit C] [--border C] [--side C] [--speed N] "
+    "[--stay N] [--repeat N] [--page-stop N] [--name NAME]");
+
+int addText(Context& ctx) {
+    Options o(ctx.args,
+              {QStringLiteral("font"), QStringLiteral("color"), QStringLiteral("entry"), QStringLiteral("exit"),
+               QStringLiteral("border"), QStringLiteral("side"), QStringLiteral("speed"), QStringLiteral("stay"),
+               QStringLiteral("repeat"), QStringLiteral("page-stop"), QStringLiteral("name")},
+              {});
+    qint64 screenId = 0;
+    if (!o.ok()) {
+        return usageError(o.error());
+    }
+    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
+        return usageError(QStringLiteral("usage: add-text ") + kAddTextUsage);
+    }
+    auto store = ctx.openStore();
+    if (!store) {
+        return kFailed;
+    }
+    try {
+        if (!screenExists(*store, screenId)) {
+            return kFailed;
+        }
+        TextProgramFields f = NewTextProgramFields(*store);
+        int font = 0;
+        QString error;
+        if (!o.integer(QStringLiteral("font"), 0, 1, &font) || !o.integer(QStringLiteral("color"), 0, 2, &f.colorIndex) ||
+            !o.integer(QStringLiteral("speed"), 1, 255, &f.speed) || !o.integer(QStringLiteral("stay"), 0, 255, &f.stay) ||
+            !o.integer(QStringLiteral("repeat"), 1, 255, &f.repeat) ||
+            !o.integer(QStringLiteral("page-stop"), 1, 255, &f.pageStop)) {
+            return usageError(o.error());
+        }
+        if (!listCode(o, QStringLiteral("entry"), EntryEffects(*store, EditorKind::Text), &f.entry, &error) ||
+            !listCode(o, QStringLiteral("exit"), ExitEffects(*store, EditorKind::Text), &f.exit, &error) ||
+            !listCode(o, QStringLiteral("border"), Borders(*store, EditorKind::Text), &f.border, &error) ||
+            !listCode(o, QStringLiteral("side"), BuiltInSideDecorations(), &f.side, &error)) {
+            return usageError(error);
+        }
+        f.fontCode = '0' + font;
+        if (o.has(QStringLiteral("name"))) {
+            f.name = o.value(QStringLiteral("name"));
+        }
+        auto doc = Document::textProgram(o.positional()[1], f.colorIndex, font);
+        const SaveOutcome saved = SaveNewTextProgram(*store, screenId, f, *doc);
+        if (!saved.ok()) {
+            err(saved.message);
+            return kFailed;
+        }
+        out(QString::number(saved.id));
+    } catch (const StoreError& e) {
+        err(e.text());
+        return kFailed;
+    }
+    return kOk;
+}
+
+const QString kAddRichUsage = QStringLiteral(
+    "SCREEN_ID FILE [--margins L,R,T,B] [--valign 0|1|2] [--threshold N] [--single-line] [--entry C] [--exit C] "
+    "[--border C] [--speed N] [--stay N] [--repeat N] [--name NAME]");
+
+bool parseMargins(const QString& text, QMargins* margins) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) {
+        return false;
+    }
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || v[i] < -100 || v[i] > 1000) {
+            return false;
+        }
+    }
+    *margins = QMargins(v[0], v[2], v[1], v[3]);  // given as left, right, top, bottom
+    return true;
+}
+
+int addRich(Context& ctx) {
+    Options o(ctx.args,
+              {QStringLiteral("margins"), QStringLiteral("valign"), QStringLiteral("threshold"),
+               QStringLiteral("entry"), QStringLiteral("exit"), QStringLiteral("border"), QStringLiteral("speed"),
+               QStringLiteral("stay"), QStringLiteral("repeat"), QStringLiteral("name")},
+              {QStringLiteral("single-line")});
+    qint64 screenId = 0;
+    if (!o.ok()) {
+        return usageError(o.error());
+    }
+    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
+        return usageError(QStringLiteral("usage: add-rich ") + kAddRichUsage);
+    }
+    auto store = ctx.openStore();
+    if (!store) {
+        return kFailed;
+    }
+    try {
+        if (!screenExists(*store, screenId)) {
+            return kFailed;
+        }
+        RichProgramFields f = NewRichProgramFields(*store);
+        QString error;
+        if (!o.integer(QStringLiteral("valign"), 0, 2, &f.valign) ||
+            !o.integer(QStringLiteral("threshold"), 10, 250, &f.threshold) ||
+            !o.integer(QStringLiteral("speed"), 1, 255, &f.speed) || !o.integer(QStringLiteral("stay"), 0, 255, &f.stay) ||
+            !o.integer(QStringLiteral("repeat"), 1, 255, &f.repeat)) {
+            return usageError(o.error());
+        }
+        if (o.has(QStringLiteral("margins")) && !parseMargins(o.value(QStringLiteral("margins")), &f.margins)) {
+            return usageError(QStringLiteral("--margins takes L,R,T,B: four whole numbers from -100"));
+        }
+        if (!listCode(o, QStringLiteral("entry"), EntryEffects(*store, EditorKind::Rich), &f.entry, &error) ||
+            !listCode(o, QStringLiteral("exit"), ExitEffects(*store, EditorKind::Rich), &f.exit, &error) ||
+            !listCode(o, QStringLiteral("border"), Borders(*store, EditorKind::Rich), &f.border, &error)) {
+            return usageError(error);
+        }
+        // Continuous left scrolling ("f") lays the document out as one line.
+        f.singleLine = o.has(QStringLiteral("single-line")) || f.entry == 'f';
+        if (o.has(QStringLiteral("name"))) {
+            f.name = o.value(QStringLiteral("name"));
+        }
+        Document doc;
+        QStringList warnings;
+        if (!ImportDocumentFile(doc, o.positional()[1], &error, &warnings)) {
+            err(error);
+            return kFailed;
+        }
+        for (const QString& w : warnings) {
+            err(w);
+        }
+        StderrReporter reporter;
+        const SaveOutcome saved = SaveNewRichProgram(*store, screenId, f, doc, reporter);
+        if (!saved.ok()) {
+            if (!saved.message.isEmpty()) {
+                err(saved.message);
+            }
+            return kFailed;
+        }
+        out(QString::number(saved.id));
+    } catch (const StoreError& e) {
+        err(e.text());
+        return kFailed;
+    }
+    return kOk;
+}
+
+int compile(Context& ctx) {
+    QStringList args = ctx.args;
+    QString path;
+    QString error;
+    if (!takeOutput(args, &path, &error)) {
+        return usageError(error + QStringLiteral("; usage: compile ITEM_ID... -o FILE"));
+    }
+    QList<qint64> ids;
+    for (const QString& a : args) {
+        qint64 id = 0;
+        if (!parseId(a, &id)) {
+            return usageError(QStringLiteral("not a program id: %1").arg(a));
+        }
+        ids.append(id);
+    }
+    if (ids.isEmpty()) {
+        return usageError(QStringLiteral("usage: compile ITEM_ID... -o FILE"));
+    }
+    auto store = ctx.openStore();
+    if (!store) {
+        return kFailed;
+    }
+    StderrReporter reporter;
+    QByteArray stream;
+    int total = 0;
+    try {
+        // The stream that sending all of these programs builds, in order.
+        for (qint64 id : ids) {
+            const std::optional<ItemRow> row = items::byId(*store, id);
+            int blocks = 0;
+            if (!row) {
+                reporter.message(compile_messages::noSuchProgram());
+            } else if (row->filetype == 0) {
+                blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
+            } else if (row->filetype == 1) {
+                blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
+            } else {
+                err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));
+            }
+            out(record({QString::number(id), QString::number(blocks)}));
+            total += blocks;
+        }
+    } catch (const StoreError& e) {
+        err(e.text());
+        return kFailed;
+    }
+    if (total == 0) {
+        err(QStringLiteral("nothing was compiled"));
+        return kFailed;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit()) {
+        err(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return kFailed;
+    }
+    return kOk;
+}
+
+int render(Context& ctx) {
+    QStringList args = ctx.args;
+    QString dir;
+    QString error;
+    qint64 id = 0;
+    if (!takeOutput(args, &dir, &error)) {
+        return usageError(error + QStringLiteral("; usage: render ITEM_ID -o DIR"));
+    }
+    if (args.size() != 1 || !parseId(args[0], &id)) {
+        return usageError(QStringLiteral("usage: render ITEM_ID -o DIR"));
+    }
+    auto store = ctx.openStore();
+    if (!store) {
+        return kFailed;
+    }
+    QList<QImage> pages;
+    try {
+        StderrReporter reporter;
+        pages = RenderProgramPages(*store, id, reporter);
+    } catch (const StoreError& e) {
+        err(e.text());
+        return kFailed;
+    }
+    if (pages.isEmpty()) {
+        err(QStringLiteral("nothing to render for program %1").arg(id));
+        return kFailed;
+    }
+    if (!QDir().mkpath(dir)) {
+        err(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(dir)));
+        return kFailed;
+    }
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QString file = QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(id).arg(p + 1));
+        if (!pages[p].save(file, "PNG")) {
+            err(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(file)));
+            return kFailed;
+        }
+        out(QDir::toNativeSeparators(file));
+    }
+    return kOk;
+}
+
+const Registrar r1({QStringLiteral("add-text"), kAddTextUsage, addText});
+const Registrar r2({QStringLiteral("add-rich"), kAddRichUsage, addRich});
+const Registrar r3({QStringLiteral("compile"), QStringLiteral("ITEM_ID... -o FILE"), compile});
+const Registrar r4({QStringLiteral("render"), QStringLiteral("ITEM_ID -o DIR"), render});
+
+}  // namespace
+}  // namespace lumivex::cli

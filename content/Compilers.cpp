@@ -1,0 +1,346 @@
+#include "content/Compilers.h"
+
+#include "content/DocumentFormat.h"
+#include "content/PageRenderer.h"
+#include "content/PlainText.h"
+#include "content/ProgramFrame.h"
+#include "store/AllocateItemNumber.h"
+#include "store/Tables.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumivex {
+
+namespace compile_messages {
+
+QString screenTooLarge(int width, int height, bool dual) {
+    const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
+    return QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译")
+        .arg(width)
+        .arg(height)
+        .arg(dual ? QStringLiteral("双色") : QStringLiteral("单色"))
+        .arg(bytes)
+        .arg(programframe::kBlockSize);
+}
+
+QString screenWidthNotPacked(int width, int height) {
+    return QStringLiteral("显示屏尺寸 %1×%2 无效:宽度须为 8 的倍数,无法编译").arg(width).arg(height);
+}
+
+QString screenMissing() { return QStringLiteral("找不到节目所属的显示屏"); }
+
+}  // namespace compile_messages
+
+namespace {
+
+bool writeBlock(QIODevice& out, const QByteArray& frame) {
+    const QByteArray block = programframe::padToBlock(frame);
+    return out.write(block) == block.size();
+}
+
+// Program numbers run from 0 to 200; the whole number is checked, so a
+// number stored out of range never wraps onto another program's slot.
+bool numberAllowed(qint64 number) { return number >= 0 && number <= kHighestProgramNumber; }
+
+// The fewest screen widths on which the whole document fits one page of
+// the screen's height, or 0 when even 255 widths are not enough.
+int fitSingleLine(PageRenderer& r, int width, int height) {
+    // Wider pages never need more lines: when the widest allowed page does
+    // not hold the document on one page, no narrower one does.
+    r.layout(kMaxSingleLineWidths * width, height);
+    if (r.pageCount() > 1) {
+        return 0;
+    }
+    for (int k = 1; k <= kMaxSingleLineWidths; ++k) {
+        r.layout(k * width, height);
+        if (r.pageCount() <= 1) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& reporter) {
+    const std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        return 0;
+    }
+    const std::optional<ScreenCode> screen = ReadScreenGeometry(store, row->card);
+    if (!screen) {
+        reporter.message(compile_messages::screenMissing());
+        return 0;
+    }
+    const int W = screen->width;
+    const int H = screen->height;
+    const bool dual = screen->dual();
+    if (W <= 0 || H <= 0 || W % 8 != 0) {
+        reporter.message(compile_messages::screenWidthNotPacked(W, H));
+        return 0;
+    }
+    const int D = PackedPageSize(W, H, dual);
+    if (D > kMaxPayload) {
+        reporter.message(compile_messages::screenTooLarge(W, H, dual));
+        return 0;
+    }
+
+    PageRenderer renderer;
+    renderer.setMargins(QMargins(row->marginLeft, row->marginTop, row->marginRight, row->marginBottom));
+    renderer.load(row->content);
+    renderer.setBackground(Qt::black);
+
+    ProgramHeader header = ProgramHeader::fromItem(*row);
+    header.dataKind = 1;
+    QByteArray data(kProgramHeaderSize + D, '\0');
+    uchar* planes = reinterpret_cast<uchar*>(data.data()) + kProgramHeaderSize;
+    QImage page(W, H, QImage::Format_RGB32);
+    int written = 0;
+
+    // Packs the drawn page and appends its block; false ends the item.
+    auto emitPage = [&](int index, int count) {
+        const qint64 number = qint64(row->item) + index;
+        if (!numberAllowed(number)) {
+            reporter.result(compile_messages::numberOverLimit());
+            return false;
+        }
+        header.number = quint8(number);
+        header.pageMode = count >= 2 ? 2 : 1;
+        header.pageCount = quint8(count);
+        header.pageIndex = quint8(index + 1);
+        const QByteArray h = header.bytes();
+        std::copy(h.begin(), h.end(), data.begin());
+        PackBitmapPlanes(page, planes, W, H, row->threshold, dual);
+        if (!writeBlock(out, programframe::encode(data))) {
+            return false;
+        }
+        ++written;
+        return true;
+    };
+
+    if (row->singleLine) {
+        const int k = fitSingleLine(renderer, W, H);
+        if (k == 0) {
+            reporter.message(compile_messages::removeLineBreaks());
+            return 0;
+        }
+        const int c = renderer.contentHeight(0);
+        const int y = VerticalOffset(row->valign, H, c);
+        for (int s = 0; s < k; ++s) {
+            page.fill(Qt::black);
+            {
+                QPainter p(&page);
+                renderer.drawPage(p, 0, QPoint(-s * W, y), c);
+            }
+            if (!emitPage(s, k)) {
+                break;
+            }
+        }
+        return written;
+    }
+
+    renderer.layout(W, H);
+    const int n = renderer.pageCount();
+    // One offset for every page, from the content of the last one.
+    const int y = VerticalOffset(row->valign, H, renderer.contentHeight(n - 1));
+    for (int m = 0; m < n; ++m) {
+        page.fill(Qt::black);
+        {
+            QPainter p(&page);
+            renderer.drawPage(p, m, QPoint(0, y), renderer.contentHeight(m));
+        }
+        if (!emitPage(m, n)) {
+            break;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+int VerticalOffset(int alignment, int screenHeight, int contentHeight) {
+    switch (alignment) {
+    case 1:
+        return (screenHeight - contentHeight) / 2;  // toward zero
+    case 2:
+        return screenHeight - contentHeight;
+    default:
+        return 0;
+    }
+}
+
+std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId) {
+    const std::optional<ScreenGeometry> g = screens::geometry(store, cardId);
+    if (!g) {
+        return std::nullopt;
+    }
+    ScreenCode s;
+    s.width = g->width;
+    s.height = g->height;
+    s.colorCode = char('1' + g->color);
+    return s;
+}
+
+int PackedPageSize(int width, int height, bool dual) {
+    const qint64 pixels = qint64(width) * height;
+    return int(dual ? pixels / 4 : pixels / 8);
+}
+
+namespace {
+
+constexpr std::array<quint8, 256> makeReverseTable() {
+    std::array<quint8, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        t[i] = ReverseBits(quint8(i));
+    }
+    return t;
+}
+constexpr auto kReversed = makeReverseTable();
+
+// One row, eight pixels at a time: a 1 bit for each dark LED, the leftmost
+// pixel in bit 7.
+void packRowScalar(const QRgb* px, int rowBytes, int threshold, bool dual, uchar* red, uchar* green) {
+    for (int bx = 0; bx < rowBytes; ++bx) {
+        unsigned r = 0;
+        unsigned g = 0;
+        for (int k = 0; k < 8; ++k) {
+            const QRgb p = px[bx * 8 + k];
+            r = (r << 1) | unsigned(qRed(p) <= threshold);
+            g = (g << 1) | unsigned(qGreen(p) <= threshold);
+        }
+        red[bx] = uchar(r);
+        if (dual) {
+            green[bx] = uchar(g);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels at a time: the colour component of each pixel is gathered
+// into a byte, compared with the threshold, and the comparison's sign bits
+// give two bytes of the plane (in reverse order, hence the table).
+int packRowSse2(const QRgb* px, int rowBytes, int threshold, bool dual, uchar* red, uchar* green) {
+    const __m128i t = _mm_set1_epi8(char(quint8(threshold)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto component = [&](const __m128i* v, int shift) {
+        const __m128i a = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 0), shift), low);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 1), shift), low);
+        const __m128i c = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 2), shift), low);
+        const __m128i d = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(v + 3), shift), low);
+        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    };
+    // A dark LED: the component minus the threshold saturates at zero.
+    auto dark = [&](__m128i bytes) { return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, t), zero)); };
+    int bx = 0;
+    for (; bx + 2 <= rowBytes; bx += 2) {
+        const __m128i* v = reinterpret_cast<const __m128i*>(px + bx * 8);
+        const int r = dark(component(v, 16));
+        red[bx] = kReversed[r & 0xFF];
+        red[bx + 1] = kReversed[r >> 8];
+        if (dual) {
+            const int g = dark(component(v, 8));
+            green[bx] = kReversed[g & 0xFF];
+            green[bx + 1] = kReversed[g >> 8];
+        }
+    }
+    return bx;
+}
+#endif
+
+}  // namespace
+
+bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual) {
+    if (width <= 0 || height <= 0 || width % 8 != 0 || bitmap.width() != width || bitmap.height() != height) {
+        return false;
+    }
+    const QImage img = (bitmap.format() == QImage::Format_RGB32 || bitmap.format() == QImage::Format_ARGB32)
+                           ? bitmap
+                           : bitmap.convertToFormat(QImage::Format_RGB32);
+    const int rowBytes = width / 8;
+    const qsizetype plane = qsizetype(rowBytes) * height;
+    if (threshold < 0 || threshold >= 255) {
+        // Every LED lit (each component exceeds a negative threshold) or
+        // none (no component exceeds 255).
+        std::fill(out, out + (dual ? 2 * plane : plane), uchar(threshold < 0 ? 0x00 : 0xFF));
+        return true;
+    }
+    for (int y = 0; y < height; ++y) {
+        const QRgb* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uchar* red = out + qsizetype(y) * rowBytes;
+        uchar* green = red + plane;
+        int done = 0;
+#if defined(__SSE2__)
+        done = packRowSse2(px, rowBytes, threshold, dual, red, green);
+#endif
+        packRowScalar(px + done * 8, rowBytes - done, threshold, dual, red + done, green + done);
+    }
+    return true;
+}
+
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+    Q_UNUSED(callerMode);
+    const std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        reporter.message(compile_messages::noSuchProgram());
+        return 0;
+    }
+    if (!numberAllowed(row->item)) {
+        reporter.result(compile_messages::numberOverLimit());
+        return 0;
+    }
+    ProgramHeader header = ProgramHeader::fromItem(*row);
+    header.number = quint8(row->item);
+    header.dataKind = 0;
+    Document doc;
+    LoadDocument(doc, row->content);  // an unreadable blob is an empty text
+    // The card's limit: the text is cut, not refused.
+    const QByteArray text = ExportPlainTextGbk(doc).left(kMaxPayload);
+    return writeBlock(out, programframe::encode(header.bytes() + text)) ? 1 : 0;
+}
+
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    return CompileTextItem(buffer, store, itemId, callerMode, reporter);
+}
+
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+    Q_UNUSED(callerMode);
+    return compileBitmap(out, store, itemId, reporter);
+}
+
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    return CompileBitmapItem(buffer, store, itemId, callerMode, reporter);
+}
+
+int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
+                   CompileReporter& reporter) {
+    return CountItemPages(SaveDocument(doc), margins, width, height, singleLine, reporter);
+}
+
+int CountItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
+                   CompileReporter& reporter) {
+    PageRenderer renderer;
+    renderer.setMargins(margins);
+    renderer.load(content);
+    if (singleLine) {
+        const int k = fitSingleLine(renderer, width, height);
+        if (k == 0) {
+            reporter.message(compile_messages::removeLineBreaks());
+            return kCountTooWide;
+        }
+        return k;
+    }
+    renderer.layout(width, height);
+    return renderer.pageCount();
+}
+
+}  // namespace lumivex

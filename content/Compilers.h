@@ -1,0 +1,111 @@
+#pragma once
+
+// The program compilers: a stored program becomes the transfer blocks that
+// the card receives. A text program gives one block with its text in GBK;
+// a rich-text program is laid out on pages of its screen's size and each
+// page (or screen-wide slice in single-line mode) gives one block of LED
+// bit planes, at consecutive program numbers.
+//
+// Both append whole 16,384-byte blocks to a stream and tell the operator
+// about problems through a CompileReporter: the result pane and message
+// boxes in the main window, standard error in the command-line tool.
+// Store failures propagate as StoreError.
+
+#include "content/Document.h"
+#include "store/Store.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMargins>
+#include <QString>
+
+#include <optional>
+
+class QIODevice;
+
+namespace lumivex {
+
+class CompileReporter {
+public:
+    virtual ~CompileReporter() = default;
+    // A short outcome for the main window's result pane.
+    virtual void result(const QString& paneText) = 0;
+    // A message the operator has to acknowledge (a message box).
+    virtual void message(const QString& boxText) = 0;
+};
+
+// Who asks for the compilation; it does not change the blocks.
+constexpr int kCallerSingleSend = 0;
+constexpr int kCallerSendAll = 2;
+
+namespace compile_messages {
+inline QString noSuchProgram() { return QStringLiteral("没有此消息"); }
+inline QString numberOverLimit() { return QStringLiteral("编号超限"); }
+inline QString removeLineBreaks() { return QStringLiteral("请选择连续左移时先去除回车符"); }
+// The page of this screen does not fit one transfer block.
+QString screenTooLarge(int width, int height, bool dual);
+QString screenWidthNotPacked(int width, int height);
+QString screenMissing();
+}  // namespace compile_messages
+
+// Appends one transfer block for a text program, or nothing on failure
+// ("没有此消息" when the row is missing, "编号超限" above number 200).
+// Returns the number of blocks appended.
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+
+// Appends one transfer block per page (or slice in single-line mode) of a
+// rich-text program. Screens whose page does not fit a block are refused
+// before anything is appended; a page numbered above 200 ends the
+// compilation with "编号超限", keeping the blocks already appended.
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+
+// A screen's size and colour code: '1' single red, '2' red and green.
+struct ScreenCode {
+    int width = 0;
+    int height = 0;
+    char colorCode = '1';
+    bool dual() const { return colorCode == '2'; }
+};
+std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId);
+
+// Bytes of the packed planes of one page: W × H / 8, twice that on a
+// red-and-green screen.
+int PackedPageSize(int width, int height, bool dual);
+
+// Packs a W × H bitmap into LED bit planes at `out` (PackedPageSize bytes):
+// the red plane, then on a dual-colour screen the green plane; rows from
+// the top, W / 8 bytes a row, the leftmost pixel in bit 7; a bit is 0 when
+// its colour component exceeds `threshold` (the LED is lit) and 1 when dark.
+// False, with nothing written, when the size is not W × H or W is not a
+// multiple of 8.
+bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual);
+
+// The byte with its bit order reversed.
+constexpr quint8 ReverseBits(quint8 b) {
+    b = quint8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = quint8((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    b = quint8((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    return b;
+}
+
+// Failure value of CountItemPages: single-line text too wide.
+constexpr int kCountTooWide = -3;
+
+// Number of pages (page mode) or screen-wide slices (single-line mode) the
+// document takes on a W × H screen with these margins; kCountTooWide, with
+// the message, when a single line needs more than 255 screen widths.
+int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
+                   CompileReporter& reporter);
+int CountItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
+                   CompileReporter& reporter);
+
+// The rows the content moves down on the screen: 1 centres it, 2 puts it
+// at the bottom, anything else at the top.
+int VerticalOffset(int alignment, int screenHeight, int contentHeight);
+
+// Most screen widths a single line may take.
+constexpr int kMaxSingleLineWidths = 255;
+
+}  // namespace lumivex

@@ -1,0 +1,38 @@
+#pragma once
+
+// The stored form of a document: the `content` blob of a program and the
+// editors' document files. Self-contained (pictures are embedded), with a
+// versioned magic header and a checksum over the body; described in
+// docs/document-format.md.
+
+#include "content/Document.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace lumivex {
+
+// Current version of the format written by SaveDocument.
+constexpr quint16 kDocumentFormatVersion = 1;
+
+// Serialises the document. Runs or paragraphs that came in with formats of
+// their own are first brought into the style sheet.
+QByteArray SaveDocument(Document& doc);
+
+// Replaces the content, style sheet, background and margins of `doc` by the
+// stored document. Data that is empty, truncated, damaged or not a document
+// leaves `doc` as a new empty document and returns false; nothing of it is
+// half loaded.
+bool LoadDocument(Document& doc, const QByteArray& data);
+
+// Convenience: a new document read from `data` (empty when unreadable).
+std::unique_ptr<Document> LoadDocument(const QByteArray& data);
+
+// A copy of the document, made through its stored form.
+std::unique_ptr<Document> CloneDocument(Document& doc);
+
+// True when `data` starts with the format's magic bytes.
+bool LooksLikeDocument(const QByteArray& data);
+
+}  // namespace lumivex

@@ -1,0 +1,32 @@
+#pragma once
+
+// Bringing outside files into documents: HTML (with its pictures embedded)
+// and plain text.
+
+#include "content/Document.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lumivex {
+
+// Text of a text file: UTF-8 (or UTF-16 with a byte-order mark) when the
+// bytes are that, otherwise GBK, the code page these files are written in.
+// For HTML the document's own charset declaration comes first.
+QString DecodeTextFile(const QByteArray& bytes, bool html);
+
+// Replaces the content of `doc` by the HTML. Pictures named by a relative
+// path are read from `baseFolder` (absolute local paths are read as they
+// are) and embedded; a picture that cannot be read is left out and named
+// in `warnings`. Formats are brought into the document's style sheet.
+void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings = nullptr);
+
+// Replaces the content of `doc` by the text, a paragraph for each line, in
+// text style 0 and paragraph style 0.
+void ImportPlainText(Document& doc, const QString& text);
+
+// Reads an .htm/.html or plain-text file into `doc`. False, with `error`
+// set, when the file cannot be read.
+bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings = nullptr);
+
+}  // namespace lumivex

@@ -1,0 +1,35 @@
+#pragma once
+
+// The effect, border and side-decoration lists of the program editors:
+// code character and text of each entry. The store's table `方式` replaces
+// the built-in entries when it holds rows for a list.
+
+#include "store/Store.h"
+#include "store/Tables.h"
+
+#include <QList>
+
+namespace lumivex {
+
+enum class EditorKind { Text, Rich };
+
+// Built-in lists (Simplified Chinese).
+QList<EffectEntry> BuiltInEntryEffects(EditorKind kind);
+QList<EffectEntry> BuiltInExitEffects();
+QList<EffectEntry> BuiltInBorders(EditorKind kind);
+QList<EffectEntry> BuiltInSideDecorations();
+
+// The lists as an editor of this kind fills them: rows of `方式` in the
+// interface language when there are any (with the entries each editor
+// leaves out), else the built-in entries.
+QList<EffectEntry> EntryEffects(Store& store, EditorKind kind);
+QList<EffectEntry> ExitEffects(Store& store, EditorKind kind);
+QList<EffectEntry> Borders(Store& store, EditorKind kind);
+
+// Entry selected in a new editor: entry and border the first, exit the
+// second (the first when the list has only one).
+int DefaultCode(const QList<EffectEntry>& list, int index);
+// True when the code character is one of the list's.
+bool HasCode(const QList<EffectEntry>& list, QChar code);
+
+}  // namespace lumivex

@@ -1,0 +1,24 @@
+#pragma once
+
+// The document as plain text: what a text program sends to the card.
+
+#include "content/Document.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace lumivex {
+
+// The characters of the document in order, with CR LF before every
+// paragraph or line break after the first line and nothing after the last.
+// Pictures give no characters; a separator line is an empty line.
+QString PlainText(const Document& doc);
+
+// Text in GBK (code page 936). A character that GBK cannot encode becomes
+// "?" (one for each such character, not dropped).
+QByteArray EncodeGbk(const QString& text);
+
+// PlainText in GBK.
+QByteArray ExportPlainTextGbk(const Document& doc);
+
+}  // namespace lumivex

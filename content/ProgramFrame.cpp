@@ -1,0 +1,58 @@
+#include "content/ProgramFrame.h"
+
+namespace lumivex {
+
+quint8 colorCharacter(int color) { return quint8(QString::number(color + 1).at(0).toLatin1()); }
+
+ProgramHeader ProgramHeader::fromItem(const ItemRow& row) {
+    ProgramHeader h;
+    h.entry = quint8(row.dmode);
+    h.exit = quint8(row.fmode);
+    h.font = quint8(row.font);
+    h.color = colorCharacter(row.color);
+    h.speed = quint8(qint64(row.speed));
+    h.stay = quint8(row.laststop);
+    h.repeat = quint8(row.repeat);
+    h.border = quint8(row.border);
+    return h;
+}
+
+QByteArray ProgramHeader::bytes() const {
+    QByteArray b(kProgramHeaderSize, '\0');
+    const quint8 v[] = {1, 1, number, pageMode, pageCount, pageIndex, entry, exit, font, color, speed, stay, repeat,
+                        border, dataKind};
+    for (int i = 0; i < int(sizeof v); ++i) {
+        b[i] = char(v[i]);
+    }
+    return b;
+}
+
+namespace programframe {
+
+QByteArray encode(const QByteArray& data) {
+    const int length = int(data.size()) + kOverhead;
+    QByteArray f;
+    f.reserve(length);
+    f.append('Q').append('X');
+    f.append(char((length >> 8) & 0xFF)).append(char(length & 0xFF));
+    f.append('\x0B').append('\0').append('\0').append('\0');
+    f.append('A');
+    f.append(data);
+    quint16 sum = 0;
+    for (char c : f) {
+        sum = quint16(sum + quint8(c));
+    }
+    f.append(char(sum >> 8)).append(char(sum & 0xFF));
+    f.append('\xAA');
+    return f;
+}
+
+QByteArray padToBlock(const QByteArray& frame) {
+    QByteArray block = frame.left(kBlockSize);
+    block.append(QByteArray(kBlockSize - block.size(), '\0'));
+    return block;
+}
+
+}  // namespace programframe
+
+}  // namespace lumivex

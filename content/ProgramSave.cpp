@@ -1,0 +1,132 @@
+#include "content/ProgramSave.h"
+
+#include "content/DocumentFormat.h"
+#include "content/EffectLists.h"
+#include "store/AllocateItemNumber.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+
+namespace lumivex {
+
+namespace {
+
+// Position of the new-text-editor name among the main window's texts.
+constexpr int kEditorCaptionRow = 114;
+
+}  // namespace
+
+QString DefaultTextProgramName(Store& store) {
+    const QString column = languageColumn(settings::language(store));
+    if (!column.isEmpty()) {
+        const QStringList texts = language::texts(store, column, QStringLiteral("主窗口"), true);
+        if (texts.size() >= kEditorCaptionRow && !texts.at(kEditorCaptionRow - 1).isEmpty()) {
+            return texts.at(kEditorCaptionRow - 1);
+        }
+    }
+    return QStringLiteral("文本节目");
+}
+
+TextProgramFields NewTextProgramFields(Store& store) {
+    TextProgramFields f;
+    f.name = DefaultTextProgramName(store);
+    f.entry = DefaultCode(EntryEffects(store, EditorKind::Text), 0);
+    f.exit = DefaultCode(ExitEffects(store, EditorKind::Text), 1);
+    f.border = DefaultCode(Borders(store, EditorKind::Text), 0);
+    return f;
+}
+
+RichProgramFields NewRichProgramFields(Store& store) {
+    RichProgramFields f;
+    f.entry = DefaultCode(EntryEffects(store, EditorKind::Rich), 0);
+    f.exit = DefaultCode(ExitEffects(store, EditorKind::Rich), 1);
+    f.border = DefaultCode(Borders(store, EditorKind::Rich), 0);
+    f.singleLine = f.entry == 'f';
+    return f;
+}
+
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    SaveOutcome out;
+    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    ItemRow row;
+    row.name = fields.name;
+    row.card = screenId;
+    row.item = number;
+    row.type = 1;
+    row.filetype = 0;
+    row.frame = 1;
+    row.color = fields.colorIndex;
+    row.dmode = fields.entry;
+    row.fmode = fields.exit;
+    row.pagestop = fields.pageStop;
+    row.speed = fields.speed;
+    row.laststop = fields.stay;
+    row.repeat = fields.repeat;
+    row.border = fields.border;
+    row.sides = fields.side;
+    row.font = fields.fontCode;
+    row.content = SaveDocument(doc);
+    items::insertText(store, row);
+    out.id = items::lastId(store);
+    out.number = number;
+    out.pages = 1;
+    return out;
+}
+
+SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
+                               CompileReporter& reporter) {
+    SaveOutcome out;
+    const std::optional<ScreenGeometry> screen = screens::geometry(store, screenId);
+    if (!screen) {
+        out.message = compile_messages::screenMissing();
+        return out;
+    }
+    const QByteArray content = SaveDocument(doc);
+    const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
+                                     reporter);
+    if (pages < 1) {
+        // The reporter has shown why; a page count that is not a count is
+        // never stored.
+        return out;
+    }
+    const QList<NumberRange> taken = items::ranges(store, screenId);
+    const int number = taken.isEmpty() ? 0 : AllocateItemNumber(taken, pages);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    ItemRow row;
+    row.name = fields.name;
+    row.card = screenId;
+    row.item = number;
+    row.type = 2;
+    row.filetype = 1;
+    row.frame = pages;
+    row.color = fields.colorIndex;
+    row.smode = fields.showMode;
+    row.dmode = fields.entry;
+    row.fmode = fields.exit;
+    row.pagestop = fields.pageStop;
+    row.speed = fields.speed;
+    row.laststop = fields.stay;
+    row.repeat = fields.repeat;
+    row.border = fields.border;
+    row.marginLeft = fields.margins.left();
+    row.marginRight = fields.margins.right();
+    row.marginTop = fields.margins.top();
+    row.marginBottom = fields.margins.bottom();
+    row.valign = fields.valign;
+    row.threshold = fields.threshold;
+    row.singleLine = fields.singleLine;
+    row.content = content;
+    items::insertRich(store, row);
+    out.id = items::lastId(store);
+    out.number = number;
+    out.pages = pages;
+    return out;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,77 @@
+#pragma once
+
+// The first save of a new program, as the editors do it: a number on the
+// screen from AllocateItemNumber, the row inserted into `items`, the new id
+// read back. Shared by the editors and the command-line tool.
+
+#include "content/Compilers.h"
+#include "content/Document.h"
+#include "store/Store.h"
+
+#include <QMargins>
+#include <QString>
+
+namespace lumivex {
+
+// Settings of a text program; codes are character codes ('0' is 48).
+struct TextProgramFields {
+    QString name;
+    int colorIndex = 0;   // 0 red, 1 green, 2 yellow
+    int fontCode = '0';   // '0' 16-dot, '1' 32-dot
+    int entry = '0';
+    int exit = '1';
+    int border = '0';
+    int side = '0';
+    int speed = 5;
+    int stay = 5;
+    int repeat = 1;
+    int pageStop = 1;
+};
+
+// Settings of a rich-text program.
+struct RichProgramFields {
+    QString name = QStringLiteral("RTF");
+    int colorIndex = 0;
+    int showMode = 0;
+    int entry = '0';
+    int exit = '1';
+    int border = '0';
+    int speed = 5;
+    int stay = 5;
+    int repeat = 1;
+    int pageStop = 1;
+    QMargins margins;     // left, top, right, bottom in pixels
+    int valign = 1;       // 0 top, 1 centre, 2 bottom
+    int threshold = 30;
+    bool singleLine = false;
+};
+
+struct SaveOutcome {
+    qint64 id = -1;       // the new row, -1 when nothing was stored
+    int number = -1;      // its first program number
+    int pages = 0;        // numbers it occupies
+    QString message;      // why nothing was stored (for a message box)
+    bool ok() const { return id >= 0; }
+};
+
+// The name a new text program starts with: the main window's text that
+// also names new text editors, in the stored interface language; a plain
+// name when the language texts are not there.
+QString DefaultTextProgramName(Store& store);
+
+// The settings a new text editor starts with (lists filled from the store).
+TextProgramFields NewTextProgramFields(Store& store);
+RichProgramFields NewRichProgramFields(Store& store);
+
+// Saves a new text program of the screen: "节目已满!" when the screen has
+// no free number.
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
+
+// Saves a new rich-text program: its page count from the screen's size,
+// then a free run of that many numbers ("节目已满!" when there is none).
+// A single-line document wider than 255 screens is refused with
+// "请选择连续左移时先去除回车符".
+SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
+                               CompileReporter& reporter);
+
+}  // namespace lumivex

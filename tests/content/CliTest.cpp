@@ -1,0 +1,273 @@
+// The content commands of lumivex-cli, run as a separate process on a
+// private copy of the delivered store.
+
+#include "ContentSupport.h"
+#include "content/PlainText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumivex::test {
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class ContentCli : public ::testing::Test {
+protected:
+    CliRun cli(QStringList args) {
+        // The tool opens the store itself.
+        ts.close();
+        QProcess p;
+        QStringList all = {QStringLiteral("--data-dir"), ts.folder()};
+        all += args;
+        p.start(QStringLiteral(LUMIVEX_CLI), all);
+        p.waitForFinished(60000);
+        CliRun r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        ts.reopen();
+        return r;
+    }
+    ItemRow row(const CliRun& r) {
+        bool ok = false;
+        const qint64 id = r.out.toLongLong(&ok);
+        EXPECT_TRUE(ok) << r.out.toStdString() << r.err.toStdString();
+        auto item = items::byId(ts.store(), id);
+        EXPECT_TRUE(item.has_value());
+        return item.value_or(ItemRow{});
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = files.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    TestStore ts;
+    qint64 single = ts.addScreen(QStringLiteral("single"), 128, 32, 0);
+    qint64 dual = ts.addScreen(QStringLiteral("dual"), 128, 32, 1);
+    QTemporaryDir files;
+};
+
+TEST_F(ContentCli, AddTextSavesAsTheEditorsFirstSave) {
+    const CliRun first = cli({QStringLiteral("add-text"), QString::number(single), QStringLiteral("第一行\nsecond")});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const ItemRow a = row(first);
+    EXPECT_EQ(a.card, single);
+    EXPECT_EQ(a.item, 0);
+    EXPECT_EQ(a.type, 1);
+    EXPECT_EQ(a.filetype, 0);
+    EXPECT_EQ(a.frame, 1);
+    EXPECT_FALSE(a.name.isEmpty());
+    EXPECT_EQ(a.color, 0);
+    EXPECT_EQ(a.dmode, '0');
+    EXPECT_EQ(a.fmode, '1');
+    EXPECT_EQ(a.border, '0');
+    EXPECT_EQ(a.sides, '0');
+    EXPECT_EQ(a.font, '0');
+    EXPECT_EQ(a.speed, 5);
+    EXPECT_EQ(a.laststop, 5);
+    EXPECT_EQ(a.repeat, 1);
+    EXPECT_EQ(a.pagestop, 1);
+    EXPECT_FALSE(a.smode.has_value());
+    auto doc = LoadDocument(a.content);
+    EXPECT_EQ(PlainText(*doc), QStringLiteral("第一行\r\nsecond"));
+    EXPECT_EQ(doc->styles().textStyleCount(), 1);
+    EXPECT_EQ(doc->styles().text(0).size, 10);
+    EXPECT_EQ(doc->styles().text(0).color, qRgb(255, 0, 0));
+
+    const CliRun second = cli({QStringLiteral("add-text"), QString::number(single), QStringLiteral("x"),
+                            QStringLiteral("--font"), QStringLiteral("1"), QStringLiteral("--color"),
+                            QStringLiteral("2"), QStringLiteral("--entry"), QStringLiteral("a"),
+                            QStringLiteral("--exit"), QStringLiteral("3"), QStringLiteral("--border"),
+                            QStringLiteral("b"), QStringLiteral("--side"), QStringLiteral("2"),
+                            QStringLiteral("--speed"), QStringLiteral("9"), QStringLiteral("--stay"),
+                            QStringLiteral("0"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                            QStringLiteral("--page-stop"), QStringLiteral("4"), QStringLiteral("--name"),
+                            QStringLiteral("通知")});
+    ASSERT_EQ(second.code, 0) << second.err.toStdString();
+    const ItemRow b = row(second);
+    EXPECT_EQ(b.item, 1);
+    EXPECT_EQ(b.name, QStringLiteral("通知"));
+    EXPECT_EQ(b.font, '1');
+    EXPECT_EQ(b.color, 2);
+    EXPECT_EQ(b.dmode, 97);
+    EXPECT_EQ(b.fmode, '3');
+    EXPECT_EQ(b.border, 'b');
+    EXPECT_EQ(b.sides, '2');
+    EXPECT_EQ(b.speed, 9);
+    EXPECT_EQ(b.laststop, 0);
+    EXPECT_EQ(b.repeat, 3);
+    EXPECT_EQ(b.pagestop, 4);
+    auto bdoc = LoadDocument(b.content);
+    EXPECT_EQ(bdoc->styles().text(0).size, 20);
+    EXPECT_EQ(bdoc->styles().text(0).color, qRgb(255, 255, 0));
+}
+
+TEST_F(ContentCli, AddTextTakesItsNameFromTheMainWindowTexts) {
+    auto q = ts.store().prepare(QStringLiteral("insert into 语言(ID,窗口,简体) values(:i,:w,:t)"));
+    for (int i = 1; i <= 120; ++i) {
+        q.reset();
+        q.bind(":i", i).bind(":w", QStringLiteral("主窗口")).bind(":t", QStringLiteral("text%1").arg(i));
+        q.exec();
+    }
+    const CliRun r = cli({QStringLiteral("add-text"), QString::number(single), QStringLiteral("x")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(row(r).name, QStringLiteral("text114"));
+}
+
+TEST_F(ContentCli, AddTextRefusesBadInputAndFullScreens) {
+    struct Case {
+        QStringList args;
+        int code;
+        QString err;
+    };
+    ts.addProgram(dual, QStringLiteral("all"), 0, 200);
+    const QString s = QString::number(single);
+    const Case cases[] = {
+        {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--entry"), QStringLiteral("z")}, 2, {}},
+        {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--color"), QStringLiteral("3")}, 2, {}},
+        {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--speed"), QStringLiteral("0")}, 2, {}},
+        {{QStringLiteral("add-text"), s}, 2, {}},
+        {{QStringLiteral("add-text"), QStringLiteral("999"), QStringLiteral("x")}, 1, QStringLiteral("999")},
+        {{QStringLiteral("add-text"), QString::number(dual), QStringLiteral("x")}, 1, QStringLiteral("节目已满!")},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    EXPECT_EQ(items::forScreen(ts.store(), single).size(), 0);
+    EXPECT_EQ(items::forScreen(ts.store(), dual).size(), 1);
+}
+
+TEST_F(ContentCli, AddRichImportsHtmlWithItsPicturesAndCountsPages) {
+    QImage green = solid(128, 32, qRgb(0, 255, 0));
+    QDir().mkpath(files.filePath(QStringLiteral("pics")));
+    ASSERT_TRUE(green.save(files.filePath(QStringLiteral("pics/g.png"))));
+    const QString html = write(QStringLiteral("doc.html"),
+                               "<html><body><p><img src=\"pics/g.png\"></p><p><img src=\"pics/g.png\"></p>"
+                               "<p><img src=\"nowhere.png\">tail</p></body></html>");
+    // Numbers 0 and 3 are taken: three pages do not fit the gap at 1-2.
+    ts.addProgram(dual, QStringLiteral("a"), 0, 1);
+    ts.addProgram(dual, QStringLiteral("b"), 3, 1);
+    const CliRun r = cli({QStringLiteral("add-rich"), QString::number(dual), html, QStringLiteral("--margins"),
+                       QStringLiteral("0,0,0,0"), QStringLiteral("--valign"), QStringLiteral("0")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nowhere.png")));
+    const ItemRow item = row(r);
+    EXPECT_EQ(item.type, 2);
+    EXPECT_EQ(item.filetype, 1);
+    EXPECT_EQ(item.name, QStringLiteral("RTF"));
+    EXPECT_EQ(item.frame, 3);  // two screen-high pictures and a line of text
+    EXPECT_EQ(item.item, 4);
+    EXPECT_EQ(item.valign, 0);
+    EXPECT_EQ(item.threshold, 30);
+    EXPECT_FALSE(item.singleLine);
+    EXPECT_EQ(item.smode.value_or(-1), 0);
+    EXPECT_EQ(item.dmode, '0');
+    EXPECT_EQ(item.fmode, '1');
+
+    // The pictures travel inside the stored document.
+    QFile::remove(files.filePath(QStringLiteral("pics/g.png")));
+    const QString out = files.filePath(QStringLiteral("pages"));
+    const CliRun rendered = cli({QStringLiteral("render"), QString::number(item.id), QStringLiteral("-o"), out});
+    ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+    EXPECT_EQ(rendered.out.split(QLatin1Char('\n')).size(), 3);
+    const QImage page1(QDir(out).filePath(QStringLiteral("%1_1.png").arg(item.id)));
+    ASSERT_EQ(page1.size(), QSize(128, 32));
+    EXPECT_EQ(page1.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(page1.pixel(127, 31), qRgb(0, 255, 0));
+}
+
+TEST_F(ContentCli, AddRichSettingsAndSingleLine) {
+    const QString text = write(QStringLiteral("one.txt"), QByteArray("\xC4\xE3\xBA\xC3 GBK"));  // 你好 in GBK
+    const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--entry"),
+                       QStringLiteral("f"), QStringLiteral("--margins"), QStringLiteral("1,2,3,-4"),
+                       QStringLiteral("--threshold"), QStringLiteral("99"), QStringLiteral("--name"),
+                       QStringLiteral("滚动")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const ItemRow item = row(r);
+    EXPECT_TRUE(item.singleLine);
+    EXPECT_EQ(item.dmode, 'f');
+    EXPECT_EQ(item.frame, 1);
+    EXPECT_EQ(item.marginLeft, 1);
+    EXPECT_EQ(item.marginRight, 2);
+    EXPECT_EQ(item.marginTop, 3);
+    EXPECT_EQ(item.marginBottom, -4);
+    EXPECT_EQ(item.threshold, 99);
+    EXPECT_EQ(item.name, QStringLiteral("滚动"));
+    EXPECT_EQ(PlainText(*LoadDocument(item.content)), QStringLiteral("你好 GBK"));
+
+    // Paragraphs cannot be one line: refused, nothing stored.
+    const QString lines = write(QStringLiteral("lines.txt"), QByteArray("a\nb\nc"));
+    const CliRun refused = cli({QStringLiteral("add-rich"), QString::number(single), lines, QStringLiteral("--single-line")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("请选择连续左移时先去除回车符")));
+    EXPECT_EQ(items::forScreen(ts.store(), single).size(), 1);
+}
+
+TEST_F(ContentCli, CompileWritesTheSendAllStream) {
+    const qint64 text = addTextItem(ts, single, 3, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 1, 0)));
+    const qint64 rich = addRichItem(ts, dual, {7, pictureDocument({{solid(128, 32, qRgb(255, 0, 0))}, {solid(8, 8, 0)}})});
+    const qint64 image = ts.addProgram(single, QStringLiteral("img"), 9, 1, 3, 2);
+    QByteArray expected;
+    RecordingReporter reporter;
+    CompileTextItem(expected, ts.store(), text, kCallerSendAll, reporter);
+    CompileBitmapItem(expected, ts.store(), rich, kCallerSendAll, reporter);
+    ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
+
+    const QString out = files.filePath(QStringLiteral("stream.bin"));
+    const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),
+                       QString::number(rich), QStringLiteral("-o"), out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("没有此消息")));
+
+    const QString none = files.filePath(QStringLiteral("none.bin"));
+    const CliRun nothing = cli({QStringLiteral("compile"), QString::number(image), QStringLiteral("-o"), none});
+    EXPECT_EQ(nothing.code, 1);
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(cli({QStringLiteral("compile"), QString::number(text)}).code, 2);
+}
+
+TEST_F(ContentCli, RenderShowsTheLitLedsOfATextProgram) {
+    const qint64 text = addTextItem(ts, dual, 0, SaveDocument(*Document::textProgram(QStringLiteral("中"), 1, 0)),
+                                    [](ItemRow& r) { r.color = 1; });
+    const QString out = files.filePath(QStringLiteral("text"));
+    const CliRun r = cli({QStringLiteral("render"), QString::number(text), QStringLiteral("-o"), out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage page(QDir(out).filePath(QStringLiteral("%1_1.png").arg(text)));
+    ASSERT_EQ(page.size(), QSize(128, 32));
+    int green = 0;
+    int other = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const QRgb p = page.pixel(x, y);
+            if (p == qRgb(0, 255, 0)) {
+                ++green;
+            } else if (p != qRgb(0, 0, 0)) {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(green, 10);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(cli({QStringLiteral("render"), QStringLiteral("4242"), QStringLiteral("-o"), out}).code, 1);
+}
+
+}  // namespace
+}  // namespace lumivex::test

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Ui.h"
+#include "content/Compilers.h"
 #include "link/Commu.h"
 #include "link/LinkEvents.h"
 #include "link/Seltosend.h"
@@ -144,6 +145,45 @@ void TMainForm::connectLink() {
         transferProgress->setValue(done);
     });
     connect(m_sender, &ProgramSender::finished, this, [this] { transferProgress->setVisible(false); });
+}
+
+namespace {
+
+// The compilers report into the result pane and through message boxes.
+class PaneReporter : public CompileReporter {
+public:
+    PaneReporter(QWidget* window, QLabel* pane) : m_window(window), m_pane(pane) {}
+    void result(const QString& paneText) override { m_pane->setText(paneText); }
+    void message(const QString& boxText) override { ui::information(m_window, boxText); }
+
+private:
+    QWidget* m_window;
+    QLabel* m_pane;
+};
+
+}  // namespace
+
+int TMainForm::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
+    PaneReporter reporter(this, RzStatusPane2);
+    try {
+        const auto row = items::byId(*m_conn, itemId);
+        if (!row) {
+            return CompileTextItem(stream, *m_conn, itemId, callerMode, reporter);  // reports the missing program
+        }
+        // One program goes by its editor kind; send-all goes by its content kind.
+        const int kind = callerMode == kCallerSendAll ? row->filetype : row->type - 1;
+        switch (kind) {
+        case 0:
+            return CompileTextItem(stream, *m_conn, itemId, callerMode, reporter);
+        case 1:
+            return CompileBitmapItem(stream, *m_conn, itemId, callerMode, reporter);
+        default:
+            return 0;
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return 0;
+    }
 }
 
 void TMainForm::sendProgram(qint64 itemId) {

@@ -29,23 +29,7 @@ QByteArray ProgramHeader::bytes() const {
 
 namespace programframe {
 
-QByteArray encode(const QByteArray& data) {
-    const int length = int(data.size()) + kOverhead;
-    QByteArray f;
-    f.reserve(length);
-    f.append('Q').append('X');
-    f.append(char((length >> 8) & 0xFF)).append(char(length & 0xFF));
-    f.append('\x0B').append('\0').append('\0').append('\0');
-    f.append('A');
-    f.append(data);
-    quint16 sum = 0;
-    for (char c : f) {
-        sum = quint16(sum + quint8(c));
-    }
-    f.append(char(sum >> 8)).append(char(sum & 0xFF));
-    f.append('\xAA');
-    return f;
-}
+QByteArray encode(const QByteArray& data) { return EncodeFrame(data, 'A'); }
 
 QByteArray padToBlock(const QByteArray& frame) {
     QByteArray block = frame.left(kBlockSize);

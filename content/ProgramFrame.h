@@ -1,9 +1,9 @@
 #pragma once
 
 // Program frames (command letter 'A') and the 16,384-byte transfer blocks
-// that carry them. The rule is the card link's command frame rule; this
-// small local copy keeps the compilers free of the link library.
+// that carry them, built with the card link's frame rule.
 
+#include "link/Protocol.h"
 #include "store/Tables.h"
 
 #include <QByteArray>
@@ -12,13 +12,12 @@ namespace lumivex {
 
 namespace programframe {
 
-constexpr int kBlockSize = 16384;
+constexpr int kBlockSize = kTransferBlockSize;
 // Frame bytes around the data: magic, length, fixed bytes and letter
 // before it, checksum and end byte after it.
-constexpr int kOverhead = 12;
+constexpr int kOverhead = kFrameOverhead;
 
-// An 'A' frame: 'Q' 'X', big-endian length (data + 12), 0x0B 0 0 0, 'A',
-// the data, the big-endian 16-bit sum of every byte before it, 0xAA.
+// An 'A' frame around the data.
 QByteArray encode(const QByteArray& data);
 
 // The frame in a transfer block, padded with zeros to 16,384 bytes.

@@ -116,6 +116,7 @@ TEST_F(ContentCli, AddTextSavesAsTheEditorsFirstSave) {
 }
 
 TEST_F(ContentCli, AddTextTakesItsNameFromTheMainWindowTexts) {
+    ts.store().execScript(QStringLiteral("delete from 语言 where 窗口='主窗口'"));
     auto q = ts.store().prepare(QStringLiteral("insert into 语言(ID,窗口,简体) values(:i,:w,:t)"));
     for (int i = 1; i <= 120; ++i) {
         q.reset();
@@ -136,7 +137,7 @@ TEST_F(ContentCli, AddTextRefusesBadInputAndFullScreens) {
     ts.addProgram(dual, QStringLiteral("all"), 0, 200);
     const QString s = QString::number(single);
     const Case cases[] = {
-        {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--entry"), QStringLiteral("z")}, 2, {}},
+        {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--entry"), QStringLiteral("y")}, 2, {}},
         {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--color"), QStringLiteral("3")}, 2, {}},
         {{QStringLiteral("add-text"), s, QStringLiteral("x"), QStringLiteral("--speed"), QStringLiteral("0")}, 2, {}},
         {{QStringLiteral("add-text"), s}, 2, {}},

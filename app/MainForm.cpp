@@ -166,20 +166,7 @@ private:
 int TMainForm::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
     PaneReporter reporter(this, RzStatusPane2);
     try {
-        const auto row = items::byId(*m_conn, itemId);
-        if (!row) {
-            return CompileTextItem(stream, *m_conn, itemId, callerMode, reporter);  // reports the missing program
-        }
-        // One program goes by its editor kind; send-all goes by its content kind.
-        const int kind = callerMode == kCallerSendAll ? row->filetype : row->type - 1;
-        switch (kind) {
-        case 0:
-            return CompileTextItem(stream, *m_conn, itemId, callerMode, reporter);
-        case 1:
-            return CompileBitmapItem(stream, *m_conn, itemId, callerMode, reporter);
-        default:
-            return 0;
-        }
+        return CompileForSending(stream, *m_conn, itemId, callerMode, reporter);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return 0;
@@ -417,7 +404,9 @@ void TMainForm::buildStatusBar() {
     comcap = pane("comcap", 125);
     comcap->setStyleSheet(QStringLiteral("color: red;"));
     comcap->setToolTip(QStringLiteral("双击选择"));
-    RzStatusPane2 = pane("RzStatusPane2", 75);
+    RzStatusPane2 = pane("RzStatusPane2", 0);
+    // At least the pane's usual width, wider when a result text needs it.
+    RzStatusPane2->setMinimumWidth(75);
     QFont resultFont = RzStatusPane2->font();
     resultFont.setPointSize(16);
     RzStatusPane2->setFont(resultFont);

@@ -343,4 +343,21 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
     return renderer.pageCount();
 }
 
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+    const std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        reporter.message(compile_messages::noSuchProgram());
+        return 0;
+    }
+    const int kind = callerMode == kCallerSendAll ? row->filetype : row->type - 1;
+    switch (kind) {
+    case 0:
+        return CompileTextItem(out, store, itemId, callerMode, reporter);
+    case 1:
+        return CompileBitmapItem(out, store, itemId, callerMode, reporter);
+    default:
+        return 0;
+    }
+}
+
 }  // namespace lumivex

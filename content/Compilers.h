@@ -61,6 +61,11 @@ int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode
 int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
 int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
 
+// Appends the blocks of a program for sending: one program is compiled by
+// its editor kind (text or rich text), send-all by its content kind (text
+// or bitmap); other programs give nothing. Returns the blocks appended.
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+
 // A screen's size and colour code: '1' single red, '2' red and green.
 struct ScreenCode {
     int width = 0;

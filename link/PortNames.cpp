@@ -1,6 +1,7 @@
 #include "link/PortNames.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -10,6 +11,13 @@ namespace lumivex {
 
 QStringList installedSerialDevices() {
     QStringList out;
+    // LUMIVEX_INSTALLED_PORTS replaces what the system reports (a list split
+    // by the path separator; empty for none), so tests do not depend on the
+    // machine's serial hardware.
+    if (qEnvironmentVariableIsSet("LUMIVEX_INSTALLED_PORTS")) {
+        const QString list = qEnvironmentVariable("LUMIVEX_INSTALLED_PORTS");
+        return list.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    }
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
         out.append(info.portName());

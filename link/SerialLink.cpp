@@ -1,5 +1,6 @@
 #include "link/SerialLink.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -148,7 +149,22 @@ void SerialLink::writeNow(const QByteArray& bytes) {
     // notices by the missing answer.
     if (m_port.isOpen()) {
         m_port.write(bytes);
+        emit written(bytes.size());
     }
+}
+
+bool SerialLink::flush(int msecs) {
+    // Writes handed over by workers are still in the event queue.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!m_port.isOpen()) {
+        return false;
+    }
+    while (m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(msecs)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,8 @@ public:
     bool openDevice(const QString& device, qint32 baud, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
+    // Waits (UI thread) until queued writes have left the port.
+    bool flush(int msecs);
     int portNumber() const { return m_com; }
     qint32 baudRate() const { return m_baud; }
     // "COM3, 57600"
@@ -113,6 +115,8 @@ signals:
     // One line of the traffic monitor for each frame SendCommand sent while
     // the monitor was started.
     void monitorLine(const QString& line);
+    // Bytes just handed to the port (UI thread).
+    void written(qint64 count);
 
 private:
     void writeBytes(QByteArray bytes);

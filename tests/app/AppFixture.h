@@ -40,6 +40,8 @@ public:
         ts.close();
         form = std::make_unique<TMainForm>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()));
         form->show();
+        // Without a serial port the start-up warns once; tests look at what follows.
+        messages.removeAll(QStringLiteral("    打开端口错误! 未找到串口    "));
         return *form;
     }
 

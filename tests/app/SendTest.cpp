@@ -1,0 +1,50 @@
+// Sending from the main window to the virtual card.
+
+#include "tests/app/AppFixture.h"
+
+#include "content/ProgramSave.h"
+#include "link/SerialLink.h"
+#include "link/Transfer.h"
+#include "store/Tables.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+
+TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
+    QProcess card;
+    card.start(QStringLiteral(LUMIVEX_CARDSIM), {"--pty", "--ack-delay", "300"});
+    ASSERT_TRUE(card.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.canReadLine(); }, 10000));
+    const QString device = QString::fromUtf8(card.readLine()).trimmed();
+
+    test::AppFixture fx;
+    const qint64 s = fx.ts.addScreen("S", 128, 32);
+    AppSettings(fx.ts.folder()).setPortDevice(1, device);  // the stored link is COM1
+    TextProgramFields fields = NewTextProgramFields(fx.ts.store());
+    auto doc = Document::textProgram(QStringLiteral("你好"), 0, '0');
+    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, fields, *doc);
+    ASSERT_TRUE(saved.ok());
+    const qint64 id = saved.id;
+    TMainForm& f = fx.start();
+    ASSERT_TRUE(f.link().isOpen());
+
+    f.tree()->setCurrentItem(f.FindItemNode(id));
+    f.findChild<QAction*>("N26")->trigger();
+    EXPECT_TRUE(TransferGate::busy());
+    f.sendProgram(id);  // a second request while the first runs
+    EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TransferGate::busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
+    EXPECT_EQ(f.RzStatusPane2->text(), f.SendOkText);
+    EXPECT_FALSE(f.RzStatusPane1->text().isEmpty());  // the answer's bytes were echoed
+
+    card.terminate();
+    card.waitForFinished(5000);
+}

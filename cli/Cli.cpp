@@ -3,7 +3,15 @@
 #include <QGuiApplication>
 #include <QMap>
 
+#include <QDir>
+
+#include <cerrno>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace lumivex::cli {
 
@@ -112,6 +120,16 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#ifdef Q_OS_UNIX
+    // Outside a desktop session there is no runtime folder; give Qt a private
+    // one so that it does not warn on every command.
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/lumivex-runtime-" + QByteArray::number(getuid());
+        if (mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
+            qputenv("XDG_RUNTIME_DIR", dir);
+        }
+    }
+#endif
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString dataDir;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 // Small helpers shared by the link tests.
 
 #include "link/Protocol.h"
@@ -11,7 +13,6 @@
 #include <vector>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace lumivex::test {
 

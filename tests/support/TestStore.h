@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 #include "store/Store.h"
 #include "store/Tables.h"
 

@@ -35,6 +35,23 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     return b;
 }
 
+// The OK and cancel buttons at the bottom right of a dialog: OK runs the
+// dialog's own check, cancel closes it.
+template <typename Dialog>
+QHBoxLayout* okCancelRow(Dialog* dialog, const char* okName, const QString& okText, const char* cancelName,
+                         const QString& cancelText) {
+    auto* ok = button(dialog, okName, okText);
+    auto* cancel = button(dialog, cancelName, cancelText);
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &Dialog::tryAccept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
 }  // namespace
 
 const QStringList& scanModeTexts() {
@@ -143,16 +160,8 @@ TNcardform::TNcardform(QWidget* parent, Store* store) : QDialog(parent), m_store
     grid->addWidget(mirrorBox, row, 0, 1, 2);
     grid->addWidget(invertBox, row++, 2, 1, 2);
 
-    auto* ok = button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* cancel = button(this, "BitBtn2", QStringLiteral("取消"));
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, row, 0, 1, 4);
-    connect(ok, &QPushButton::clicked, this, &TNcardform::tryAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    grid->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("确定"), "BitBtn2", QStringLiteral("取消")), row, 0, 1,
+                    4);
 }
 
 void TNcardform::tryAccept() {
@@ -179,16 +188,7 @@ Tngpform::Tngpform(QWidget* parent, Store* store) : QDialog(parent), m_store(sto
     Edit1 = new QLineEdit(QStringLiteral("节目组1"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     layout->addWidget(Edit1);
-    auto* ok = button(this, "BitBtn1", QStringLiteral("OK"));
-    auto* cancel = button(this, "BitBtn2", QStringLiteral("Cancel"));
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &Tngpform::tryAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("Cancel")));
 }
 
 void Tngpform::tryAccept() {
@@ -216,16 +216,7 @@ Thintform::Thintform(QWidget* parent, Store* store) : QDialog(parent), m_store(s
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(260);
     layout->addWidget(Edit1);
-    auto* ok = button(this, "BitBtn1", QStringLiteral("OK"));
-    auto* cancel = button(this, "BitBtn2", QStringLiteral("取消"));
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &Thintform::tryAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("取消")));
 }
 
 void Thintform::tryAccept() {

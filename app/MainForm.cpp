@@ -193,7 +193,12 @@ void TMainForm::applyLinkTexts() {
     YbComm->setEnglishWeekdays(LanguageSetting == 3);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // Workers use the link: they end before it goes.
+    delete m_sendall;
+    delete m_commu;
+    delete m_sender;
+}
 
 // ------------------------------------------------------------------ build
 

@@ -53,8 +53,10 @@ Tcommuf::Tcommuf(SerialLink& link, Store& store, QWidget* parent) : QDialog(pare
     RzTabbedListBox1->setObjectName(QStringLiteral("RzTabbedListBox1"));
     RzTabbedListBox1->setSelectionMode(QAbstractItemView::NoSelection);
     RzTabbedListBox1->addItems(m_link.portNames().installedPortNames());
-    layout->addWidget(installedLabel, 0, 0);
-    layout->addWidget(RzTabbedListBox1, 1, 0, 3, 1);
+    auto* installed = new QVBoxLayout;
+    installed->addWidget(installedLabel);
+    installed->addWidget(RzTabbedListBox1, 1);
+    layout->addLayout(installed, 0, 0, 4, 1);
 
     auto* portGroup = new QGroupBox(QStringLiteral("端口"), this);
     portGroup->setObjectName(QStringLiteral("RzGroupBox1"));

@@ -4,6 +4,7 @@
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace lumivex {
@@ -17,7 +18,14 @@ bool TestCOMThread::running() { return g_detecting.load(); }
 TestCOMThread::TestCOMThread(SerialLink& link, QStringList ports, QObject* parent)
     : QThread(parent), m_link(link), m_ports(std::move(ports)) {}
 
-TestCOMThread::~TestCOMThread() { wait(); }
+TestCOMThread::~TestCOMThread() {
+    // The worker may be waiting for the UI thread to open a port; keep
+    // serving those calls while it winds down.
+    m_stop.store(true);
+    while (!wait(10)) {
+        QCoreApplication::sendPostedEvents(&m_link, QEvent::MetaCall);
+    }
+}
 
 bool TestCOMThread::openOnLinkThread(int com, int baud) {
     // The port belongs to the UI thread; open it there and wait for the result.
@@ -35,6 +43,10 @@ void TestCOMThread::run() {
     for (const QString& name : std::as_const(m_ports)) {
         const int com = portNumberFromName(name);
         for (char rate : kDetectRates) {
+            if (m_stop.load()) {
+                g_detecting.store(false);
+                return;
+            }
             const int baud = baudForRateValue(rate);
             m_attempts.fetch_add(1);
             if (!openOnLinkThread(com, baud)) {

@@ -44,6 +44,7 @@ private:
     QStringList m_ports;
     int m_polls = 200;
     std::atomic<int> m_attempts{0};
+    std::atomic<bool> m_stop{false};
 };
 
 }  // namespace lumivex

@@ -49,22 +49,30 @@ SendRVFThread::SendRVFThread(SerialLink& link, QByteArray stream, int mode, qint
 }
 
 SendRVFThread::~SendRVFThread() {
+    requestStop();
     wait();
     delete m_waker;
+}
+
+void SendRVFThread::requestStop() {
+    std::lock_guard lock(m_waker->mutex);
+    m_stop.store(true);
+    m_waker->cv.notify_all();
 }
 
 bool SendRVFThread::awaitAck(int programNumber) {
     const auto deadline = std::chrono::steady_clock::now() + m_ackTimeout;
     std::unique_lock lock(m_waker->mutex);
     // Compared as 16-bit values: an answer with a high byte never matches.
-    return m_waker->cv.wait_until(lock, deadline, [&] {
-        return m_link.events().ackNumber.load() == uint16_t(programNumber);
+    const bool answered = m_waker->cv.wait_until(lock, deadline, [&] {
+        return m_stop.load() || m_link.events().ackNumber.load() == uint16_t(programNumber);
     });
+    return answered && !m_stop.load();
 }
 
 void SendRVFThread::run() {
     bool ok = true;
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = 0; i < m_count && !m_stop.load(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         m_link.events().ackNumber.store(0xFFFF);
         // Only the frame goes on the wire, never the slot's zero padding.
@@ -94,6 +102,15 @@ void SendRVFThread::run() {
 // ------------------------------------------------------------ ProgramSender
 
 ProgramSender::ProgramSender(SerialLink& link, QObject* parent) : QObject(parent), m_link(link) {}
+
+ProgramSender::~ProgramSender() {
+    if (m_thread) {
+        disconnect(m_thread, nullptr, this, nullptr);
+        m_thread->requestStop();
+        m_thread->wait();
+        TransferGate::release();
+    }
+}
 
 int ProgramSender::progressValue() const { return m_thread ? m_thread->progressValue() : 0; }
 

@@ -51,6 +51,8 @@ public:
     // screen goes on again after a send-all.
     void setAckTimeout(std::chrono::milliseconds t) { m_ackTimeout = t; }
     void setFinalPause(std::chrono::milliseconds t) { m_finalPause = t; }
+    // Ends the transfer after the block in flight (the program is closing).
+    void requestStop();
 
 signals:
     // After each acknowledged block (done of count).
@@ -71,6 +73,7 @@ private:
     int m_count = 0;
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_ok{false};
+    std::atomic<bool> m_stop{false};
     std::chrono::milliseconds m_ackTimeout{5000};
     std::chrono::milliseconds m_finalPause{200};
 
@@ -90,6 +93,8 @@ public:
     using Compiler = std::function<int(QByteArray& stream, qint64 itemId, int callerMode)>;
 
     ProgramSender(SerialLink& link, QObject* parent = nullptr);
+    // Stops a running transfer and waits for its worker.
+    ~ProgramSender() override;
 
     // One program, compiled by `compile`. False (and `refused`) while another
     // transfer runs.

@@ -8,6 +8,7 @@
 #include "store/Tables.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -44,6 +45,33 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
     EXPECT_EQ(f.RzStatusPane2->text(), f.SendOkText);
     EXPECT_FALSE(f.RzStatusPane1->text().isEmpty());  // the answer's bytes were echoed
+
+    card.terminate();
+    card.waitForFinished(5000);
+}
+
+TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
+    QProcess card;
+    card.start(QStringLiteral(LUMIVEX_CARDSIM), {"--pty", "--silent", "A"});
+    ASSERT_TRUE(card.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.canReadLine(); }, 10000));
+    const QString device = QString::fromUtf8(card.readLine()).trimmed();
+
+    test::AppFixture fx;
+    const qint64 s = fx.ts.addScreen("S", 128, 32);
+    AppSettings(fx.ts.folder()).setPortDevice(1, device);
+    auto doc = Document::textProgram(QStringLiteral("x"), 0, '0');
+    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
+    ASSERT_TRUE(saved.ok());
+    TMainForm& f = fx.start();
+    f.sendProgram(saved.id);
+    ASSERT_TRUE(TransferGate::busy());
+    // The card never answers; the window goes while the worker waits.
+    QElapsedTimer timer;
+    timer.start();
+    fx.form.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(TransferGate::busy());
 
     card.terminate();
     card.waitForFinished(5000);

@@ -31,6 +31,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Waits for a signal that may already have come: a worker thread can emit
+// before the test starts waiting.
+bool signalled(QSignalSpy& spy, int ms) {
+    return QTest::qWaitFor([&] { return spy.count() > 0; }, ms);
+}
+
 // A stream of program blocks numbered `first`.. with small text content.
 QByteArray blocks(int count, int first = 0) {
     QByteArray stream;
@@ -111,7 +117,7 @@ TEST_F(Transfer, SendAllThreeBlocksAcknowledged) {
         s += blocks(1, int(id));
         return 1;
     }));
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(signalled(done, 10000));
     EXPECT_TRUE(done.at(0).at(0).toBool());
     EXPECT_EQ(link.okCount(), 3);
     EXPECT_EQ(link.loseCount(), 0);
@@ -133,7 +139,7 @@ TEST_F(Transfer, UnacknowledgedBlockStopsTheTransfer) {
         s += blocks(3);
         return 3;
     });
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(signalled(done, 10000));
     EXPECT_FALSE(done.at(0).at(0).toBool());
     EXPECT_EQ(link.okCount(), 1);
     EXPECT_EQ(link.loseCount(), 1);
@@ -148,7 +154,7 @@ TEST_F(Transfer, EmptySelectionSwitchesTheScreenOffAndOn) {
     sender.setScreenOffPause(100ms);
     QSignalSpy done(&sender, &ProgramSender::finished);
     sender.sendAll({}, [](QByteArray&, qint64, int) { return 0; });
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(signalled(done, 5000));
     QTest::qWait(100);
     EXPECT_EQ(received(), (QStringList{"K2", "K1"}));
     EXPECT_EQ(link.okCount(), 0);
@@ -164,12 +170,12 @@ TEST_F(Transfer, SecondTransferIsRefusedWhileOneRuns) {
     EXPECT_FALSE(second.sendStream(blocks(1, 9), kTransferOne, 8));
     EXPECT_FALSE(second.sendOne(9, [](QByteArray&, qint64, int) { return 0; }));
     EXPECT_EQ(refused.count(), 2);
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(signalled(done, 10000));
     EXPECT_EQ(link.okCount(), 2);
     // Free again afterwards.
     QSignalSpy done2(&second, &ProgramSender::finished);
     EXPECT_TRUE(second.sendStream(blocks(1, 9), kTransferOne, 8));
-    ASSERT_TRUE(done2.wait(10000));
+    ASSERT_TRUE(signalled(done2, 10000));
     EXPECT_EQ(link.okCount(), 3);
 }
 
@@ -188,10 +194,12 @@ TEST_F(Transfer, AcknowledgementMustMatchAsSixteenBits) {
         SendRVFThread worker(link, blocks(1, 5), kTransferOne, 1);
         worker.setAckTimeout(400ms);
         QSignalSpy ended(&worker, &SendRVFThread::transferEnded);
+        // The worker clears the value before it writes the block; answer after that.
+        link.events().ackNumber.store(0x1234);
         worker.start();
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link.events().ackNumber.load() == 0xFFFF; }, 3000));
         link.receiveBytes(c.answer);
-        ASSERT_TRUE(ended.wait(3000));
+        ASSERT_TRUE(signalled(ended, 3000));
         EXPECT_EQ(worker.succeeded(), c.acknowledges) << test::hexText(c.answer).toStdString();
     }
 }
@@ -284,7 +292,7 @@ TEST_F(Transfer, DetectionFindsTheCardAtItsRate) {
     QSignalSpy found(&detector, &TestCOMThread::found);
     QSignalSpy finished(&detector, &QThread::finished);
     detector.start();
-    ASSERT_TRUE(finished.wait(15000));
+    ASSERT_TRUE(signalled(finished, 15000));
     ASSERT_EQ(found.count(), 1);
     EXPECT_EQ(found.at(0).at(2).toInt(), 19200);
     EXPECT_EQ(detector.attempts(), 4);  // 115,200, 57,600 and 38,400 fail first
@@ -299,7 +307,7 @@ TEST_F(Transfer, DetectionReportsNothingFound) {
     QSignalSpy notFound(&detector, &TestCOMThread::notFound);
     QSignalSpy finished(&detector, &QThread::finished);
     detector.start();
-    ASSERT_TRUE(finished.wait(15000));
+    ASSERT_TRUE(signalled(finished, 15000));
     EXPECT_EQ(notFound.count(), 1);
     EXPECT_EQ(detector.attempts(), 5);
 }
@@ -333,7 +341,7 @@ TEST_F(Transfer, SendAllDialogFillsChecksAndComesBack) {
     dialog.startSending();
     EXPECT_FALSE(dialog.RzBitBtn4->isEnabled());
     EXPECT_FALSE(dialog.RzCheckTree1->isEnabled());
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(signalled(finished, 10000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(dialog.RzBitBtn4->isEnabled());
     EXPECT_TRUE(dialog.RzCheckTree1->isEnabled());

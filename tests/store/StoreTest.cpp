@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace lumivex;
@@ -100,4 +102,22 @@ TEST(Store, CompactKeepsDataAndKey) {
     ts.close();
     ts.reopen();
     EXPECT_EQ(items::forScreen(ts.store(), id).size(), 1);
+}
+
+TEST(StoreOpen, StandardShellReadsItWithTheKeyOnly) {
+    const QString shell = QStandardPaths::findExecutable("sqlcipher");
+    if (shell.isEmpty()) {
+        GTEST_SKIP() << "the sqlcipher shell is not installed";
+    }
+    auto run = [&](const QString& key) {
+        QProcess p;
+        p.start(shell, {test::deliveredStorePath()});
+        p.waitForStarted();
+        p.write(QStringLiteral("PRAGMA key='%1';\nselect count(*) from 语言;\n").arg(key).toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(run(test::deliveredPassword()), QString("264"));
+    EXPECT_NE(run("wrong"), QString("264"));
 }

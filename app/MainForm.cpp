@@ -102,26 +102,26 @@ TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget
     RzSizePanel1->setSizes({171, 927 - 171 - 7});
 
     ServiceMode = m_settings.serviceMarkerPresent();
-    YbComm = new SerialLink(this);
-    YbComm->setObjectName(QStringLiteral("YbComm"));
-    YbComm->setPortNames(PortNames::fromSettings(m_settings));
-    m_sender = new ProgramSender(*YbComm, this);
+    m_serial = new SerialLink(this);
+    m_serial->setObjectName(QStringLiteral("serialLink"));
+    m_serial->setPortNames(PortNames::fromSettings(m_settings));
+    m_sender = new ProgramSender(*m_serial, this);
     connectLink();
     createDialogs();
 }
 
 void TMainForm::connectLink() {
-    connect(YbComm, &SerialLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    connect(YbComm, &SerialLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
-    connect(YbComm, &SerialLink::okTextChanged, sucstates, &QLabel::setText);
-    connect(YbComm, &SerialLink::loseTextChanged, loosstates, &QLabel::setText);
+    connect(m_serial, &SerialLink::echoChanged, RzStatusPane1, &QLabel::setText);
+    connect(m_serial, &SerialLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
+    connect(m_serial, &SerialLink::okTextChanged, sucstates, &QLabel::setText);
+    connect(m_serial, &SerialLink::loseTextChanged, loosstates, &QLabel::setText);
     connect(this, &TMainForm::monitorRequested, this, [this] {
         m_term->show();
         m_term->raise();
     });
 
     // A dialog button turns white when the card answers its command.
-    connect(&YbComm->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
+    connect(&m_serial->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
         const AckButtonName name = ackButtonName(b);
         for (QObject* child : children()) {
             auto* w = qobject_cast<QWidget*>(child);
@@ -185,12 +185,12 @@ void TMainForm::sendProgram(qint64 itemId) {
 }
 
 void TMainForm::applyLinkTexts() {
-    YbComm->setSendOkText(SendOkText);
-    YbComm->setSendFailText(SendFailText);
-    YbComm->setResponseText1(ResponseText1);
-    YbComm->setResponseText2(ResponseText2);
-    YbComm->setResponseText3(ResponseText3);
-    YbComm->setEnglishWeekdays(LanguageSetting == 3);
+    m_serial->setSendOkText(SendOkText);
+    m_serial->setSendFailText(SendFailText);
+    m_serial->setResponseText1(ResponseText1);
+    m_serial->setResponseText2(ResponseText2);
+    m_serial->setResponseText3(ResponseText3);
+    m_serial->setEnglishWeekdays(LanguageSetting == 3);
 }
 
 TMainForm::~TMainForm() {
@@ -460,9 +460,9 @@ void TMainForm::createDialogs() {
     m_ngp = new Tngpform(this, m_conn.get());
     m_setform = new Tsetform(this, m_conn.get());
     m_hint = new Thintform(this, m_conn.get());
-    m_term = new Tterm(YbComm, this);
+    m_term = new Tterm(m_serial, this);
     m_term->setWindowFlag(Qt::Window);
-    m_commu = new Tcommuf(*YbComm, *m_conn, this);
+    m_commu = new Tcommuf(*m_serial, *m_conn, this);
     m_setid = new Tsetidf(this, m_conn.get());
     m_sendall = new Tsendallf(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
     m_sendall->setCompiler(
@@ -530,13 +530,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == RzStatusPane1 && event->type() == QEvent::MouseButtonDblClick) {
-        YbComm->clearEcho();
+        m_serial->clearEcho();
         RzStatusPane1->clear();
         return true;
     }
     if ((watched == RzStatusPane2 || watched == sucstates || watched == loosstates) &&
         event->type() == QEvent::MouseButtonDblClick) {
-        YbComm->ClearCounters();
+        m_serial->ClearCounters();
         return true;
     }
     if (watched == comcap && event->type() == QEvent::MouseButtonDblClick) {

@@ -54,7 +54,7 @@ public:
 
     Store& conn() { return *m_conn; }
     // The card link: port, receive path, counters and status texts.
-    SerialLink& link() { return *YbComm; }
+    SerialLink& link() { return *m_serial; }
     const AppSettings& appSettings() const { return m_settings; }
 
     // ---- services for the other windows
@@ -197,7 +197,7 @@ private:
 
     AppSettings m_settings;
     std::unique_ptr<Store> m_conn;
-    SerialLink* YbComm = nullptr;
+    SerialLink* m_serial = nullptr;
     ProgramSender* m_sender = nullptr;
     QHash<QString, QString> m_interfaceTexts;
     int m_tempFileSerial = 0;

@@ -28,7 +28,7 @@ enum class Kind {
     Trimmed,     // the same, with surrounding blanks removed
     Skip,        // the row is read but feeds nothing
     MainText,    // one of the nine texts of the main window
-    Message,     // a dialog text kept for later use (key in `control`)
+    Message,     // a dialog's message text, kept in its "languageMessage" property
     ListEntry,   // one entry of a list (`value` is its fixed value)
 };
 
@@ -50,7 +50,7 @@ Position on(const char* window, const char* control) { return {Kind::Caption, {{
 Position main(const char* control) { return on(kMain, control); }
 Position skip() { return {Kind::Skip, {}}; }
 Position text(const char* which) { return {Kind::MainText, {{kMain, which}}}; }
-Position message(const char* key) { return {Kind::Message, {{kMain, key}}}; }
+Position message(const char* window) { return {Kind::Message, {{window, ""}}}; }
 Position entry(std::vector<Target> t) { return {Kind::ListEntry, std::move(t)}; }
 
 // Positions 1..188, in order.
@@ -89,7 +89,7 @@ const std::vector<Position>& mainSet() {
         p.push_back(on("Tcommuf", "RzLabel2"));
         p.push_back(on("Tcommuf", "RzBitBtn1"));
         p.push_back(on("Tcommuf", "RzBitBtn2"));
-        p.push_back(message("Tcommuf.message"));
+        p.push_back(message("Tcommuf"));
         // 41-75 screen parameters
         p.push_back(on("Thardsetf", "TabSheet1"));
         p.push_back(on("Thardsetf", "RzGroupBox2"));
@@ -122,7 +122,7 @@ const std::vector<Position>& mainSet() {
         p.push_back(cap({{"TNcardform", "BitBtn2"}, {"Tpasswdf", "RzBitBtn2"}}));
         // 83-84 password
         p.push_back(on("Tpasswdf", "RzLabel1"));
-        p.push_back(message("Tpasswdf.message"));
+        p.push_back(message("Tpasswdf"));
         // 85-98 clock
         p.push_back(on("TTimeF", ""));
         for (const char* c : {"RzGroupBox6", "RzBitBtn3", "RzBitBtn2"}) p.push_back(on("TTimeF", c));
@@ -302,11 +302,8 @@ void TMainForm::RefreshEnglish(const QString& column) {
             break;
         }
         case Kind::Message: {
-            const QString key = QString::fromUtf8(pos.targets[0].control);
-            setInterfaceText(key, value);
             // The dialog reads its own message from a property.
-            const QByteArray window = key.section(QLatin1Char('.'), 0, 0).toUtf8();
-            if (QWidget* w = findWindow(this, window.constData())) {
+            if (QWidget* w = findWindow(this, pos.targets[0].window)) {
                 w->setProperty("languageMessage", value);
             }
             break;

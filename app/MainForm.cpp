@@ -174,10 +174,7 @@ int TMainForm::compileProgram(QByteArray& stream, qint64 itemId, int callerMode)
 }
 
 void TMainForm::sendProgram(qint64 itemId) {
-    if (TransferGate::busy()) {
-        RzStatusPane2->setText(transferBusyText(LanguageSetting == 3));
-        return;
-    }
+    // A refused request puts its own text into the pane (see `refused`).
     RzStatusPane2->clear();
     m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) {
         return compileProgram(stream, id, mode);
@@ -584,10 +581,6 @@ QMdiSubWindow* TMainForm::FindEditorWindow(qint64 itemId) const {
         }
     }
     return nullptr;
-}
-
-QString TMainForm::interfaceText(const QString& key, const QString& fallback) const {
-    return m_interfaceTexts.value(key, fallback);
 }
 
 QStringList TMainForm::editorTextSet(const QString& window) {

@@ -3,7 +3,6 @@
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
-#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -79,10 +78,6 @@ public:
     QString ResponseText2;
     QString ResponseText3;
 
-    // Texts of dialogs that are not captions (messages, notes), by key such
-    // as "Tpasswdf.message"; the fallback is the built-in text.
-    QString interfaceText(const QString& key, const QString& fallback) const;
-    void setInterfaceText(const QString& key, const QString& text) { m_interfaceTexts.insert(key, text); }
 
     // Text set of an editor window ("文本", "RTF") in the stored language;
     // empty when the stored setting is not one of the three languages.
@@ -199,7 +194,6 @@ private:
     std::unique_ptr<Store> m_conn;
     SerialLink* m_serial = nullptr;
     ProgramSender* m_sender = nullptr;
-    QHash<QString, QString> m_interfaceTexts;
     int m_tempFileSerial = 0;
     bool m_shown = false;
 

@@ -45,6 +45,12 @@ int usageError(const QString& message) {
 
 QString record(const QStringList& fields) { return fields.join(QLatin1Char('\t')); }
 
+bool parseId(const QString& text, qint64* id) {
+    bool ok = false;
+    *id = text.toLongLong(&ok);
+    return ok && *id >= 0;
+}
+
 std::unique_ptr<Store> Context::openStore() const {
     const AppSettings s = settings();
     try {

@@ -50,6 +50,9 @@ int usageError(const QString& message);
 // Fields joined by TAB.
 QString record(const QStringList& fields);
 
+// A row id given on the command line: a whole number of 0 or more.
+bool parseId(const QString& text, qint64* id);
+
 // Small option parser for "--name value" and "--flag" options. Positional
 // arguments stay in order.
 class Options {

@@ -2,6 +2,7 @@
 // stream of programs, and pictures of what a program lights.
 
 #include "cli/Cli.h"
+#include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "content/Document.h"
 #include "content/DocumentImport.h"
@@ -16,19 +17,6 @@
 
 namespace lumivex::cli {
 namespace {
-
-// Compiler messages go to standard error, pane texts and message-box texts
-// alike.
-struct StderrReporter : CompileReporter {
-    void result(const QString& paneText) override { err(paneText); }
-    void message(const QString& boxText) override { err(boxText); }
-};
-
-bool parseId(const QString& text, qint64* id) {
-    bool ok = false;
-    *id = text.toLongLong(&ok);
-    return ok && *id >= 0;
-}
 
 // Takes "-o PATH" (or "--output PATH") out of the arguments.
 bool takeOutput(QStringList& args, QString* path, QString* error) {

@@ -63,12 +63,6 @@ int listScreens(Context& ctx) {
     return kOk;
 }
 
-bool parseId(const QString& text, qint64* id) {
-    bool ok = false;
-    *id = text.toLongLong(&ok);
-    return ok && *id >= 0;
-}
-
 int listPrograms(Context& ctx) {
     qint64 cardId = 0;
     if (ctx.args.size() != 1 || !parseId(ctx.args[0], &cardId)) {

@@ -2,6 +2,7 @@
 // a card on the installed ports.
 
 #include "cli/Cli.h"
+#include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "link/Detect.h"
 #include "link/PortNames.h"
@@ -15,11 +16,6 @@
 namespace lumivex::cli {
 namespace {
 
-struct StderrReporter : CompileReporter {
-    void result(const QString& paneText) override { err(paneText); }
-    void message(const QString& boxText) override { err(boxText); }
-};
-
 int send(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {QStringLiteral("all")});
     int baud = 115200;
@@ -29,9 +25,8 @@ int send(Context& ctx) {
     const QString port = o.value(QStringLiteral("port"));
     QList<qint64> ids;
     for (const QString& a : o.positional()) {
-        bool ok = false;
-        const qint64 id = a.toLongLong(&ok);
-        if (!ok || id < 0) {
+        qint64 id = 0;
+        if (!parseId(a, &id)) {
             return usageError(QStringLiteral("not a program id: %1").arg(a));
         }
         ids.append(id);

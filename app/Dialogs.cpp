@@ -1,7 +1,7 @@
 #include "app/Dialogs.h"
 
-#include "app/MainForm.h"
-#include "app/Ui.h"
+#include "app/MainWindow.h"
+#include "ui/Ui.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 
@@ -83,7 +83,7 @@ const QStringList& scanModeValues() {
 
 // ------------------------------------------------------------------ about
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TAboutBox"));
     setWindowTitle(QStringLiteral("关于..."));
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
 // ------------------------------------------------------------- new screen
 
-TNcardform::TNcardform(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
+NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("TNcardform"));
     setWindowTitle(QStringLiteral("新建屏(节目组)"));
     auto* grid = new QGridLayout(this);
@@ -164,7 +164,7 @@ TNcardform::TNcardform(QWidget* parent, Store* store) : QDialog(parent), m_store
                     4);
 }
 
-void TNcardform::tryAccept() {
+void NewScreenDialog::tryAccept() {
     const QString name = Edit1->text();
     try {
         if (screens::findByName(*m_store, name)) {
@@ -180,7 +180,7 @@ void TNcardform::tryAccept() {
 
 // --------------------------------------------------------- program group
 
-Tngpform::Tngpform(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
+NewGroupDialog::NewGroupDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("Tngpform"));
     setWindowTitle(QStringLiteral("新控制卡"));
     auto* layout = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ Tngpform::Tngpform(QWidget* parent, Store* store) : QDialog(parent), m_store(sto
     layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("Cancel")));
 }
 
-void Tngpform::tryAccept() {
+void NewGroupDialog::tryAccept() {
     const QString name = Edit1->text();
     try {
         if (groups::exists(*m_store, cardId, name)) {
@@ -207,7 +207,7 @@ void Tngpform::tryAccept() {
 
 // ---------------------------------------------------------------- rename
 
-Thintform::Thintform(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
+RenameDialog::RenameDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("Thintform"));
     setWindowTitle(QStringLiteral("重命名"));
     auto* layout = new QVBoxLayout(this);
@@ -219,7 +219,7 @@ Thintform::Thintform(QWidget* parent, Store* store) : QDialog(parent), m_store(s
     layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("取消")));
 }
 
-void Thintform::tryAccept() {
+void RenameDialog::tryAccept() {
     const QString name = Edit1->text();
     if (name.trimmed().isEmpty()) {
         ui::information(this, messages::enterName());
@@ -241,7 +241,7 @@ void Thintform::tryAccept() {
 
 // -------------------------------------------------------------- renumber
 
-Tsetidf::Tsetidf(TMainForm* mainForm, Store* store) : QDialog(mainForm), m_main(mainForm), m_store(store) {
+RenumberDialog::RenumberDialog(MainWindow* mainForm, Store* store) : QDialog(mainForm), m_main(mainForm), m_store(store) {
     setObjectName(QStringLiteral("Tsetidf"));
     setWindowTitle(QStringLiteral("重新设置ID"));
     setModal(false);
@@ -272,14 +272,14 @@ Tsetidf::Tsetidf(TMainForm* mainForm, Store* store) : QDialog(mainForm), m_main(
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 4, 0, 1, 3);
-    connect(ok, &QPushButton::clicked, this, &Tsetidf::tryAccept);
+    connect(ok, &QPushButton::clicked, this, &RenumberDialog::tryAccept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Deleting the old program from the card needs the card commands; until
     // a handler is attached the button stays hidden.
     deleteOldButton->setVisible(false);
 }
 
-void Tsetidf::openFor(qint64 programId) {
+void RenumberDialog::openFor(qint64 programId) {
     const auto row = items::byId(*m_store, programId);
     if (!row) {
         return;
@@ -298,7 +298,7 @@ void Tsetidf::openFor(qint64 programId) {
     activateWindow();
 }
 
-void Tsetidf::tryAccept() {
+void RenumberDialog::tryAccept() {
     const int target = newNumber->value();
     if (target == m_oldItem) {
         accept();

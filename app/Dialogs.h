@@ -16,23 +16,23 @@ class QSpinBox;
 namespace lumivex {
 
 class Store;
-class TMainForm;
+class MainWindow;
 
 // Built-in scan-mode entries of the screen dialogs (values "0".."9", "a".."o", "q", "r").
 const QStringList& scanModeTexts();
 const QStringList& scanModeValues();
 
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent);
+    explicit AboutBox(QWidget* parent);
 };
 
 // New screen.
-class TNcardform : public QDialog {
+class NewScreenDialog : public QDialog {
     Q_OBJECT
 public:
-    TNcardform(QWidget* parent, Store* store);
+    NewScreenDialog(QWidget* parent, Store* store);
 
     QLineEdit* Edit1 = nullptr;   // name
     QSpinBox* kw = nullptr;       // width
@@ -52,10 +52,10 @@ private:
 };
 
 // New program group.
-class Tngpform : public QDialog {
+class NewGroupDialog : public QDialog {
     Q_OBJECT
 public:
-    Tngpform(QWidget* parent, Store* store);
+    NewGroupDialog(QWidget* parent, Store* store);
     QLineEdit* Edit1 = nullptr;
     qint64 cardId = -1;
     void tryAccept();
@@ -65,10 +65,10 @@ private:
 };
 
 // Rename a screen or a program.
-class Thintform : public QDialog {
+class RenameDialog : public QDialog {
     Q_OBJECT
 public:
-    Thintform(QWidget* parent, Store* store);
+    RenameDialog(QWidget* parent, Store* store);
     QLineEdit* Edit1 = nullptr;
     void tryAccept();
 
@@ -77,10 +77,10 @@ private:
 };
 
 // Change a program's number. Not modal.
-class Tsetidf : public QDialog {
+class RenumberDialog : public QDialog {
     Q_OBJECT
 public:
-    Tsetidf(TMainForm* mainForm, Store* store);
+    RenumberDialog(MainWindow* mainForm, Store* store);
 
     // Fills the dialog for a program and shows it.
     void openFor(qint64 programId);
@@ -96,7 +96,7 @@ public:
     int oldItem() const { return m_oldItem; }
 
 private:
-    TMainForm* m_main;
+    MainWindow* m_main;
     Store* m_store;
     qint64 m_programId = -1;
     qint64 m_screenId = -1;

@@ -2,7 +2,7 @@
 // control. Windows that are not open yet are skipped; each dialog only has
 // to carry the object names below to take part.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "store/Tables.h"
 
 #include <QAbstractButton>
@@ -212,7 +212,7 @@ QObject* findOwn(QObject* root, const QString& name) {
     return nullptr;
 }
 
-QWidget* findWindow(TMainForm* main, const char* window) {
+QWidget* findWindow(MainWindow* main, const char* window) {
     const QString name = QString::fromUtf8(window);
     if (name == QLatin1String(kMain)) {
         return main;
@@ -225,7 +225,7 @@ QWidget* findWindow(TMainForm* main, const char* window) {
     return nullptr;
 }
 
-QObject* findControl(TMainForm* main, const Target& t) {
+QObject* findControl(MainWindow* main, const Target& t) {
     QWidget* window = findWindow(main, t.window);
     if (!window) {
         return nullptr;
@@ -269,7 +269,7 @@ void setCaption(QObject* target, bool isWindow, const QString& text) {
 
 }  // namespace
 
-void TMainForm::RefreshEnglish(const QString& column) {
+void MainWindow::RefreshEnglish(const QString& column) {
     const QStringList rows = language::texts(*m_conn, column, QStringLiteral("主窗口"), true);
     const auto& set = mainSet();
     qsizetype cursor = 0;

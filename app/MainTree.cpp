@@ -1,8 +1,8 @@
 // The screen and program tree of the main window and its commands.
 
 #include "app/Dialogs.h"
-#include "app/MainForm.h"
-#include "app/Ui.h"
+#include "app/MainWindow.h"
+#include "ui/Ui.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 
@@ -35,13 +35,13 @@ bool isPaged(int filetype) { return filetype == 1 || filetype == 4; }
 
 }  // namespace
 
-qint64 TMainForm::nodeId(const QTreeWidgetItem* node) {
+qint64 MainWindow::nodeId(const QTreeWidgetItem* node) {
     if (!node) return -1;
     const QVariant v = node->data(0, kIdRole);
     return v.isValid() ? v.toLongLong() : -1;
 }
 
-int TMainForm::nodeLevel(const QTreeWidgetItem* node) {
+int MainWindow::nodeLevel(const QTreeWidgetItem* node) {
     int level = 0;
     for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
         ++level;
@@ -49,12 +49,12 @@ int TMainForm::nodeLevel(const QTreeWidgetItem* node) {
     return level;
 }
 
-QString TMainForm::programLabel(const QString& name, int item, int frame) const {
+QString MainWindow::programLabel(const QString& name, int item, int frame) const {
     return name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
            FrameSuffixText;
 }
 
-void TMainForm::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
+void MainWindow::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
                              const QString& suffix) {
     for (int k = 1; k <= frame; ++k) {
         auto* page = new QTreeWidgetItem(
@@ -64,7 +64,7 @@ void TMainForm::addPageNodes(QTreeWidgetItem* node, int item, int frame, const Q
     }
 }
 
-void TMainForm::LoadTree() {
+void MainWindow::LoadTree() {
     m_tree->clear();
     try {
         for (const CardRow& card : screens::all(*m_conn)) {
@@ -85,7 +85,7 @@ void TMainForm::LoadTree() {
     }
 }
 
-QTreeWidgetItem* TMainForm::FindItemNode(qint64 itemId) const {
+QTreeWidgetItem* MainWindow::FindItemNode(qint64 itemId) const {
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* screen = m_tree->topLevelItem(i);
         for (int j = 0; j < screen->childCount(); ++j) {
@@ -97,7 +97,7 @@ QTreeWidgetItem* TMainForm::FindItemNode(qint64 itemId) const {
     return nullptr;
 }
 
-QTreeWidgetItem* TMainForm::FindScreenNode(qint64 screenId) const {
+QTreeWidgetItem* MainWindow::FindScreenNode(qint64 screenId) const {
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         if (nodeId(m_tree->topLevelItem(i)) == screenId) {
             return m_tree->topLevelItem(i);
@@ -106,7 +106,7 @@ QTreeWidgetItem* TMainForm::FindScreenNode(qint64 screenId) const {
     return nullptr;
 }
 
-QTreeWidgetItem* TMainForm::selectedScreenNode() const {
+QTreeWidgetItem* MainWindow::selectedScreenNode() const {
     QTreeWidgetItem* node = m_tree->currentItem();
     while (node && node->parent()) {
         node = node->parent();
@@ -114,7 +114,7 @@ QTreeWidgetItem* TMainForm::selectedScreenNode() const {
     return node;
 }
 
-QTreeWidgetItem* TMainForm::addProgramNode(qint64 screenId, qint64 itemId, const QString& name, int item, int frame,
+QTreeWidgetItem* MainWindow::addProgramNode(qint64 screenId, qint64 itemId, const QString& name, int item, int frame,
                                            int filetype) {
     QTreeWidgetItem* screen = FindScreenNode(screenId);
     if (!screen) {
@@ -128,7 +128,7 @@ QTreeWidgetItem* TMainForm::addProgramNode(qint64 screenId, qint64 itemId, const
     return node;
 }
 
-void TMainForm::relabelProgramNode(qint64 itemId, const QString& name, int item, int frame, int filetype) {
+void MainWindow::relabelProgramNode(qint64 itemId, const QString& name, int item, int frame, int filetype) {
     QTreeWidgetItem* node = FindItemNode(itemId);
     if (!node) {
         return;
@@ -142,7 +142,7 @@ void TMainForm::relabelProgramNode(qint64 itemId, const QString& name, int item,
 
 // ---------------------------------------------------------------- popups
 
-void TMainForm::showTreePopup(const QPoint& pos) {
+void MainWindow::showTreePopup(const QPoint& pos) {
     QTreeWidgetItem* node = m_tree->itemAt(pos);
     if (!node) {
         return;
@@ -165,7 +165,7 @@ void TMainForm::showTreePopup(const QPoint& pos) {
 
 // -------------------------------------------------------------- commands
 
-void TMainForm::addScreen() {
+void MainWindow::addScreen() {
     try {
         if (const auto newest = screens::newest(*m_conn)) {
             m_ncard->kw->setValue(newest->width);
@@ -206,7 +206,7 @@ void TMainForm::addScreen() {
     }
 }
 
-void TMainForm::addGroup() {
+void MainWindow::addGroup() {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || nodeLevel(node) != 0) {
         ShowTreeHint(messages::selectScreen(), 80, 50);
@@ -228,7 +228,7 @@ void TMainForm::addGroup() {
     node->addChild(group);
 }
 
-void TMainForm::renameSelected() {
+void MainWindow::renameSelected() {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node) {
         return;
@@ -266,7 +266,7 @@ void TMainForm::renameSelected() {
     }
 }
 
-void TMainForm::renumberSelected() {
+void MainWindow::renumberSelected() {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
         return;
@@ -278,7 +278,7 @@ void TMainForm::renumberSelected() {
     }
 }
 
-void TMainForm::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
+void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
     if (QTreeWidgetItem* node = FindItemNode(itemId)) {
         // The renumber labels always use these texts, whatever the language.
         node->setText(0, name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
@@ -295,7 +295,7 @@ void TMainForm::programRenumbered(qint64 itemId, const QString& name, int item, 
     }
 }
 
-void TMainForm::moveSelected(int direction) {
+void MainWindow::moveSelected(int direction) {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || nodeLevel(node) != 1) {
         return;
@@ -314,7 +314,7 @@ void TMainForm::moveSelected(int direction) {
     m_tree->setCurrentItem(node);
 }
 
-void TMainForm::removeSelectedScreen() {
+void MainWindow::removeSelectedScreen() {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || nodeLevel(node) != 0) {
         return;
@@ -336,7 +336,7 @@ void TMainForm::removeSelectedScreen() {
     delete node;
 }
 
-void TMainForm::openNode(QTreeWidgetItem* node) {
+void MainWindow::openNode(QTreeWidgetItem* node) {
     if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
         return;
     }
@@ -385,7 +385,7 @@ void TMainForm::openNode(QTreeWidgetItem* node) {
     }
 }
 
-void TMainForm::newProgram(int type) {
+void MainWindow::newProgram(int type) {
     QTreeWidgetItem* screen = selectedScreenNode();
     if (!screen) {
         ShowTreeHint(messages::selectScreen(), 120, 50);

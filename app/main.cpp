@@ -1,7 +1,7 @@
 // Lumivex: screens, programs and controller cards of LED message displays.
 
-#include "app/MainForm.h"
-#include "app/Ui.h"
+#include "app/MainWindow.h"
+#include "ui/Ui.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
     }
     lumivex::AppSettings settings(lumivex::AppSettings::resolveDataFolder(dataDir));
 
-    std::unique_ptr<lumivex::TMainForm> window;
+    std::unique_ptr<lumivex::MainWindow> window;
     try {
         auto store = lumivex::Store::open(settings.storePath(), settings.databasePassword());
         QDir().mkpath(settings.tmpFolder());
         QDir().mkpath(settings.tempFolder());
-        window = std::make_unique<lumivex::TMainForm>(settings, std::move(store));
+        window = std::make_unique<lumivex::MainWindow>(settings, std::move(store));
     } catch (const lumivex::StoreError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), e.text());
         return 1;

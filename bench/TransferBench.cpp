@@ -3,7 +3,7 @@
 // soon the next block follows an acknowledgement.
 
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "link/Transfer.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +66,7 @@ void BM_SendBitmapProgram(benchmark::State& state) {
         state.SkipWithError("the virtual card did not start");
         return;
     }
-    SerialLink link;
+    CardLink link;
     link.setPortNames(PortNames({{1, card.device}}, {}));
     if (!link.open(1, kBaud)) {
         state.SkipWithError("cannot open the pseudo-terminal");
@@ -84,7 +84,7 @@ void BM_SendBitmapProgram(benchmark::State& state) {
     clock.start();
     qint64 lastAckNs = -1;
     QObject::connect(&link.events(), &LinkEvents::ackNumberSet, [&](quint16) { lastAckNs = clock.nsecsElapsed(); });
-    QObject::connect(&link, &SerialLink::written, [&](qint64 n) {
+    QObject::connect(&link, &CardLink::written, [&](qint64 n) {
         // A block follows an acknowledgement: the program's turnaround.
         if (lastAckNs >= 0 && n > 1000) turnaroundsUs.push_back((clock.nsecsElapsed() - lastAckNs) / 1000.0);
         lastAckNs = -1;

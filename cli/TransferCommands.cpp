@@ -4,10 +4,10 @@
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
 #include "content/Compilers.h"
-#include "link/Detect.h"
+#include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "link/Transfer.h"
 
 #include <QEventLoop>
@@ -39,7 +39,7 @@ int send(Context& ctx) {
         return kFailed;
     }
 
-    SerialLink link;
+    CardLink link;
     link.setPortNames(PortNames::fromSettings(ctx.settings()));
     QString error;
     if (!link.openDevice(port, baud, &error)) {
@@ -100,13 +100,13 @@ int detect(Context& ctx) {
     if (!ctx.args.isEmpty()) {
         return usageError(QStringLiteral("detect takes no arguments"));
     }
-    SerialLink link;
+    CardLink link;
     link.setPortNames(PortNames::fromSettings(ctx.settings()));
-    TestCOMThread detector(link, link.portNames().installedPortNames());
+    PortDetector detector(link, link.portNames().installedPortNames());
     QEventLoop loop;
     QString foundPort;
     int foundBaud = 0;
-    QObject::connect(&detector, &TestCOMThread::found, [&](const QString& name, int, int baud) {
+    QObject::connect(&detector, &PortDetector::found, [&](const QString& name, int, int baud) {
         foundPort = name;
         foundBaud = baud;
     });

@@ -32,7 +32,7 @@ enum class AckButton {
     ClockDisplaySend,  // TTimeF RzBitBtn6     ('I')
     BrightnessSend,    // Tlightsetf RzBitBtn22 ('U')
     PowerSend,         // Tautodownf RzBitBtn13 ('O')
-    RateSend,          // Tcommuf RzBitBtn3    ('Q')
+    RateSend,          // LinkSettingsDialog RzBitBtn3    ('Q')
 };
 
 struct AckButtonName {

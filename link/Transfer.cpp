@@ -1,7 +1,7 @@
 #include "link/Transfer.h"
 
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 
 #include <QTimer>
 
@@ -27,14 +27,14 @@ QString transferBusyText(bool english) {
     return english ? QStringLiteral("Busy: wait for the transfer to end") : QStringLiteral("正在发送,请稍候");
 }
 
-// ------------------------------------------------------------ SendRVFThread
+// ------------------------------------------------------------ TransferWorker
 
-struct SendRVFThread::Waker {
+struct TransferWorker::Waker {
     std::mutex mutex;
     std::condition_variable cv;
 };
 
-SendRVFThread::SendRVFThread(SerialLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent)
+TransferWorker::TransferWorker(CardLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent)
     : QThread(parent), m_link(link), m_stream(std::move(stream)), m_mode(mode), m_programId(programId),
       m_waker(new Waker) {
     m_count = transferBlockCount(m_stream.size());
@@ -48,19 +48,19 @@ SendRVFThread::SendRVFThread(SerialLink& link, QByteArray stream, int mode, qint
             Qt::DirectConnection);
 }
 
-SendRVFThread::~SendRVFThread() {
+TransferWorker::~TransferWorker() {
     requestStop();
     wait();
     delete m_waker;
 }
 
-void SendRVFThread::requestStop() {
+void TransferWorker::requestStop() {
     std::lock_guard lock(m_waker->mutex);
     m_stop.store(true);
     m_waker->cv.notify_all();
 }
 
-bool SendRVFThread::awaitAck(int programNumber) {
+bool TransferWorker::awaitAck(int programNumber) {
     const auto deadline = std::chrono::steady_clock::now() + m_ackTimeout;
     std::unique_lock lock(m_waker->mutex);
     // Compared as 16-bit values: an answer with a high byte never matches.
@@ -70,7 +70,7 @@ bool SendRVFThread::awaitAck(int programNumber) {
     return answered && !m_stop.load();
 }
 
-void SendRVFThread::run() {
+void TransferWorker::run() {
     bool ok = true;
     for (int i = 0; i < m_count && !m_stop.load(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
@@ -101,7 +101,7 @@ void SendRVFThread::run() {
 
 // ------------------------------------------------------------ ProgramSender
 
-ProgramSender::ProgramSender(SerialLink& link, QObject* parent) : QObject(parent), m_link(link) {}
+ProgramSender::ProgramSender(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {}
 
 ProgramSender::~ProgramSender() {
     if (m_thread) {
@@ -158,10 +158,10 @@ bool ProgramSender::sendAll(const QList<qint64>& itemIds, const Compiler& compil
 }
 
 bool ProgramSender::start(QByteArray stream, int mode, qint64 programId) {
-    auto* thread = new SendRVFThread(m_link, std::move(stream), mode, programId, this);
+    auto* thread = new TransferWorker(m_link, std::move(stream), mode, programId, this);
     thread->setAckTimeout(m_ackTimeout);
     m_thread = thread;
-    connect(thread, &SendRVFThread::blockAcknowledged, this, &ProgramSender::progressChanged,
+    connect(thread, &TransferWorker::blockAcknowledged, this, &ProgramSender::progressChanged,
             Qt::QueuedConnection);
     connect(thread, &QThread::finished, this, [this, thread] {
         const bool ok = thread->succeeded();

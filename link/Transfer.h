@@ -18,7 +18,7 @@
 
 namespace lumivex {
 
-class SerialLink;
+class CardLink;
 
 // The one-transfer-at-a-time rule, shared by transfers and uploads.
 class TransferGate {
@@ -34,11 +34,11 @@ constexpr int kTransferAll = 2;  // send-all: screen off before, on after
 // The worker of one transfer. It owns its stream and ends after the last
 // block or the first block that was not acknowledged. It never touches a
 // window: progress and the end are signals.
-class SendRVFThread : public QThread {
+class TransferWorker : public QThread {
     Q_OBJECT
 public:
-    SendRVFThread(SerialLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent = nullptr);
-    ~SendRVFThread() override;
+    TransferWorker(CardLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent = nullptr);
+    ~TransferWorker() override;
 
     int mode() const { return m_mode; }
     qint64 programId() const { return m_programId; }
@@ -66,7 +66,7 @@ protected:
 private:
     bool awaitAck(int programNumber);
 
-    SerialLink& m_link;
+    CardLink& m_link;
     QByteArray m_stream;
     int m_mode;
     qint64 m_programId;
@@ -92,7 +92,7 @@ public:
     // by its id. Returns the number of blocks appended.
     using Compiler = std::function<int(QByteArray& stream, qint64 itemId, int callerMode)>;
 
-    ProgramSender(SerialLink& link, QObject* parent = nullptr);
+    ProgramSender(CardLink& link, QObject* parent = nullptr);
     // Stops a running transfer and waits for its worker.
     ~ProgramSender() override;
 
@@ -105,7 +105,7 @@ public:
     bool sendStream(QByteArray stream, int mode, qint64 programId);
 
     bool running() const { return m_thread != nullptr || m_preparing; }
-    SendRVFThread* thread() const { return m_thread; }
+    TransferWorker* thread() const { return m_thread; }
     // 0..100 of the running transfer (the send-all dialog shows it).
     int progressValue() const;
 
@@ -123,8 +123,8 @@ signals:
 private:
     bool start(QByteArray stream, int mode, qint64 programId);
 
-    SerialLink& m_link;
-    SendRVFThread* m_thread = nullptr;
+    CardLink& m_link;
+    TransferWorker* m_thread = nullptr;
     bool m_preparing = false;
     std::chrono::milliseconds m_screenOffPause{1000};
     std::chrono::milliseconds m_ackTimeout{5000};

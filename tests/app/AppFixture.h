@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MainForm.h"
-#include "app/Ui.h"
+#include "app/MainWindow.h"
+#include "ui/Ui.h"
 #include "tests/support/TestStore.h"
 
 #include <QDialog>
@@ -36,9 +36,9 @@ public:
     }
 
     // Opens the main window on the store as it is now and shows it.
-    TMainForm& start() {
+    MainWindow& start() {
         ts.close();
-        form = std::make_unique<TMainForm>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()));
+        form = std::make_unique<MainWindow>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()));
         form->show();
         // Without a serial port the start-up warns once; tests look at what follows.
         messages.removeAll(QStringLiteral("    打开端口错误! 未找到串口    "));
@@ -46,7 +46,7 @@ public:
     }
 
     TestStore ts;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::function<void(QDialog*)> onDialog;

@@ -3,7 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "content/ProgramSave.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "link/Transfer.h"
 #include "store/Tables.h"
 
@@ -33,7 +33,7 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
     const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, fields, *doc);
     ASSERT_TRUE(saved.ok());
     const qint64 id = saved.id;
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     ASSERT_TRUE(f.link().isOpen());
 
     f.tree()->setCurrentItem(f.FindItemNode(id));
@@ -63,7 +63,7 @@ TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
     auto doc = Document::textProgram(QStringLiteral("x"), 0, '0');
     const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
     ASSERT_TRUE(saved.ok());
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.sendProgram(saved.id);
     ASSERT_TRUE(TransferGate::busy());
     // The card never answers; the window goes while the worker waits.

@@ -7,7 +7,7 @@
 
 #include "link/LinkEvents.h"
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "sim/CardModel.h"
 #include "sim/CardServer.h"
 
@@ -97,7 +97,7 @@ TEST(ReceivePathFuzz, RandomAndMutatedBytes) {
     SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
     Generator gen(seed);
 
-    SerialLink link;  // the real receive path: echo, receiver, dispatcher
+    CardLink link;  // the real receive path: echo, receiver, dispatcher
     link.setResponseText1("r1");
     link.setResponseText2("r2");
     link.setResponseText3("r3");

@@ -2,7 +2,7 @@
 // commands go out through the transport and QSerialPort, the card answers,
 // and the answers come back through the receive path and the dispatcher.
 
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "sim/Pty.h"
 #include "store/AppSettings.h"
 #include "tests/sim/SimTestSupport.h"
@@ -77,7 +77,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess card;
-    SerialLink link;
+    CardLink link;
 };
 
 }  // namespace
@@ -86,10 +86,10 @@ TEST_F(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     ASSERT_NO_FATAL_FAILURE(start());
     LinkEvents& e = link.events();
     QSignalSpy buttons(&e, &LinkEvents::buttonAcknowledged);
-    QSignalSpy results(&link, &SerialLink::resultTextChanged);
+    QSignalSpy results(&link, &CardLink::resultTextChanged);
     QSignalSpy params(&e, &LinkEvents::screenParamsRead);
     QSignalSpy clock(&e, &LinkEvents::clockRead);
-    QSignalSpy echo(&link, &SerialLink::echoChanged);
+    QSignalSpy echo(&link, &CardLink::echoChanged);
 
     auto lastButton = [&] { return buttons.isEmpty() ? -1 : int(buttons.last().at(0).value<AckButton>()); };
 
@@ -187,9 +187,9 @@ TEST_F(EndToEnd, ProgramTransferFromAWorkerThread) {
         }
         done = true;
     });
-    QSignalSpy result(&link, &SerialLink::resultTextChanged);
-    QSignalSpy ok(&link, &SerialLink::okTextChanged);
-    QSignalSpy lose(&link, &SerialLink::loseTextChanged);
+    QSignalSpy result(&link, &CardLink::resultTextChanged);
+    QSignalSpy ok(&link, &CardLink::okTextChanged);
+    QSignalSpy lose(&link, &CardLink::loseTextChanged);
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
     worker.join();
     ASSERT_TRUE(finished);

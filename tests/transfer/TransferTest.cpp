@@ -1,12 +1,12 @@
 // Program transfer, link settings and port detection against the virtual
 // card on a pseudo-terminal.
 
-#include "app/Ui.h"
-#include "link/Commu.h"
-#include "link/Detect.h"
+#include "ui/Ui.h"
+#include "link/LinkSettingsDialog.h"
+#include "link/PortDetector.h"
 #include "link/Protocol.h"
-#include "link/Seltosend.h"
-#include "link/SerialLink.h"
+#include "link/SendAllDialog.h"
+#include "link/CardLink.h"
 #include "link/Transfer.h"
 #include "store/AppSettings.h"
 #include "tests/sim/SimTestSupport.h"
@@ -93,7 +93,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess card;
-    SerialLink link;
+    CardLink link;
 };
 
 TEST_F(Transfer, SendAllThreeBlocksAcknowledged) {
@@ -108,7 +108,7 @@ TEST_F(Transfer, SendAllThreeBlocksAcknowledged) {
     });
     qint64 screenOnAfter = -1;
     link.setMonitorStarted(true);
-    QObject::connect(&link, &SerialLink::monitorLine, [&](const QString& line) {
+    QObject::connect(&link, &CardLink::monitorLine, [&](const QString& line) {
         if (line.contains(" 4B 31 ") && sinceLastAck.isValid()) screenOnAfter = sinceLastAck.elapsed();
     });
     QSignalSpy done(&sender, &ProgramSender::finished);
@@ -191,9 +191,9 @@ TEST_F(Transfer, AcknowledgementMustMatchAsSixteenBits) {
         {EncodeFrame(test::hex("00 06"), 'A'), false},
     };
     for (const auto& c : cases) {
-        SendRVFThread worker(link, blocks(1, 5), kTransferOne, 1);
+        TransferWorker worker(link, blocks(1, 5), kTransferOne, 1);
         worker.setAckTimeout(400ms);
-        QSignalSpy ended(&worker, &SendRVFThread::transferEnded);
+        QSignalSpy ended(&worker, &TransferWorker::transferEnded);
         // The worker clears the value before it writes the block; answer after that.
         link.events().ackNumber.store(0x1234);
         worker.start();
@@ -207,7 +207,7 @@ TEST_F(Transfer, AcknowledgementMustMatchAsSixteenBits) {
 TEST_F(Transfer, StreamsAreSentInWholeBlocksOnly) {
     QByteArray stream = blocks(2);
     stream.append(QByteArray(40000 - stream.size(), '\0'));  // 40,000 bytes: two blocks and a rest
-    SendRVFThread worker(link, stream, kTransferOne, 1);
+    TransferWorker worker(link, stream, kTransferOne, 1);
     EXPECT_EQ(worker.blockCount(), 2);
 }
 
@@ -221,8 +221,8 @@ TEST_F(Transfer, StartupFallsBackToTheOnlyInstalledPort) {
         boxes << t;
         return QMessageBox::Ok;
     });
-    Tcommuf dialog(link, ts.store());
-    QSignalSpy caption(&dialog, &Tcommuf::linkCaptionChanged);
+    LinkSettingsDialog dialog(link, ts.store());
+    QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
     dialog.OpenLinkAtStartup();
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_TRUE(link.isOpen());
@@ -239,7 +239,7 @@ TEST_F(Transfer, StartupWithoutAnyPortWarnsOnce) {
         boxes << t;
         return QMessageBox::Ok;
     });
-    Tcommuf dialog(link, ts.store());
+    LinkSettingsDialog dialog(link, ts.store());
     dialog.OpenLinkAtStartup();
     EXPECT_EQ(boxes, QStringList{"    打开端口错误! 未找到串口    "});
     EXPECT_FALSE(link.isOpen());
@@ -248,7 +248,7 @@ TEST_F(Transfer, StartupWithoutAnyPortWarnsOnce) {
 TEST_F(Transfer, LinkDialogStoresPortAndRateWhicheverButtonCloses) {
     test::TestStore ts;
     link.setPortNames(PortNames({}, {}));
-    Tcommuf dialog(link, ts.store());
+    LinkSettingsDialog dialog(link, ts.store());
     ui::setDialogHook([&](QDialog* d) {
         EXPECT_EQ(dialog.comsel->currentIndex(), 0);
         EXPECT_EQ(dialog.selectedRateValue(), '7');
@@ -269,7 +269,7 @@ TEST_F(Transfer, LinkDialogStoresPortAndRateWhicheverButtonCloses) {
 TEST_F(Transfer, RateChangeFollowsTheCard) {
     openOn(startCard({"--strict-rate"}));
     test::TestStore ts;
-    Tcommuf dialog(link, ts.store());
+    LinkSettingsDialog dialog(link, ts.store());
     dialog.comsel->setCurrentIndex(2);  // COM3
     dialog.selectRateValue('5');
     dialog.sendRate();
@@ -288,23 +288,23 @@ TEST_F(Transfer, DetectionFindsTheCardAtItsRate) {
     link.setPortNames(PortNames({}, {device}));
     const QStringList ports = link.portNames().installedPortNames();
     ASSERT_EQ(ports.size(), 1);
-    TestCOMThread detector(link, ports);
-    QSignalSpy found(&detector, &TestCOMThread::found);
+    PortDetector detector(link, ports);
+    QSignalSpy found(&detector, &PortDetector::found);
     QSignalSpy finished(&detector, &QThread::finished);
     detector.start();
     ASSERT_TRUE(signalled(finished, 15000));
     ASSERT_EQ(found.count(), 1);
     EXPECT_EQ(found.at(0).at(2).toInt(), 19200);
     EXPECT_EQ(detector.attempts(), 4);  // 115,200, 57,600 and 38,400 fail first
-    EXPECT_FALSE(TestCOMThread::running());
+    EXPECT_FALSE(PortDetector::running());
 }
 
 TEST_F(Transfer, DetectionReportsNothingFound) {
     const QString device = startCard({"--strict-rate", "--baud", "2400"});
     link.setPortNames(PortNames({}, {device}));
-    TestCOMThread detector(link, link.portNames().installedPortNames());
+    PortDetector detector(link, link.portNames().installedPortNames());
     detector.setPolls(50);
-    QSignalSpy notFound(&detector, &TestCOMThread::notFound);
+    QSignalSpy notFound(&detector, &PortDetector::notFound);
     QSignalSpy finished(&detector, &QThread::finished);
     detector.start();
     ASSERT_TRUE(signalled(finished, 15000));
@@ -322,7 +322,7 @@ TEST_F(Transfer, SendAllDialogFillsChecksAndComesBack) {
     ProgramSender sender(link);
     sender.setScreenOffPause(100ms);
     sender.setAckTimeout(500ms);
-    Tsendallf dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
+    SendAllDialog dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
     dialog.setCompiler([](QByteArray& s, qint64, int) {
         s += blocks(2);
         return 2;
@@ -337,7 +337,7 @@ TEST_F(Transfer, SendAllDialogFillsChecksAndComesBack) {
     EXPECT_TRUE(dialog.checkedPrograms().isEmpty());
     dialog.checkAll(true);
 
-    QSignalSpy finished(&dialog, &Tsendallf::sendingFinished);
+    QSignalSpy finished(&dialog, &SendAllDialog::sendingFinished);
     dialog.startSending();
     EXPECT_FALSE(dialog.RzBitBtn4->isEnabled());
     EXPECT_FALSE(dialog.RzCheckTree1->isEnabled());

@@ -1,6 +1,6 @@
-#include "link/Seltosend.h"
+#include "link/SendAllDialog.h"
 
-#include "app/Ui.h"
+#include "ui/Ui.h"
 #include "store/Tables.h"
 
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 
 namespace lumivex {
 
-Tsendallf::Tsendallf(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent)
+SendAllDialog::SendAllDialog(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent)
     : QDialog(parent), m_sender(sender), m_store(store), m_frameSuffix(std::move(frameSuffix)) {
     setObjectName(QStringLiteral("Tsendallf"));
     setWindowTitle(QStringLiteral("发送节目"));
@@ -44,7 +44,7 @@ Tsendallf::Tsendallf(ProgramSender& sender, Store& store, std::function<QString(
 
     connect(all, &QPushButton::clicked, this, [this] { checkAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { checkAll(false); });
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Tsendallf::startSending);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &SendAllDialog::startSending);
 
     // The worker writes the progress; the window shows it at its own pace.
     Timer1 = new QTimer(this);
@@ -64,7 +64,7 @@ Tsendallf::Tsendallf(ProgramSender& sender, Store& store, std::function<QString(
     });
 }
 
-bool Tsendallf::fill(qint64 screenId) {
+bool SendAllDialog::fill(qint64 screenId) {
     setProperty("Tag", screenId);
     const QList<ItemRow> rows = items::forScreen(m_store, screenId);
     if (rows.isEmpty()) {
@@ -84,7 +84,7 @@ bool Tsendallf::fill(qint64 screenId) {
     return true;
 }
 
-bool Tsendallf::openFor(qint64 screenId) {
+bool SendAllDialog::openFor(qint64 screenId) {
     if (!fill(screenId)) {
         return false;
     }
@@ -95,13 +95,13 @@ bool Tsendallf::openFor(qint64 screenId) {
     return true;
 }
 
-void Tsendallf::checkAll(bool checked) {
+void SendAllDialog::checkAll(bool checked) {
     for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
         RzCheckTree1->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
-QList<qint64> Tsendallf::checkedPrograms() const {
+QList<qint64> SendAllDialog::checkedPrograms() const {
     QList<qint64> out;
     for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
@@ -110,12 +110,12 @@ QList<qint64> Tsendallf::checkedPrograms() const {
     return out;
 }
 
-void Tsendallf::setIdle(bool idle) {
+void SendAllDialog::setIdle(bool idle) {
     RzCheckTree1->setEnabled(idle);
     RzBitBtn4->setEnabled(idle);
 }
 
-void Tsendallf::startSending() {
+void SendAllDialog::startSending() {
     const QList<qint64> ids = checkedPrograms();
     progress->setValue(0);
     m_mine = true;

@@ -1,8 +1,8 @@
-#include "link/Detect.h"
+#include "link/PortDetector.h"
 
 #include "link/PortNames.h"
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -13,12 +13,12 @@ namespace {
 std::atomic<bool> g_detecting{false};
 }
 
-bool TestCOMThread::running() { return g_detecting.load(); }
+bool PortDetector::running() { return g_detecting.load(); }
 
-TestCOMThread::TestCOMThread(SerialLink& link, QStringList ports, QObject* parent)
+PortDetector::PortDetector(CardLink& link, QStringList ports, QObject* parent)
     : QThread(parent), m_link(link), m_ports(std::move(ports)) {}
 
-TestCOMThread::~TestCOMThread() {
+PortDetector::~PortDetector() {
     // The worker may be waiting for the UI thread to open a port; keep
     // serving those calls while it winds down.
     m_stop.store(true);
@@ -27,7 +27,7 @@ TestCOMThread::~TestCOMThread() {
     }
 }
 
-bool TestCOMThread::openOnLinkThread(int com, int baud) {
+bool PortDetector::openOnLinkThread(int com, int baud) {
     // The port belongs to the UI thread; open it there and wait for the result.
     bool ok = false;
     QMetaObject::invokeMethod(
@@ -35,7 +35,7 @@ bool TestCOMThread::openOnLinkThread(int com, int baud) {
     return ok;
 }
 
-void TestCOMThread::run() {
+void PortDetector::run() {
     bool expected = false;
     if (!g_detecting.compare_exchange_strong(expected, true)) {
         return;

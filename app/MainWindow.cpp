@@ -1,16 +1,16 @@
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 
 #include "app/Dialogs.h"
-#include "app/Ui.h"
+#include "ui/Ui.h"
 #include "content/Compilers.h"
-#include "link/Commu.h"
+#include "link/LinkSettingsDialog.h"
 #include "link/LinkEvents.h"
-#include "link/Seltosend.h"
-#include "link/SerialLink.h"
-#include "link/Terminal.h"
+#include "link/SendAllDialog.h"
+#include "link/CardLink.h"
+#include "link/TrafficMonitor.h"
 #include "link/Transfer.h"
 #include "store/Messages.h"
-#include "store/Softset.h"
+#include "store/SoftwareSettingsDialog.h"
 #include "store/Tables.h"
 
 #include <QAction>
@@ -38,18 +38,18 @@ namespace lumivex {
 
 namespace {
 
-QHash<int, TMainForm::EditorFactory>& editorFactories() {
-    static QHash<int, TMainForm::EditorFactory> factories;
+QHash<int, MainWindow::EditorFactory>& editorFactories() {
+    static QHash<int, MainWindow::EditorFactory> factories;
     return factories;
 }
 
 }  // namespace
 
-void TMainForm::registerEditor(int type, EditorFactory factory) { editorFactories().insert(type, std::move(factory)); }
+void MainWindow::registerEditor(int type, EditorFactory factory) { editorFactories().insert(type, std::move(factory)); }
 
-TMainForm::EditorFactory TMainForm::editorFor(int type) { return editorFactories().value(type); }
+MainWindow::EditorFactory MainWindow::editorFor(int type) { return editorFactories().value(type); }
 
-TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent)
+MainWindow::MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent)
     : QMainWindow(parent), m_settings(std::move(settings)), m_conn(std::move(store)) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Lumivex  "));
@@ -102,7 +102,7 @@ TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget
     RzSizePanel1->setSizes({171, 927 - 171 - 7});
 
     ServiceMode = m_settings.serviceMarkerPresent();
-    m_serial = new SerialLink(this);
+    m_serial = new CardLink(this);
     m_serial->setObjectName(QStringLiteral("serialLink"));
     m_serial->setPortNames(PortNames::fromSettings(m_settings));
     m_sender = new ProgramSender(*m_serial, this);
@@ -110,12 +110,12 @@ TMainForm::TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget
     createDialogs();
 }
 
-void TMainForm::connectLink() {
-    connect(m_serial, &SerialLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    connect(m_serial, &SerialLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
-    connect(m_serial, &SerialLink::okTextChanged, sucstates, &QLabel::setText);
-    connect(m_serial, &SerialLink::loseTextChanged, loosstates, &QLabel::setText);
-    connect(this, &TMainForm::monitorRequested, this, [this] {
+void MainWindow::connectLink() {
+    connect(m_serial, &CardLink::echoChanged, RzStatusPane1, &QLabel::setText);
+    connect(m_serial, &CardLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
+    connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
+    connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
+    connect(this, &MainWindow::monitorRequested, this, [this] {
         m_term->show();
         m_term->raise();
     });
@@ -133,7 +133,7 @@ void TMainForm::connectLink() {
     });
 
     // Transfers: one at a time; progress in the status bar.
-    connect(this, &TMainForm::sendProgramRequested, this, &TMainForm::sendProgram);
+    connect(this, &MainWindow::sendProgramRequested, this, &MainWindow::sendProgram);
     connect(m_sender, &ProgramSender::refused, this,
             [this] { RzStatusPane2->setText(transferBusyText(LanguageSetting == 3)); });
     connect(m_sender, &ProgramSender::started, this, [this](int, int blocks) {
@@ -163,7 +163,7 @@ private:
 
 }  // namespace
 
-int TMainForm::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
+int MainWindow::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
     PaneReporter reporter(this, RzStatusPane2);
     try {
         return CompileForSending(stream, *m_conn, itemId, callerMode, reporter);
@@ -173,7 +173,7 @@ int TMainForm::compileProgram(QByteArray& stream, qint64 itemId, int callerMode)
     }
 }
 
-void TMainForm::sendProgram(qint64 itemId) {
+void MainWindow::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     RzStatusPane2->clear();
     m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) {
@@ -181,7 +181,7 @@ void TMainForm::sendProgram(qint64 itemId) {
     });
 }
 
-void TMainForm::applyLinkTexts() {
+void MainWindow::applyLinkTexts() {
     m_serial->setSendOkText(SendOkText);
     m_serial->setSendFailText(SendFailText);
     m_serial->setResponseText1(ResponseText1);
@@ -190,7 +190,7 @@ void TMainForm::applyLinkTexts() {
     m_serial->setEnglishWeekdays(LanguageSetting == 3);
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
     // Workers use the link: they end before it goes.
     delete m_sendall;
     delete m_commu;
@@ -199,7 +199,7 @@ TMainForm::~TMainForm() {
 
 // ------------------------------------------------------------------ build
 
-void TMainForm::buildActions() {
+void MainWindow::buildActions() {
     auto act = [this](const char* name, const QString& text, auto slot) {
         auto* a = new QAction(text, this);
         a->setObjectName(QString::fromUtf8(name));
@@ -333,7 +333,7 @@ void TMainForm::buildActions() {
     addAction(text);
 }
 
-void TMainForm::buildMenus() {
+void MainWindow::buildMenus() {
     auto a = [this](const char* name) { return findChild<QAction*>(QString::fromUtf8(name)); };
     auto menu = [this](const char* name, const QString& title) {
         auto* m = menuBar()->addMenu(title);
@@ -375,7 +375,7 @@ void TMainForm::buildMenus() {
     for (const char* n : {"N26", "N27", "N28", "N7", "N8", "删除消息"}) m_popupProgram->addAction(a(n));
 }
 
-void TMainForm::buildToolBar() {
+void MainWindow::buildToolBar() {
     m_toolbar = addToolBar(QStringLiteral("toolbar"));
     m_toolbar->setObjectName(QStringLiteral("RzToolbar1"));
     m_toolbar->setMovable(false);
@@ -388,7 +388,7 @@ void TMainForm::buildToolBar() {
     }
 }
 
-void TMainForm::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     auto pane = [this](const char* name, int width) {
         auto* l = new QLabel(this);
         l->setObjectName(QString::fromUtf8(name));
@@ -439,35 +439,35 @@ void TMainForm::buildStatusBar() {
     RzClockStatus1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
-void TMainForm::buildTree() {
+void MainWindow::buildTree() {
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("mtree"));
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setExpandsOnDoubleClick(false);
-    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &TMainForm::showTreePopup);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreePopup);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { openNode(node); });
 }
 
-void TMainForm::createDialogs() {
+void MainWindow::createDialogs() {
     // Created once, in this order, and reused for the life of the program.
-    m_about = new TAboutBox(this);
-    m_ncard = new TNcardform(this, m_conn.get());
-    m_ngp = new Tngpform(this, m_conn.get());
-    m_setform = new Tsetform(this, m_conn.get());
-    m_hint = new Thintform(this, m_conn.get());
-    m_term = new Tterm(m_serial, this);
+    m_about = new AboutBox(this);
+    m_ncard = new NewScreenDialog(this, m_conn.get());
+    m_ngp = new NewGroupDialog(this, m_conn.get());
+    m_setform = new SoftwareSettingsDialog(this, m_conn.get());
+    m_hint = new RenameDialog(this, m_conn.get());
+    m_term = new TrafficMonitor(m_serial, this);
     m_term->setWindowFlag(Qt::Window);
-    m_commu = new Tcommuf(*m_serial, *m_conn, this);
-    m_setid = new Tsetidf(this, m_conn.get());
-    m_sendall = new Tsendallf(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
+    m_commu = new LinkSettingsDialog(*m_serial, *m_conn, this);
+    m_setid = new RenumberDialog(this, m_conn.get());
+    m_sendall = new SendAllDialog(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
     m_sendall->setCompiler(
         [this](QByteArray& stream, qint64 id, int mode) { return compileProgram(stream, id, mode); });
 
-    connect(m_commu, &Tcommuf::linkCaptionChanged, comcap, &QLabel::setText);
-    connect(this, &TMainForm::linkSettingsRequested, m_commu, &Tcommuf::openModal);
-    connect(this, &TMainForm::sendAllRequested, this, [this](qint64 screenId) {
+    connect(m_commu, &LinkSettingsDialog::linkCaptionChanged, comcap, &QLabel::setText);
+    connect(this, &MainWindow::linkSettingsRequested, m_commu, &LinkSettingsDialog::openModal);
+    connect(this, &MainWindow::sendAllRequested, this, [this](qint64 screenId) {
         try {
             m_sendall->openFor(screenId);
         } catch (const StoreError& e) {
@@ -478,7 +478,7 @@ void TMainForm::createDialogs() {
 
 // ------------------------------------------------------------- lifecycle
 
-void TMainForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
@@ -486,7 +486,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::firstShow() {
+void MainWindow::firstShow() {
     m_commu->OpenLinkAtStartup();
     emit shownOnce();
 
@@ -508,7 +508,7 @@ void TMainForm::firstShow() {
     m_tree->setFocus();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // Every editor is asked first, in child-window order; one that refuses
     // (its program unsaved and the operator cancelled) keeps the program open.
     const auto windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
@@ -521,7 +521,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == RzPanel1 && event->type() == QEvent::MouseButtonPress) {
         RzPanel1->hide();
         return true;
@@ -561,7 +561,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- services
 
-void TMainForm::ShowTreeHint(const QString& text, int x, int y) {
+void MainWindow::ShowTreeHint(const QString& text, int x, int y) {
     RzPanel1->setText(text);
     RzPanel1->adjustSize();
     // The client area starts below the menu bar.
@@ -574,7 +574,7 @@ void TMainForm::ShowTreeHint(const QString& text, int x, int y) {
     }
 }
 
-QMdiSubWindow* TMainForm::FindEditorWindow(qint64 itemId) const {
+QMdiSubWindow* MainWindow::FindEditorWindow(qint64 itemId) const {
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
         if (w->widget() && w->widget()->property("Tag").toLongLong() == itemId) {
             return w;
@@ -583,7 +583,7 @@ QMdiSubWindow* TMainForm::FindEditorWindow(qint64 itemId) const {
     return nullptr;
 }
 
-QStringList TMainForm::editorTextSet(const QString& window) {
+QStringList MainWindow::editorTextSet(const QString& window) {
     try {
         const QString column = languageColumn(settings::language(*m_conn));
         if (column.isEmpty()) {
@@ -595,7 +595,7 @@ QStringList TMainForm::editorTextSet(const QString& window) {
     }
 }
 
-void TMainForm::switchLanguage(int tag) {
+void MainWindow::switchLanguage(int tag) {
     LanguageSetting = tag;
     static const QString notices[] = {QStringLiteral("部分语言设置重启软件后生效"),
                                       QStringLiteral("部分語言設置重啟後生效"),
@@ -620,7 +620,7 @@ void TMainForm::switchLanguage(int tag) {
     }
 }
 
-void TMainForm::tileSubWindows(Qt::Orientation orientation) {
+void MainWindow::tileSubWindows(Qt::Orientation orientation) {
     const auto windows = m_mdi->subWindowList();
     int visible = 0;
     for (QMdiSubWindow* w : windows) {
@@ -645,7 +645,7 @@ void TMainForm::tileSubWindows(Qt::Orientation orientation) {
     }
 }
 
-void TMainForm::screenParametersCommand() {
+void MainWindow::screenParametersCommand() {
     // The parameter dialog asks the administrator password unless the
     // service marker is present; both live with the card configuration.
     if (m_tree->currentItem() == nullptr) {

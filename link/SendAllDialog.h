@@ -18,11 +18,11 @@ namespace lumivex {
 
 class Store;
 
-class Tsendallf : public QDialog {
+class SendAllDialog : public QDialog {
     Q_OBJECT
 public:
     // `frameSuffix` gives the main window's frame suffix text when the list is filled.
-    Tsendallf(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
+    SendAllDialog(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
 
     void setCompiler(ProgramSender::Compiler compiler) { m_compile = std::move(compiler); }
 

@@ -8,10 +8,10 @@ class Store;
 
 // Software settings: compaction of the store, and three options kept for
 // the operator's reference.
-class Tsetform : public QDialog {
+class SoftwareSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    Tsetform(QWidget* parent, Store* store);
+    SoftwareSettingsDialog(QWidget* parent, Store* store);
     // Compacts the open store; failures leave it as it was, silently.
     void compactStore();
 

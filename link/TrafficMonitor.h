@@ -12,18 +12,18 @@ class QPushButton;
 
 namespace lumivex {
 
-class SerialLink;
+class CardLink;
 
-class Tterm : public QWidget {
+class TrafficMonitor : public QWidget {
     Q_OBJECT
 public:
-    explicit Tterm(SerialLink* link, QWidget* parent = nullptr);
+    explicit TrafficMonitor(CardLink* link, QWidget* parent = nullptr);
 
     // Adds one line to the output memo.
     void appendLine(const QString& line);
 
 private:
-    SerialLink* m_link;
+    CardLink* m_link;
     QPlainTextEdit* m_output = nullptr;
     QCheckBox* m_started = nullptr;
     QCheckBox* m_hex = nullptr;

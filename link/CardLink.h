@@ -30,12 +30,12 @@
 
 namespace lumivex {
 
-class SerialLink : public QObject {
+class CardLink : public QObject {
     Q_OBJECT
 public:
     // Create on the UI thread: the port, the timer and the receive path live there.
-    explicit SerialLink(QObject* parent = nullptr);
-    ~SerialLink() override;
+    explicit CardLink(QObject* parent = nullptr);
+    ~CardLink() override;
 
     // --- port -------------------------------------------------------------
     void setPortNames(const PortNames& names) { m_names = names; }

@@ -1,10 +1,10 @@
-#include "link/Commu.h"
+#include "link/LinkSettingsDialog.h"
 
-#include "app/Ui.h"
-#include "link/Detect.h"
+#include "ui/Ui.h"
+#include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "store/Tables.h"
 
 #include <QComboBox>
@@ -42,7 +42,7 @@ QString linkStatusCaption(int port, int rateCode) {
     return QStringLiteral("COM%1, %2").arg(port + 1).arg(rateDigits(rateCode));
 }
 
-Tcommuf::Tcommuf(SerialLink& link, Store& store, QWidget* parent) : QDialog(parent), m_link(link), m_store(store) {
+LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* parent) : QDialog(parent), m_link(link), m_store(store) {
     setObjectName(QStringLiteral("Tcommuf"));
     setWindowTitle(QStringLiteral("通讯设置"));
     auto* layout = new QGridLayout(this);
@@ -122,27 +122,27 @@ Tcommuf::Tcommuf(SerialLink& link, Store& store, QWidget* parent) : QDialog(pare
     // stored whenever the dialog closes.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(comsel, &QComboBox::activated, this, &Tcommuf::portChosen);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::sendRate);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::startDetection);
+    connect(comsel, &QComboBox::activated, this, &LinkSettingsDialog::portChosen);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &LinkSettingsDialog::sendRate);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &LinkSettingsDialog::startDetection);
 }
 
-char Tcommuf::selectedRateValue() const {
+char LinkSettingsDialog::selectedRateValue() const {
     const QString v = RzComboBox3->currentData().toString();
     return v.isEmpty() ? '7' : v.at(0).toLatin1();
 }
 
-void Tcommuf::selectRateValue(char value) {
+void LinkSettingsDialog::selectRateValue(char value) {
     const int i = RzComboBox3->findData(QString(QLatin1Char(value)));
     RzComboBox3->setCurrentIndex(i);
 }
 
-bool Tcommuf::reopen(int com, char rateValue) {
+bool LinkSettingsDialog::reopen(int com, char rateValue) {
     m_link.close();
     return m_link.open(com, baudForRateValue(rateValue));
 }
 
-void Tcommuf::OpenLinkAtStartup() {
+void LinkSettingsDialog::OpenLinkAtStartup() {
     LinkSettings stored;
     try {
         stored = link::read(m_store);
@@ -165,7 +165,7 @@ void Tcommuf::OpenLinkAtStartup() {
     }
 }
 
-void Tcommuf::openModal() {
+void LinkSettingsDialog::openModal() {
     try {
         const LinkSettings stored = link::read(m_store);
         comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
@@ -175,12 +175,12 @@ void Tcommuf::openModal() {
     ui::execDialog(this);
 }
 
-void Tcommuf::done(int result) {
+void LinkSettingsDialog::done(int result) {
     saveSettings();
     QDialog::done(result);
 }
 
-void Tcommuf::saveSettings() {
+void LinkSettingsDialog::saveSettings() {
     try {
         link::write(m_store, {std::max(0, comsel->currentIndex()), selectedRateValue()});
     } catch (const StoreError& e) {
@@ -188,7 +188,7 @@ void Tcommuf::saveSettings() {
     }
 }
 
-void Tcommuf::portChosen(int index) {
+void LinkSettingsDialog::portChosen(int index) {
     if (!reopen(index + 1, selectedRateValue())) {
         // The wording comes from the interface language when one is applied.
         const QString text = property("languageMessage").toString();
@@ -198,7 +198,7 @@ void Tcommuf::portChosen(int index) {
     emit linkCaptionChanged(linkStatusCaption(index, selectedRateValue()));
 }
 
-void Tcommuf::sendRate() {
+void LinkSettingsDialog::sendRate() {
     const char v = selectedRateValue();
     RzBitBtn3->setStyleSheet(QString::fromLatin1(kSkyBlue));
     m_link.SendCommand(QByteArrayView(&v, 1), 'Q');
@@ -213,17 +213,17 @@ void Tcommuf::sendRate() {
     });
 }
 
-void Tcommuf::startDetection() {
-    if (TestCOMThread::running() || m_detector) {
+void LinkSettingsDialog::startDetection() {
+    if (PortDetector::running() || m_detector) {
         RzBitBtn4->setEnabled(true);
         return;
     }
     RzBitBtn4->setEnabled(false);
     RzLabel3->clear();
     m_link.events().paramsRead.store(false);
-    auto* detector = new TestCOMThread(m_link, m_link.portNames().installedPortNames(), this);
+    auto* detector = new PortDetector(m_link, m_link.portNames().installedPortNames(), this);
     m_detector = detector;
-    connect(detector, &TestCOMThread::found, this, [this](const QString& name, int com, int baud) {
+    connect(detector, &PortDetector::found, this, [this](const QString& name, int com, int baud) {
         RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
         RzLabel3->setText(QStringLiteral("在 ") + name + QStringLiteral(" 检测到控制卡,波特率为:") +
                           QString::number(baud));
@@ -232,7 +232,7 @@ void Tcommuf::startDetection() {
         emit linkCaptionChanged(QStringLiteral("串口:") + name + QStringLiteral(", ") + QString::number(baud));
         emit detectionFinished(true);
     });
-    connect(detector, &TestCOMThread::notFound, this, [this] {
+    connect(detector, &PortDetector::notFound, this, [this] {
         RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
         RzLabel3->setText(QStringLiteral("没有检测到控制卡"));
         emit detectionFinished(false);

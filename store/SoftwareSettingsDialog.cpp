@@ -1,4 +1,4 @@
-#include "store/Softset.h"
+#include "store/SoftwareSettingsDialog.h"
 
 #include "store/Store.h"
 
@@ -10,7 +10,7 @@
 
 namespace lumivex {
 
-Tsetform::Tsetform(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
+SoftwareSettingsDialog::SoftwareSettingsDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("Tsetform"));
     setWindowTitle(QStringLiteral("软件设置"));
     auto* layout = new QVBoxLayout(this);
@@ -48,7 +48,7 @@ Tsetform::Tsetform(QWidget* parent, Store* store) : QDialog(parent), m_store(sto
     ok->setObjectName(QStringLiteral("RzBitBtn4"));
     layout->addWidget(ok, 0, Qt::AlignRight);
 
-    connect(compact, &QPushButton::clicked, this, &Tsetform::compactStore);
+    connect(compact, &QPushButton::clicked, this, &SoftwareSettingsDialog::compactStore);
     connect(compactHelp, &QPushButton::clicked, this, [this] {
         QMessageBox::information(
             this, windowTitle(),
@@ -62,7 +62,7 @@ Tsetform::Tsetform(QWidget* parent, Store* store) : QDialog(parent), m_store(sto
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void Tsetform::compactStore() {
+void SoftwareSettingsDialog::compactStore() {
     try {
         m_store->compact();
     } catch (const StoreError&) {

@@ -23,17 +23,17 @@ class QTreeWidgetItem;
 
 namespace lumivex {
 
-class SerialLink;
+class CardLink;
 class ProgramSender;
-class TAboutBox;
-class Tcommuf;
-class Tsendallf;
-class Tterm;
-class TNcardform;
-class Thintform;
-class Tngpform;
-class Tsetform;
-class Tsetidf;
+class AboutBox;
+class LinkSettingsDialog;
+class SendAllDialog;
+class TrafficMonitor;
+class NewScreenDialog;
+class RenameDialog;
+class NewGroupDialog;
+class SoftwareSettingsDialog;
+class RenumberDialog;
 
 // What an editor needs to know when the main window opens it.
 struct EditorRequest {
@@ -45,15 +45,15 @@ struct EditorRequest {
 
 // The main window: the tree of screens and programs, the editor area, the
 // toolbar, menus and status panes. It owns the store connection.
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Store& conn() { return *m_conn; }
     // The card link: port, receive path, counters and status texts.
-    SerialLink& link() { return *m_serial; }
+    CardLink& link() { return *m_serial; }
     const AppSettings& appSettings() const { return m_settings; }
 
     // ---- services for the other windows
@@ -117,21 +117,21 @@ public:
     void programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype);
 
     // ---- editors: each program kind registers how its window is made.
-    using EditorFactory = std::function<QWidget*(TMainForm&, const EditorRequest&)>;
+    using EditorFactory = std::function<QWidget*(MainWindow&, const EditorRequest&)>;
     static void registerEditor(int type, EditorFactory factory);
     static EditorFactory editorFor(int type);
     static constexpr int kGifEditor = 4;
 
     // ---- dialogs created at start
-    TAboutBox* aboutBox() const { return m_about; }
-    TNcardform* newScreenDialog() const { return m_ncard; }
-    Tngpform* groupDialog() const { return m_ngp; }
-    Thintform* renameDialog() const { return m_hint; }
-    Tsetidf* renumberDialog() const { return m_setid; }
-    Tsetform* softwareSettingsDialog() const { return m_setform; }
-    Tterm* monitor() const { return m_term; }
-    Tcommuf* linkDialog() const { return m_commu; }
-    Tsendallf* sendAllDialog() const { return m_sendall; }
+    AboutBox* aboutBox() const { return m_about; }
+    NewScreenDialog* newScreenDialog() const { return m_ncard; }
+    NewGroupDialog* groupDialog() const { return m_ngp; }
+    RenameDialog* renameDialog() const { return m_hint; }
+    RenumberDialog* renumberDialog() const { return m_setid; }
+    SoftwareSettingsDialog* softwareSettingsDialog() const { return m_setform; }
+    TrafficMonitor* monitor() const { return m_term; }
+    LinkSettingsDialog* linkDialog() const { return m_commu; }
+    SendAllDialog* sendAllDialog() const { return m_sendall; }
     ProgramSender& sender() { return *m_sender; }
     // Compiles one program into a stream for sending: by its editor kind for
     // a single send (caller mode 0), by its content kind for send-all (2).
@@ -192,7 +192,7 @@ private:
 
     AppSettings m_settings;
     std::unique_ptr<Store> m_conn;
-    SerialLink* m_serial = nullptr;
+    CardLink* m_serial = nullptr;
     ProgramSender* m_sender = nullptr;
     int m_tempFileSerial = 0;
     bool m_shown = false;
@@ -204,15 +204,15 @@ private:
     QMenu* m_popupProgram = nullptr;  // PopupMenu3
     QActionGroup* m_languageGroup = nullptr;
 
-    TAboutBox* m_about = nullptr;
-    TNcardform* m_ncard = nullptr;
-    Tngpform* m_ngp = nullptr;
-    Tsetform* m_setform = nullptr;
-    Thintform* m_hint = nullptr;
-    Tsetidf* m_setid = nullptr;
-    Tterm* m_term = nullptr;
-    Tcommuf* m_commu = nullptr;
-    Tsendallf* m_sendall = nullptr;
+    AboutBox* m_about = nullptr;
+    NewScreenDialog* m_ncard = nullptr;
+    NewGroupDialog* m_ngp = nullptr;
+    SoftwareSettingsDialog* m_setform = nullptr;
+    RenameDialog* m_hint = nullptr;
+    RenumberDialog* m_setid = nullptr;
+    TrafficMonitor* m_term = nullptr;
+    LinkSettingsDialog* m_commu = nullptr;
+    SendAllDialog* m_sendall = nullptr;
 };
 
 }  // namespace lumivex

@@ -1,4 +1,4 @@
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 #include "sim/Pty.h"
 #include "tests/link/LinkTestSupport.h"
 
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         QString error;
         ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
-        link = std::make_unique<SerialLink>();
+        link = std::make_unique<CardLink>();
         ASSERT_TRUE(link->openDevice(pty.slavePath, 115200, &error)) << error.toStdString();
         link->setSendOkText("sent");
         link->setSendFailText("failed");
@@ -114,7 +114,7 @@ protected:
     }
 
     sim::PseudoTerminal pty;
-    std::unique_ptr<SerialLink> link;
+    std::unique_ptr<CardLink> link;
 };
 
 }  // namespace
@@ -139,7 +139,7 @@ TEST_F(SerialLinkTest, SendCommandWritesTheFrameAndTheMonitorLine) {
         SCOPED_TRACE(c.name);
         link->setMonitorStarted(c.started);
         link->setMonitorHex(c.hexMode);
-        QSignalSpy lines(link.get(), &SerialLink::monitorLine);
+        QSignalSpy lines(link.get(), &CardLink::monitorLine);
         link->SendCommand(hex("31"), 'K');
         EXPECT_EQ(hexText(readWire(13)), "51 58 00 0D 0B 00 00 00 4B 31 01 3D AA");
         if (c.line) {
@@ -260,7 +260,7 @@ TEST_F(SerialLinkTest, EchoAndTheThreeHundredCharacterRule) {
         QString atDispatch = "not dispatched";
         auto conn = QObject::connect(&link->events(), &LinkEvents::ackNumberSet,
                                      [&](quint16) { atDispatch = link->echo(); });
-        QSignalSpy echo(link.get(), &SerialLink::echoChanged);
+        QSignalSpy echo(link.get(), &CardLink::echoChanged);
         writeWire(c.input);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !echo.isEmpty() && echo.last().at(0).toString() == c.echoAfter; }, 5000))
             << link->echo().toStdString();
@@ -284,7 +284,7 @@ TEST_F(SerialLinkTest, EchoOfEndlessNoiseStaysBounded) {
 // arrive in one read are both acted on.
 TEST_F(SerialLinkTest, BackToBackAnswersInOneReadAreBothDispatched) {
     QSignalSpy acks(&link->events(), &LinkEvents::ackNumberSet);
-    QSignalSpy result(link.get(), &SerialLink::resultTextChanged);
+    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
     writeWire(frame('A', hex("00 07")) + frame('A', hex("00 09")) + frame('K', hex("00 32")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.count() >= 1; }, 5000));
     ASSERT_EQ(acks.count(), 2);
@@ -298,9 +298,9 @@ TEST_F(SerialLinkTest, CountersAndTheStatusTimer) {
     EXPECT_TRUE(link->sendstatt().isActive());
     EXPECT_EQ(link->sendstatt().interval(), 100);
 
-    QSignalSpy result(link.get(), &SerialLink::resultTextChanged);
-    QSignalSpy ok(link.get(), &SerialLink::okTextChanged);
-    QSignalSpy lose(link.get(), &SerialLink::loseTextChanged);
+    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
+    QSignalSpy ok(link.get(), &CardLink::okTextChanged);
+    QSignalSpy lose(link.get(), &CardLink::loseTextChanged);
 
     // Reported from a worker, shown by the timer on the UI thread.
     std::thread worker([&] {
@@ -346,9 +346,9 @@ TEST(SerialLinkPort, OpenByNumberThroughThePortNames) {
     sim::PseudoTerminal pty;
     QString error;
     ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error));
-    SerialLink link;
+    CardLink link;
     link.setPortNames(PortNames({{4, pty.slavePath}}, {}));
-    QSignalSpy caption(&link, &SerialLink::linkCaptionChanged);
+    QSignalSpy caption(&link, &CardLink::linkCaptionChanged);
     ASSERT_TRUE(link.open(4, 57600, &error)) << error.toStdString();
     EXPECT_TRUE(link.isOpen());
     EXPECT_EQ(link.portNumber(), 4);

@@ -1,5 +1,5 @@
-#include "link/SerialLink.h"
-#include "link/Terminal.h"
+#include "link/CardLink.h"
+#include "link/TrafficMonitor.h"
 #include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 using namespace lumivex;
 using lumivex::test::hex;
 
-TEST(Tterm, LogsSentFramesWhileStarted) {
-    SerialLink link;
-    Tterm term(&link);
+TEST(TrafficMonitor, LogsSentFramesWhileStarted) {
+    CardLink link;
+    TrafficMonitor term(&link);
     EXPECT_EQ(term.windowTitle(), "term");
     auto* output = term.findChild<QPlainTextEdit*>("RzMemo1");
     auto* input = term.findChild<QPlainTextEdit*>("RzMemo2");

@@ -10,17 +10,17 @@
 
 namespace lumivex {
 
-class SerialLink;
+class CardLink;
 
 // The offered rates, fastest first, as their value characters.
 inline constexpr char kDetectRates[] = {'7', '6', '5', '4', '3'};
 
-class TestCOMThread : public QThread {
+class PortDetector : public QThread {
     Q_OBJECT
 public:
     // `ports` are port names as the operator knows them ("COM3", "COM3 (ttyUSB0)").
-    TestCOMThread(SerialLink& link, QStringList ports, QObject* parent = nullptr);
-    ~TestCOMThread() override;
+    PortDetector(CardLink& link, QStringList ports, QObject* parent = nullptr);
+    ~PortDetector() override;
 
     // Only one detection runs at a time.
     static bool running();
@@ -40,7 +40,7 @@ protected:
 private:
     bool openOnLinkThread(int com, int baud);
 
-    SerialLink& m_link;
+    CardLink& m_link;
     QStringList m_ports;
     int m_polls = 200;
     std::atomic<int> m_attempts{0};

@@ -1,4 +1,4 @@
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,27 +20,27 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-SerialLink::SerialLink(QObject* parent) : QObject(parent), m_receiver(kReceiveBufferSize), m_events(this) {
+CardLink::CardLink(QObject* parent) : QObject(parent), m_receiver(kReceiveBufferSize), m_events(this) {
     m_sendstatt.setObjectName(QStringLiteral("sendstatt"));
     m_sendstatt.setInterval(100);
-    connect(&m_sendstatt, &QTimer::timeout, this, &SerialLink::refreshStatus);
+    connect(&m_sendstatt, &QTimer::timeout, this, &CardLink::refreshStatus);
     m_sendstatt.start();
 
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::OnReceive);
+    connect(&m_port, &QSerialPort::readyRead, this, &CardLink::OnReceive);
     // Any news from the port leads to the same read, errors included.
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::NoError && m_port.isOpen()) {
             OnReceive();
         }
     });
-    connect(&m_events, &LinkEvents::ackText, this, &SerialLink::resultTextChanged);
+    connect(&m_events, &LinkEvents::ackText, this, &CardLink::resultTextChanged);
 }
 
-SerialLink::~SerialLink() { m_port.close(); }
+CardLink::~CardLink() { m_port.close(); }
 
-QString SerialLink::linkCaption(int com, qint32 baud) { return QStringLiteral("COM%1, %2").arg(com).arg(baud); }
+QString CardLink::linkCaption(int com, qint32 baud) { return QStringLiteral("COM%1, %2").arg(com).arg(baud); }
 
-bool SerialLink::open(int com, qint32 baud, QString* error) {
+bool CardLink::open(int com, qint32 baud, QString* error) {
     const QString device = m_names.deviceFor(com);
     if (device.isEmpty()) {
         close();
@@ -57,7 +57,7 @@ bool SerialLink::open(int com, qint32 baud, QString* error) {
     return true;
 }
 
-bool SerialLink::openDevice(const QString& device, qint32 baud, QString* error) {
+bool CardLink::openDevice(const QString& device, qint32 baud, QString* error) {
     close();
     m_com = m_names.comFor(device);
     m_baud = baud;
@@ -77,7 +77,7 @@ bool SerialLink::openDevice(const QString& device, qint32 baud, QString* error) 
     return true;
 }
 
-void SerialLink::close() {
+void CardLink::close() {
     if (m_port.isOpen()) {
         m_port.close();
     }
@@ -85,7 +85,7 @@ void SerialLink::close() {
 
 // ---------------------------------------------------------------------------
 
-void SerialLink::SendCommand(const uint8_t* data, int n, char letter) {
+void CardLink::SendCommand(const uint8_t* data, int n, char letter) {
     if (m_sendBusy.test_and_set(std::memory_order_acquire)) {
         m_dropped.fetch_add(1);
         return;
@@ -119,22 +119,22 @@ void SerialLink::SendCommand(const uint8_t* data, int n, char letter) {
     }
 }
 
-void SerialLink::SendCommand(QByteArrayView data, char letter) {
+void CardLink::SendCommand(QByteArrayView data, char letter) {
     SendCommand(reinterpret_cast<const uint8_t*>(data.data()), int(data.size()), letter);
 }
 
-void SerialLink::WriteRaw(const uint8_t* bytes, qint64 count) {
+void CardLink::WriteRaw(const uint8_t* bytes, qint64 count) {
     if (count <= 0) {
         return;
     }
     writeBytes(QByteArray(reinterpret_cast<const char*>(bytes), count));
 }
 
-void SerialLink::WriteRaw(QByteArrayView bytes) {
+void CardLink::WriteRaw(QByteArrayView bytes) {
     WriteRaw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void SerialLink::writeBytes(QByteArray bytes) {
+void CardLink::writeBytes(QByteArray bytes) {
     if (QThread::currentThread() == thread()) {
         writeNow(bytes);
         return;
@@ -144,7 +144,7 @@ void SerialLink::writeBytes(QByteArray bytes) {
         this, [this, bytes = std::move(bytes)] { writeNow(bytes); }, Qt::QueuedConnection);
 }
 
-void SerialLink::writeNow(const QByteArray& bytes) {
+void CardLink::writeNow(const QByteArray& bytes) {
     // A closed port loses the bytes, as a missing cable would; the caller
     // notices by the missing answer.
     if (m_port.isOpen()) {
@@ -153,7 +153,7 @@ void SerialLink::writeNow(const QByteArray& bytes) {
     }
 }
 
-bool SerialLink::flush(int msecs) {
+bool CardLink::flush(int msecs) {
     // Writes handed over by workers are still in the event queue.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!m_port.isOpen()) {
@@ -169,7 +169,7 @@ bool SerialLink::flush(int msecs) {
 
 // ---------------------------------------------------------------------------
 
-void SerialLink::OnReceive() {
+void CardLink::OnReceive() {
     while (m_port.isOpen() && m_port.bytesAvailable() > 0) {
         const QByteArray chunk = m_port.read(kReadChunk);
         if (chunk.isEmpty()) {
@@ -179,7 +179,7 @@ void SerialLink::OnReceive() {
     }
 }
 
-void SerialLink::appendEcho(uint8_t b) {
+void CardLink::appendEcho(uint8_t b) {
     if (m_echo.size() >= kEchoMaxLength) {
         m_echo.remove(0, m_echo.size() - kEchoMaxLength / 2);
     }
@@ -188,7 +188,7 @@ void SerialLink::appendEcho(uint8_t b) {
     m_echo += QLatin1Char('.');
 }
 
-void SerialLink::receiveBytes(QByteArrayView bytes) {
+void CardLink::receiveBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return;
     }
@@ -207,24 +207,24 @@ void SerialLink::receiveBytes(QByteArrayView bytes) {
     emit echoChanged(m_echo);
 }
 
-void SerialLink::clearEcho() {
+void CardLink::clearEcho() {
     m_echo.clear();
     emit echoChanged(m_echo);
 }
 
 // ---------------------------------------------------------------------------
 
-void SerialLink::ReportBlockOk() {
+void CardLink::ReportBlockOk() {
     m_okCount.fetch_add(1);
     m_statusCodePending.store(1);
 }
 
-void SerialLink::ReportTransferFailed() {
+void CardLink::ReportTransferFailed() {
     m_loseCount.fetch_add(1);
     m_statusCodePending.store(2);
 }
 
-void SerialLink::ClearCounters() {
+void CardLink::ClearCounters() {
     m_statusCodePending.store(0);
     m_okCount.store(0);
     m_loseCount.store(0);
@@ -233,7 +233,7 @@ void SerialLink::ClearCounters() {
     emit loseTextChanged(QString());
 }
 
-void SerialLink::refreshStatus() {
+void CardLink::refreshStatus() {
     // Taken and reset in one step, so an outcome reported between reading and
     // resetting is shown at the next tick instead of being lost.
     const int pending = m_statusCodePending.exchange(0);

@@ -33,7 +33,7 @@ QStringList childLabels(const QTreeWidgetItem* node) {
     return out;
 }
 
-QString actionText(TMainForm& f, const char* name) {
+QString actionText(MainWindow& f, const char* name) {
     QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));
     return a ? a->text() : QStringLiteral("<missing>");
 }
@@ -47,7 +47,7 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
     fx.ts.addProgram(a, "欢迎", 0, 1, 1, 0);
     const qint64 rich = fx.ts.addProgram(a, "通知", 5, 3, 2, 1);
     fx.ts.addProgram(a, "图片", 9, 1, 3, 3);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
 
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
     EXPECT_EQ(f.LanguageSetting, 1);
@@ -75,7 +75,7 @@ TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
     const qint64 a = fx.ts.addScreen("S");
     fx.ts.addProgram(a, "p", 2, 2, 2, 1);
     settings::setLanguage(fx.ts.store(), 0);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏"));
     EXPECT_TRUE(f.FrameSuffixText.isEmpty());
     QTreeWidgetItem* node = f.FindScreenNode(a)->child(0);
@@ -87,7 +87,7 @@ TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
 TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     AppFixture fx;
     fx.ts.addScreen("S");
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
 
     f.findChild<QAction*>("English1")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));
@@ -117,7 +117,7 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
 TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     AppFixture fx;
     fx.ts.addScreen("S");
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.conn().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
     const QString last = language::texts(f.conn(), "英文", "主窗口", true).last();
     f.RefreshEnglish("英文");
@@ -142,11 +142,11 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     first.color = 1;
     first.turnover = true;
     screens::insert(fx.ts.store(), first);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
 
     QList<int> seen;
     fx.onDialog = [&](QDialog* d) {
-        auto* n = qobject_cast<TNcardform*>(d);
+        auto* n = qobject_cast<NewScreenDialog*>(d);
         ASSERT_NE(n, nullptr);
         seen = {n->kw->value(), n->kh->value(), n->oeList->currentIndex(), n->cl->currentIndex(),
                 int(n->mirrorBox->isChecked())};
@@ -163,7 +163,7 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     ASSERT_EQ(f.tree()->topLevelItemCount(), 2);
     QTreeWidgetItem* node = f.tree()->topLevelItem(1);
     EXPECT_EQ(node->text(0), QString("新'屏%"));
-    const auto row = screens::byId(f.conn(), TMainForm::nodeId(node));
+    const auto row = screens::byId(f.conn(), MainWindow::nodeId(node));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->card, QString("新'屏%"));
     EXPECT_EQ(row->width, 320);
@@ -178,12 +178,12 @@ TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
     const qint64 a = fx.ts.addScreen("A");
     fx.ts.addScreen("B");
     const qint64 p = fx.ts.addProgram(a, "prog", 4, 2, 2, 1);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
 
     auto renameTo = [&](QTreeWidgetItem* node, QStringList attempts) {
         f.tree()->setCurrentItem(node);
         fx.onDialog = [attempts](QDialog* d) {
-            auto* h = qobject_cast<Thintform*>(d);
+            auto* h = qobject_cast<RenameDialog*>(d);
             for (const QString& name : attempts) {
                 h->Edit1->setText(name);
                 h->tryAccept();
@@ -215,10 +215,10 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     fx.ts.addProgram(s, "A", 0, 3, 2, 1);             // 0..2
     const qint64 b = fx.ts.addProgram(s, "B", 3, 2, 2, 1);  // 3..4, the one moved
     fx.ts.addProgram(s, "C", 8, 1, 1, 0);             // 8
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.tree()->setCurrentItem(f.FindItemNode(b));
     f.renumberSelected();
-    Tsetidf* dlg = f.renumberDialog();
+    RenumberDialog* dlg = f.renumberDialog();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->oldNumber->text(), QString("3"));
 
@@ -249,7 +249,7 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
     AppFixture fx;
     const qint64 a = fx.ts.addScreen("A");
     fx.ts.addProgram(a, "p", 0, 1);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.tree()->setCurrentItem(f.FindScreenNode(a));
     f.removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{messages::keepOneScreen()});
@@ -275,7 +275,7 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     AppFixture fx;
     const qint64 a = fx.ts.addScreen("A");
     const qint64 p = fx.ts.addProgram(a, "p", 0, 1);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
 
     f.tree()->setCurrentItem(f.FindItemNode(p));
     f.addGroup();
@@ -283,14 +283,14 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
 
     f.tree()->setCurrentItem(f.FindScreenNode(a));
-    fx.onDialog = [](QDialog* d) { qobject_cast<Tngpform*>(d)->tryAccept(); };
+    fx.onDialog = [](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->tryAccept(); };
     f.addGroup();
     EXPECT_TRUE(groups::exists(f.conn(), a, "节目组1"));
     EXPECT_EQ(f.FindScreenNode(a)->childCount(), 2);
     EXPECT_EQ(f.FindScreenNode(a)->child(1)->text(0), QString("节目组1"));
 
     fx.onDialog = [](QDialog* d) {
-        auto* g = qobject_cast<Tngpform*>(d);
+        auto* g = qobject_cast<NewGroupDialog*>(d);
         g->tryAccept();  // the same name again
         g->Edit1->setText("节目组2");
         g->tryAccept();
@@ -305,7 +305,7 @@ TEST(MainForm, MoveChangesTreeOrderOnly) {
     const qint64 a = fx.ts.addScreen("A");
     const qint64 p0 = fx.ts.addProgram(a, "x", 0, 1);
     fx.ts.addProgram(a, "y", 1, 1);
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.tree()->setCurrentItem(f.FindItemNode(p0));
     f.moveSelected(-1);  // already first: nothing
     f.moveSelected(+1);
@@ -317,7 +317,7 @@ TEST(MainForm, MoveChangesTreeOrderOnly) {
 TEST(MainForm, NewProgramWithoutSelectionShowsHint) {
     AppFixture fx;
     fx.ts.addScreen("A");
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.tree()->setCurrentItem(nullptr);
     f.findChild<QAction*>("BtnNew")->trigger();
     EXPECT_TRUE(f.RzPanel1->isVisible());
@@ -336,13 +336,13 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     const qint64 q = fx.ts.addProgram(a, "y", 1, 1, 1, 0);
     int created = 0;
     QStringList closed;
-    TMainForm::registerEditor(1, [&](TMainForm&, const EditorRequest& r) {
+    MainWindow::registerEditor(1, [&](MainWindow&, const EditorRequest& r) {
         ++created;
         auto* w = new QLabel(r.screenName);
         QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
         return w;
     });
-    TMainForm& f = fx.start();
+    MainWindow& f = fx.start();
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(q));
@@ -354,5 +354,5 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     EXPECT_TRUE(f.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, (QStringList{QString::number(p), QString::number(q)}));
-    TMainForm::registerEditor(1, nullptr);
+    MainWindow::registerEditor(1, nullptr);
 }

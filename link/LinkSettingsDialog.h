@@ -15,18 +15,18 @@ class QPushButton;
 
 namespace lumivex {
 
-class SerialLink;
+class CardLink;
 class Store;
-class TestCOMThread;
+class PortDetector;
 
 // Text of the status pane for a port and a stored rate code: the rate is
 // shown for the offered rates only.
 QString linkStatusCaption(int port, int rateCode);
 
-class Tcommuf : public QDialog {
+class LinkSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    Tcommuf(SerialLink& link, Store& store, QWidget* parent = nullptr);
+    LinkSettingsDialog(CardLink& link, Store& store, QWidget* parent = nullptr);
 
     // Opens the stored port at start-up, with the fallbacks when it fails.
     void OpenLinkAtStartup();
@@ -67,9 +67,9 @@ protected:
 private:
     bool reopen(int com, char rateValue);
 
-    SerialLink& m_link;
+    CardLink& m_link;
     Store& m_store;
-    QPointer<TestCOMThread> m_detector;
+    QPointer<PortDetector> m_detector;
     int m_ratePause = 200;
 };
 

@@ -1,6 +1,6 @@
-#include "link/Terminal.h"
+#include "link/TrafficMonitor.h"
 
-#include "link/SerialLink.h"
+#include "link/CardLink.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,7 +27,7 @@ QPlainTextEdit* memo(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-Tterm::Tterm(SerialLink* link, QWidget* parent) : QWidget(parent, Qt::Window), m_link(link) {
+TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent, Qt::Window), m_link(link) {
     setObjectName(QStringLiteral("Tterm"));
     setWindowTitle(QStringLiteral("term"));
     resize(640, 420);
@@ -80,10 +80,10 @@ Tterm::Tterm(SerialLink* link, QWidget* parent) : QWidget(parent, Qt::Window), m
         m_link->setMonitorHex(m_hex->isChecked());
         connect(m_started, &QCheckBox::toggled, this, [this](bool on) { m_link->setMonitorStarted(on); });
         connect(m_hex, &QCheckBox::toggled, this, [this](bool on) { m_link->setMonitorHex(on); });
-        connect(m_link, &SerialLink::monitorLine, this, &Tterm::appendLine);
+        connect(m_link, &CardLink::monitorLine, this, &TrafficMonitor::appendLine);
     }
 }
 
-void Tterm::appendLine(const QString& line) { m_output->appendPlainText(line); }
+void TrafficMonitor::appendLine(const QString& line) { m_output->appendPlainText(line); }
 
 }  // namespace lumivex

@@ -1,7 +1,7 @@
 // Store commands: the data folder, screens and programs.
 
 #include "cli/Cli.h"
-#include "store/Delivered.h"
+#include "store/delivered/Delivered.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 

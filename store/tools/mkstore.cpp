@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(outDir + QStringLiteral("/images"));
 
     const QString storePath = outDir + QStringLiteral("/set.qxd");
-    const QString partial = storePath + QStringLiteral(".part");
+    // A name of this run's own: should two builds of the store overlap, each
+    // writes its own file and the last rename wins with a whole store.
+    const QString partial = storePath + QStringLiteral(".part.") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(partial);
     try {
         auto store = lumivex::Store::create(partial, password);
@@ -43,15 +47,19 @@ int main(int argc, char** argv) {
         QFile::remove(partial);
         return 1;
     }
-    QFile::remove(storePath);
-    if (!QFile::rename(partial, storePath)) {
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(storePath).constData()) != 0) {
+        QFile::remove(partial);
         std::fprintf(stderr, "lumivex-mkstore: cannot write %s\n", qPrintable(storePath));
         return 1;
     }
 
     QImage black(256, 128, QImage::Format_RGB32);
     black.fill(Qt::black);
-    if (!black.save(outDir + QStringLiteral("/images/black.jpg"), "JPEG", 95)) {
+    const QString picture = outDir + QStringLiteral("/images/black.jpg");
+    const QString picturePartial = picture + QStringLiteral(".part.") + QString::number(QCoreApplication::applicationPid());
+    if (!black.save(picturePartial, "JPEG", 95) ||
+        std::rename(QFile::encodeName(picturePartial).constData(), QFile::encodeName(picture).constData()) != 0) {
+        QFile::remove(picturePartial);
         std::fprintf(stderr, "lumivex-mkstore: cannot write the background picture\n");
         return 1;
     }

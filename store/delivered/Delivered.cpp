@@ -1,4 +1,4 @@
-#include "store/Delivered.h"
+#include "store/delivered/Delivered.h"
 
 #include <QDir>
 #include <QFile>

@@ -245,9 +245,3 @@ TEST(ReceivePathFuzz, VirtualCardOnRandomCommands) {
     EXPECT_GT(server.framesReceived(), 0);
     EXPECT_LE(card.programs().size(), 256u);
 }
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

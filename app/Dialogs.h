@@ -18,10 +18,6 @@ namespace lumivex {
 class Store;
 class MainWindow;
 
-// Built-in scan-mode entries of the screen dialogs (values "0".."9", "a".."o", "q", "r").
-const QStringList& scanModeTexts();
-const QStringList& scanModeValues();
-
 class AboutBox : public QDialog {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 #include "ui/Ui.h"
 #include "content/Compilers.h"
 #include "link/LinkSettingsDialog.h"
-#include "link/LinkEvents.h"
 #include "link/SendAllDialog.h"
 #include "link/CardLink.h"
 #include "link/TrafficMonitor.h"
@@ -104,7 +103,7 @@ MainWindow::MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidg
     ServiceMode = m_settings.serviceMarkerPresent();
     m_serial = new CardLink(this);
     m_serial->setObjectName(QStringLiteral("serialLink"));
-    m_serial->setPortNames(PortNames::fromSettings(m_settings));
+    m_serial->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
     m_sender = new ProgramSender(*m_serial, this);
     connectLink();
     createDialogs();
@@ -120,23 +119,11 @@ void MainWindow::connectLink() {
         m_term->raise();
     });
 
-    // A dialog button turns white when the card answers its command.
-    connect(&m_serial->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
-        const AckButtonName name = ackButtonName(b);
-        for (QObject* child : children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (!w || !w->isWindow() || w->objectName() != QLatin1String(name.dialog)) continue;
-            if (auto* button = w->findChild<QPushButton*>(QString::fromUtf8(name.button))) {
-                button->setStyleSheet(QStringLiteral("background-color: white;"));
-            }
-        }
-    });
-
     // Transfers: one at a time; progress in the status bar.
     connect(this, &MainWindow::sendProgramRequested, this, &MainWindow::sendProgram);
     connect(m_sender, &ProgramSender::refused, this,
             [this] { RzStatusPane2->setText(transferBusyText(LanguageSetting == 3)); });
-    connect(m_sender, &ProgramSender::started, this, [this](int, int blocks) {
+    connect(m_sender, &ProgramSender::started, this, [this](SendMode, int blocks) {
         transferProgress->setRange(0, std::max(1, blocks));
         transferProgress->setValue(0);
         transferProgress->setVisible(blocks > 0);
@@ -163,10 +150,10 @@ private:
 
 }  // namespace
 
-int MainWindow::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
+int MainWindow::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {
     PaneReporter reporter(this, RzStatusPane2);
     try {
-        return CompileForSending(stream, *m_conn, itemId, callerMode, reporter);
+        return CompileForSending(stream, *m_conn, itemId, mode, reporter);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return 0;
@@ -176,7 +163,7 @@ int MainWindow::compileProgram(QByteArray& stream, qint64 itemId, int callerMode
 void MainWindow::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     RzStatusPane2->clear();
-    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) {
+    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, SendMode mode) {
         return compileProgram(stream, id, mode);
     });
 }
@@ -463,9 +450,11 @@ void MainWindow::createDialogs() {
     m_setid = new RenumberDialog(this, m_conn.get());
     m_sendall = new SendAllDialog(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
     m_sendall->setCompiler(
-        [this](QByteArray& stream, qint64 id, int mode) { return compileProgram(stream, id, mode); });
+        [this](QByteArray& stream, qint64 id, SendMode mode) { return compileProgram(stream, id, mode); });
 
     connect(m_commu, &LinkSettingsDialog::linkCaptionChanged, comcap, &QLabel::setText);
+    connect(m_commu, &LinkSettingsDialog::portBound, this,
+            [this](int com, const QString& device) { m_settings.setPortDevice(com, device); });
     connect(this, &MainWindow::linkSettingsRequested, m_commu, &LinkSettingsDialog::openModal);
     connect(this, &MainWindow::sendAllRequested, this, [this](qint64 screenId) {
         try {

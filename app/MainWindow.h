@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Choices.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
@@ -135,7 +136,7 @@ public:
     ProgramSender& sender() { return *m_sender; }
     // Compiles one program into a stream for sending: by its editor kind for
     // a single send (caller mode 0), by its content kind for send-all (2).
-    int compileProgram(QByteArray& stream, qint64 itemId, int callerMode);
+    int compileProgram(QByteArray& stream, qint64 itemId, SendMode mode);
     // "发送" on a program: compile it and send it, unless a transfer runs.
     void sendProgram(qint64 itemId);
     QProgressBar* transferProgress = nullptr;

@@ -241,9 +241,9 @@ int compile(Context& ctx) {
             if (!row) {
                 reporter.message(compile_messages::noSuchProgram());
             } else if (row->filetype == 0) {
-                blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
             } else if (row->filetype == 1) {
-                blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
             } else {
                 err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));
             }

@@ -3,21 +3,31 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 
 namespace lumivex {
 
+QStringList sortedPortDevices(QStringList devices) {
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(devices.begin(), devices.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    devices.removeDuplicates();
+    return devices;
+}
+
 QStringList installedSerialDevices() {
-    QStringList out;
     // LUMIVEX_INSTALLED_PORTS replaces what the system reports (a list split
     // by the path separator; empty for none), so tests do not depend on the
     // machine's serial hardware.
     if (qEnvironmentVariableIsSet("LUMIVEX_INSTALLED_PORTS")) {
         const QString list = qEnvironmentVariable("LUMIVEX_INSTALLED_PORTS");
-        return list.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+        return sortedPortDevices(list.split(QDir::listSeparator(), Qt::SkipEmptyParts));
     }
+    QStringList out;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
         out.append(info.portName());
@@ -25,11 +35,7 @@ QStringList installedSerialDevices() {
         out.append(info.systemLocation());
 #endif
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(out.begin(), out.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    out.removeDuplicates();
-    return out;
+    return sortedPortDevices(out);
 }
 
 int portNumberFromName(const QString& name) {
@@ -46,9 +52,14 @@ int portNumberFromName(const QString& name) {
 
 PortNames::PortNames(const QMap<int, QString>& configured, const QStringList& installed) : m_installed(installed) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(configured);
+    // The system names its own ports; only network endpoints are configured.
     for (const QString& name : installed) {
         m_map.insert(portNumberFromName(name), name);
+    }
+    for (auto it = configured.begin(); it != configured.end(); ++it) {
+        if (it.key() >= 1 && looksLikeTcpEndpoint(it.value())) {
+            m_map.insert(it.key(), it.value().trimmed());
+        }
     }
 #else
     for (auto it = configured.begin(); it != configured.end(); ++it) {
@@ -76,10 +87,52 @@ PortNames PortNames::withInstalledPorts(const QMap<int, QString>& configured) {
 
 QString PortNames::deviceFor(int com) const {
 #ifdef Q_OS_WIN
+    if (m_map.contains(com)) {
+        return m_map.value(com);
+    }
     return com >= 1 ? QStringLiteral("COM%1").arg(com) : QString();
 #else
     return m_map.value(com);
 #endif
+}
+
+std::optional<Endpoint> PortNames::endpointFor(int com, QString* error) const {
+    const QString device = deviceFor(com);
+    if (device.isEmpty()) {
+        if (error) {
+            *error = QStringLiteral("COM%1 is not present").arg(com);
+        }
+        return std::nullopt;
+    }
+    return parseEndpoint(device, error);
+}
+
+std::optional<Endpoint> PortNames::resolve(const QString& text, QString* error) const {
+    const QString t = text.trimmed();
+    // "COMn" is a number of this map; a device and tcp:// stand for themselves.
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,5})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = comName.match(t);
+    if (m.hasMatch()) {
+        return endpointFor(m.captured(1).toInt(), error);
+    }
+    return parseEndpoint(t, error);
+}
+
+void PortNames::bind(int com, const QString& device) {
+    if (com < 1) {
+        return;
+    }
+    // One number per device: an earlier number of the same device lets it go.
+    const QString d = device.trimmed();
+    for (auto it = m_map.begin(); it != m_map.end();) {
+        if (it.key() != com && it.value() == d) {
+            it = m_map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_map.insert(com, d);
 }
 
 int PortNames::comFor(const QString& device) const {
@@ -92,10 +145,13 @@ int PortNames::comFor(const QString& device) const {
 }
 
 QString PortNames::displayName(int com) const {
+    const QString device = m_map.value(com);
+    if (looksLikeTcpEndpoint(device)) {
+        return QStringLiteral("COM%1 (%2)").arg(com).arg(device);
+    }
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(com);
 #else
-    const QString device = m_map.value(com);
     if (device.isEmpty()) {
         return QStringLiteral("COM%1").arg(com);
     }
@@ -111,8 +167,8 @@ QStringList PortNames::installedPortNames() const {
     QStringList out;
     for (auto it = m_map.begin(); it != m_map.end(); ++it) {
         // Configured devices count when they exist now (a pseudo-terminal
-        // that has gone away is not offered).
-        if (m_installed.contains(it.value()) || QFileInfo::exists(it.value())) {
+        // that has gone away is not offered); a network endpoint is always offered.
+        if (m_installed.contains(it.value()) || looksLikeTcpEndpoint(it.value()) || QFileInfo::exists(it.value())) {
             out.append(displayName(it.key()));
         }
     }

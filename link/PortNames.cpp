@@ -1,6 +1,5 @@
 #include "link/PortNames.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,11 +9,42 @@
 
 namespace lumivex {
 
+namespace {
+
+// Natural order: runs of digits compare by their value (ttyS2 before ttyS10),
+// everything else character by character. The system's collation cannot be
+// relied on for this (without ICU it compares digits as text).
+bool naturalLess(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // Leading zeros aside, a longer run is a larger number.
+            QStringView da = QStringView(a).sliced(i, ei - i);
+            QStringView db = QStringView(b).sliced(j, ej - j);
+            while (da.size() > 1 && da.front() == QLatin1Char('0')) da = da.sliced(1);
+            while (db.size() > 1 && db.front() == QLatin1Char('0')) db = db.sliced(1);
+            if (da.size() != db.size()) return da.size() < db.size();
+            if (const int c = da.compare(db); c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
 QStringList sortedPortDevices(QStringList devices) {
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(devices.begin(), devices.end(),
-              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(devices.begin(), devices.end(), naturalLess);
     devices.removeDuplicates();
     return devices;
 }

@@ -38,10 +38,10 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
 
     f.tree()->setCurrentItem(f.FindItemNode(id));
     f.findChild<QAction*>("N26")->trigger();
-    EXPECT_TRUE(TransferGate::busy());
+    EXPECT_TRUE(f.link().transferGate().busy());
     f.sendProgram(id);  // a second request while the first runs
     EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !TransferGate::busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.link().transferGate().busy(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
     EXPECT_EQ(f.RzStatusPane2->text(), f.SendOkText);
     EXPECT_FALSE(f.RzStatusPane1->text().isEmpty());  // the answer's bytes were echoed
@@ -65,13 +65,14 @@ TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
     ASSERT_TRUE(saved.ok());
     MainWindow& f = fx.start();
     f.sendProgram(saved.id);
-    ASSERT_TRUE(TransferGate::busy());
+    ASSERT_TRUE(f.link().transferGate().busy());
     // The card never answers; the window goes while the worker waits.
     QElapsedTimer timer;
     timer.start();
     fx.form.reset();
+    // The gate went with its link; what matters is that the worker ended
+    // first, without waiting out the answer.
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_FALSE(TransferGate::busy());
 
     card.terminate();
     card.waitForFinished(5000);

@@ -1,6 +1,7 @@
 #include "link/CardLink.h"
 #include "sim/Pty.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         QString error;
         ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
         link = std::make_unique<CardLink>();
-        ASSERT_TRUE(link->openDevice(pty.slavePath, 115200, &error)) << error.toStdString();
+        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
         link->setSendOkText("sent");
         link->setSendFailText("failed");
         link->setResponseText2("answered");

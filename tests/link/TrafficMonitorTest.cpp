@@ -1,6 +1,7 @@
 #include "link/CardLink.h"
 #include "link/TrafficMonitor.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 

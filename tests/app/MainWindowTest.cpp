@@ -2,8 +2,13 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/Dialogs.h"
+#include "app/NewGroupDialog.h"
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
+#include "app/RenumberDialog.h"
 #include "store/Messages.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorRegistry.h"
 #include "store/Tables.h"
 
 #include <QAction>
@@ -50,7 +55,7 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
     MainWindow& f = fx.start();
 
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
-    EXPECT_EQ(f.LanguageSetting, 1);
+    EXPECT_EQ(fx.texts().LanguageSetting, 1);
     EXPECT_EQ(f.comcap->text(), QString("COM1, 115200"));
     EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
     EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
@@ -77,7 +82,7 @@ TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
     settings::setLanguage(fx.ts.store(), 0);
     MainWindow& f = fx.start();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏"));
-    EXPECT_TRUE(f.FrameSuffixText.isEmpty());
+    EXPECT_TRUE(fx.texts().FrameSuffixText.isEmpty());
     QTreeWidgetItem* node = f.FindScreenNode(a)->child(0);
     EXPECT_EQ(node->text(0), QString("p[2]2"));
     EXPECT_EQ(childLabels(node), (QStringList{"1(2)", "2(3)"}));
@@ -123,9 +128,9 @@ TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     f.RefreshEnglish("英文");
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
     // Positions 114 onwards all take the last row's text.
-    EXPECT_EQ(f.EditorCaptionText, last);
-    EXPECT_EQ(f.FrameSuffixText, last);
-    EXPECT_EQ(f.ResponseText3, last);
+    EXPECT_EQ(fx.texts().EditorCaptionText, last);
+    EXPECT_EQ(fx.texts().FrameSuffixText, last);
+    EXPECT_EQ(fx.texts().ResponseText3, last);
     EXPECT_EQ(actionText(f, "N15"), last);
     auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
     ASSERT_EQ(scan->count(), 27);
@@ -336,23 +341,23 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     const qint64 q = fx.ts.addProgram(a, "y", 1, 1, 1, 0);
     int created = 0;
     QStringList closed;
-    MainWindow::registerEditor(1, [&](MainWindow&, const EditorRequest& r) {
-        ++created;
-        auto* w = new QLabel(r.screenName);
-        QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
-        return w;
-    });
-    MainWindow& f = fx.start();
+    MainWindow& f = fx.start({[&](AppContext& c) {
+        c.editors.add(ProgramKind::Text, [&](EditorContext&, const EditorRequest& r) {
+            ++created;
+            auto* w = new QLabel(r.screenName);
+            QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
+            return w;
+        });
+    }});
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(q));
     EXPECT_EQ(created, 2);
     EXPECT_NE(f.FindEditorWindow(p), nullptr);
-    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), f.EditorCaptionText + "1");
+    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
     EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);
 
     EXPECT_TRUE(f.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, (QStringList{QString::number(p), QString::number(q)}));
-    MainWindow::registerEditor(1, nullptr);
 }

@@ -28,8 +28,8 @@ inline QPushButton* button(QWidget* parent, const char* name, const QString& tex
     return b;
 }
 
-// A list that is always wide enough for its longest entry, whatever
-// language refilled it.
+// A list that asks for the width of its longest entry, whatever language
+// refilled it (its dialog has to grant it: a fixed-size layout does).
 inline QComboBox* list(QWidget* parent, const char* name) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromUtf8(name));

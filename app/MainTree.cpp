@@ -187,6 +187,13 @@ void MainWindow::addScreen() {
     } catch (const StoreError&) {
         // No prefill; the dialog shows what it showed last time.
     }
+    // Without a screen to copy from, a list the language left without a
+    // selection shows the entry that is stored for it: the first.
+    for (QComboBox* list : {m_ncard->cl, m_ncard->oeList}) {
+        if (list->currentIndex() < 0 && list->count() > 0) {
+            list->setCurrentIndex(0);
+        }
+    }
     if (ui::execDialog(m_ncard) != QDialog::Accepted) {
         return;
     }

@@ -47,6 +47,9 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
     setObjectName(QStringLiteral("TNcardform"));
     setWindowTitle(QStringLiteral("新建屏(节目组)"));
     auto* grid = new QGridLayout(this);
+    // The dialog takes the size its controls ask for, again each time the
+    // language refills its lists with longer or shorter entries.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     Edit1 = new QLineEdit(QStringLiteral("新卡1"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));

@@ -19,7 +19,8 @@ QStringList EditorContext::textSet(const QString& window) const {
         if (column.isEmpty()) {
             return {};
         }
-        return language::texts(m_store, column, window, true);
+        // Unlike the main set, the editors' rows are read as stored.
+        return language::texts(m_store, column, window, false);
     } catch (const StoreError&) {
         return {};
     }

@@ -178,6 +178,22 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     EXPECT_EQ(row->addr, 0);
 }
 
+TEST(MainForm, AddScreenOnAnEmptyStoreShowsTheColourItStores) {
+    AppFixture fx;
+    MainWindow& f = fx.start();
+    ASSERT_EQ(f.newScreenDialog()->cl->currentIndex(), -1);  // the language refilled the list
+    QString shown;
+    fx.onDialog = [&](QDialog* d) {
+        auto* n = qobject_cast<NewScreenDialog*>(d);
+        shown = n->cl->currentText();
+        n->tryAccept();
+    };
+    f.addScreen();
+    EXPECT_EQ(shown, QString("单红色"));
+    ASSERT_EQ(f.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(screens::byId(f.conn(), MainWindow::nodeId(f.tree()->topLevelItem(0)))->color, 0);
+}
+
 TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
     AppFixture fx;
     const qint64 a = fx.ts.addScreen("A");

@@ -7,11 +7,19 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 #include <functional>
 #include <memory>
 
 namespace lumivex::test {
+
+// The labels of a tree node's children, in order.
+inline QStringList childLabels(const QTreeWidgetItem* node) {
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    return out;
+}
 
 // The application on a private store, with message boxes and modal dialogs
 // answered by the test.

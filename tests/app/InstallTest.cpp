@@ -24,14 +24,9 @@
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
+using lumivex::test::childLabels;
 
 namespace {
-
-QStringList childLabels(const QTreeWidgetItem* node) {
-    QStringList out;
-    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
-    return out;
-}
 
 // An editor folder and a command-serving folder, installed like the real
 // ones: every factory call and every command is written down.

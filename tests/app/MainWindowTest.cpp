@@ -29,14 +29,9 @@
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
+using lumivex::test::childLabels;
 
 namespace {
-
-QStringList childLabels(const QTreeWidgetItem* node) {
-    QStringList out;
-    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
-    return out;
-}
 
 QString actionText(MainWindow& f, const char* name) {
     QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));

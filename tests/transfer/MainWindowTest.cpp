@@ -42,8 +42,8 @@ TEST_P(MainWindowSend, TreeSendReachesTheCard) {
     const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
     ASSERT_TRUE(saved.ok());
     MainWindow& f = fx.start();
-    ASSERT_TRUE(f.link().isOpen());
-    EXPECT_EQ(f.link().isNetwork(), GetParam() == Wire::Tcp);
+    ASSERT_TRUE(fx.app->link().isOpen());
+    EXPECT_EQ(fx.app->link().isNetwork(), GetParam() == Wire::Tcp);
     EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join(" / ").toStdString();
     EXPECT_EQ(f.findChild<QLabel*>("comcap")->text(), QString("COM1, 115200"));
 
@@ -51,7 +51,7 @@ TEST_P(MainWindowSend, TreeSendReachesTheCard) {
     f.findChild<QAction*>("N26")->trigger();
     auto* ok = f.findChild<QLabel*>("sucstates");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ok->text() == "ok: 1"; }, 10000)) << ok->text().toStdString();
-    EXPECT_EQ(f.findChild<QLabel*>("RzStatusPane2")->text(), f.SendOkText);
+    EXPECT_EQ(f.findChild<QLabel*>("RzStatusPane2")->text(), fx.texts().SendOkText);
     EXPECT_EQ(f.findChild<QLabel*>("loosstates")->text(), QString("lose: 0"));
     EXPECT_FALSE(f.findChild<QLabel*>("RzStatusPane1")->text().isEmpty());  // the answer's bytes were echoed
 

@@ -10,6 +10,7 @@
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QMap>
 #include <QStringList>
@@ -49,6 +50,9 @@ int usageError(const QString& message);
 
 // Fields joined by TAB.
 QString record(const QStringList& fields);
+
+// Bytes as upper-case hex pairs separated by one blank ("51 58 00 0D").
+QString hexText(QByteArrayView bytes);
 
 // A row id given on the command line: a whole number of 0 or more.
 bool parseId(const QString& text, qint64* id);

@@ -23,5 +23,8 @@ inline const QString programsFull() { return QStringLiteral("节目已满!"); }
 inline const QString numberTaken() { return QStringLiteral("      此编号已经被占用,请重新选择       "); }
 inline const QString numberTakenBefore() { return QStringLiteral("      此编号被前面的节目占用,请重新选择      "); }
 inline const QString numberNoRoom() { return QStringLiteral("      此编号无法装下本节目,请重新选择      "); }
+// A dialog that cannot read its lists from the store at start-up ends the
+// program with this.
+inline const QString copyToHardDisk() { return QStringLiteral("请将软件复制到硬盘后再使用!\n点击OK关闭软件"); }
 
 }  // namespace lumivex::messages

@@ -8,6 +8,7 @@
 #include "content/PreviewPageList.h"
 #include "link/CardCommands.h"
 
+#include <QMetaMethod>
 #include <QObject>
 
 namespace lumivex {
@@ -17,12 +18,22 @@ class Commands : public QObject {
 public:
     explicit Commands(QObject* parent = nullptr) : QObject(parent) {}
 
+    // True when some window serves the command, e.g.
+    // isServed(&Commands::deleteFromCardRequested).
+    template <typename Signal>
+    bool isServed(Signal signal) const {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
+
 signals:
     // ---- card configuration
     // Screen parameters of a screen, -1 when no screen is selected: the
     // administrator password comes first unless in service mode, and only
     // then does a missing selection end the command.
     void screenParametersRequested(qint64 screenId);
+    // Points the screen-parameter dialog at a screen (its id and caption)
+    // without opening it; the U-disk wizard does so when it opens.
+    void screenParametersPointedAt(qint64 screenId);
     void clockRequested();
     void brightnessRequested();
     void powerScheduleRequested(qint64 screenId);
@@ -31,6 +42,9 @@ signals:
     void clearCardRequested(qint64 screenId);
     // The deletion dialog for one program of a screen.
     void deleteProgramRequested(qint64 programId, qint64 screenId);
+    // Deletes a program's numbers on the card and leaves the store as it is
+    // (the renumber dialog, before the program gets a new number).
+    void deleteFromCardRequested(qint64 programId);
     // Alarm texts, behind the administrator password unless in service mode.
     void alarmRequested();
 

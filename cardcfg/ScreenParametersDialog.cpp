@@ -269,7 +269,7 @@ void ScreenParametersDialog::connectButtons() {
             [=, this] { send(highMark, outputTestCommand(OutputTest::AllHigh), false); });
     connect(RzBitBtn18, &QPushButton::clicked, this,
             [=, this] { send(lowMark, outputTestCommand(OutputTest::AllLow), false); });
-    connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::close);
+    connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(kw, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
     connect(kh, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundHeight);

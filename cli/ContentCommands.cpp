@@ -223,9 +223,9 @@ int compile(Context& ctx) {
             int blocks = 0;
             if (!row) {
                 reporter.message(compile_messages::noSuchProgram());
-            } else if (row->filetype == 0) {
+            } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
                 blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
-            } else if (row->filetype == 1) {
+            } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
                 blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
             } else {
                 err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));

@@ -5,6 +5,7 @@
 #include "content/PlainText.h"
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
+#include "store/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QBuffer>
@@ -349,15 +350,36 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMo
         reporter.message(compile_messages::noSuchProgram());
         return 0;
     }
-    const int kind = callerMode == kCallerSendAll ? row->filetype : row->type - 1;
-    switch (kind) {
-    case 0:
+    const ProgramCompiler compiler =
+        callerMode == kCallerSendAll ? compilerForContent(row->filetype) : compilerForKind(row->type);
+    switch (compiler) {
+    case ProgramCompiler::Text:
         return CompileTextItem(out, store, itemId, callerMode, reporter);
-    case 1:
+    case ProgramCompiler::Bitmap:
         return CompileBitmapItem(out, store, itemId, callerMode, reporter);
-    default:
-        return 0;
+    case ProgramCompiler::None:
+        break;
     }
+    return 0;
+}
+
+ProgramCompiler compilerForContent(int filetype) {
+    if (filetype == storedFiletype(ContentKind::Text)) return ProgramCompiler::Text;
+    if (filetype == storedFiletype(ContentKind::Bitmap)) return ProgramCompiler::Bitmap;
+    return ProgramCompiler::None;
+}
+
+ProgramCompiler compilerForKind(int type) {
+    switch (programKindOfType(type).value_or(ProgramKind::Gif)) {
+    case ProgramKind::Text:
+        return ProgramCompiler::Text;
+    case ProgramKind::RichText:
+        return ProgramCompiler::Bitmap;
+    case ProgramKind::Image:
+    case ProgramKind::Gif:
+        break;
+    }
+    return ProgramCompiler::None;
 }
 
 }  // namespace lumivex

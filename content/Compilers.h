@@ -61,9 +61,16 @@ int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode
 int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
 int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
 
+// Which compiler a program takes: by its content kind (`filetype`: text or
+// bitmap), or by the editor kind (`type`: text or rich text) that a single
+// send goes by. Other programs (pictures) are never compiled.
+enum class ProgramCompiler { None, Text, Bitmap };
+ProgramCompiler compilerForContent(int filetype);
+ProgramCompiler compilerForKind(int type);
+
 // Appends the blocks of a program for sending: one program is compiled by
-// its editor kind (text or rich text), send-all by its content kind (text
-// or bitmap); other programs give nothing. Returns the blocks appended.
+// its editor kind, send-all by its content kind; other programs give
+// nothing. Returns the blocks appended.
 int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
 
 // A screen's size and colour code: '1' single red, '2' red and green.

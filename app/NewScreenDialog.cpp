@@ -1,0 +1,113 @@
+#include "app/NewScreenDialog.h"
+
+#include "app/DialogParts.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+#include "ui/Ui.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace lumivex {
+
+using dialog_parts::label;
+using dialog_parts::list;
+using dialog_parts::okCancelRow;
+
+const QStringList& scanModeTexts() {
+    static const QStringList texts = {
+        QStringLiteral("1/16常规室内"), QStringLiteral("1/8直线(常规车载高亮)"), QStringLiteral("1/8蛇形上行"),
+        QStringLiteral("1/8蛇形下行"), QStringLiteral("1/4蛇形16行8点上行"), QStringLiteral("1/4蛇形16行8点下(常规P10)"),
+        QStringLiteral("1/4直线"), QStringLiteral("1/4蛇形8行上行"), QStringLiteral("1/4蛇形8行下(常规P16)"),
+        QStringLiteral("1/4蛇形8行16点上"), QStringLiteral("1/4蛇形8行16点下"),
+        QStringLiteral("1/4蛇形8行16点上(镜像下8点)"), QStringLiteral("1/4蛇形8行16点下(镜像下8点)"),
+        QStringLiteral("1/4蛇形16行16点上"), QStringLiteral("1/4蛇形16行16点下"),
+        QStringLiteral("1/2蛇形8行4点上(vure)"), QStringLiteral("1/2蛇形8行4点下"),
+        QStringLiteral("1/2蛇形8行16点上行"), QStringLiteral("1/2蛇形8行16点下行"),
+        QStringLiteral("静态4点8行折行上(光能静态)"), QStringLiteral("静态4点8行折行下"),
+        QStringLiteral("静态常规8点8行上"), QStringLiteral("静态常规8点8行下"), QStringLiteral("静态4行4点上"),
+        QStringLiteral("静态4行4点下"), QStringLiteral("静态16点8行上"), QStringLiteral("静态16点8行下")};
+    return texts;
+}
+
+const QStringList& scanModeValues() {
+    static const QStringList values = [] {
+        QStringList v;
+        for (char c = '0'; c <= '9'; ++c) v << QString(QLatin1Char(c));
+        for (char c = 'a'; c <= 'o'; ++c) v << QString(QLatin1Char(c));
+        v << QStringLiteral("q") << QStringLiteral("r");
+        return v;
+    }();
+    return values;
+}
+
+NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
+    setObjectName(QStringLiteral("TNcardform"));
+    setWindowTitle(QStringLiteral("新建屏(节目组)"));
+    auto* grid = new QGridLayout(this);
+    // The dialog takes the size its controls ask for, again each time the
+    // language refills its lists with longer or shorter entries.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    Edit1 = new QLineEdit(QStringLiteral("新卡1"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    kw = new QSpinBox(this);
+    kw->setObjectName(QStringLiteral("kw"));
+    kw->setRange(32, 1536);
+    kw->setSingleStep(16);
+    kw->setValue(128);
+    kh = new QSpinBox(this);
+    kh->setObjectName(QStringLiteral("kh"));
+    kh->setRange(16, 128);
+    kh->setSingleStep(16);
+    kh->setValue(48);
+    cl = list(this, "cl");
+    cl->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
+    cl->addItem(QStringLiteral("双色"), QStringLiteral("1"));
+    oeList = list(this, "RzComboBox4");
+    oeList->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
+    oeList->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
+    addr = new QSpinBox(this);
+    addr->setObjectName(QStringLiteral("addr"));
+    addr->setRange(0, 254);
+    addr->setEnabled(false);
+    scanList = list(this, "RzComboBox7");
+    for (int i = 0; i < 25; ++i) {
+        scanList->addItem(scanModeTexts()[i], scanModeValues()[i]);
+    }
+    mirrorBox = new QCheckBox(QStringLiteral("数据镜像"), this);
+    mirrorBox->setObjectName(QStringLiteral("RzCheckBox3"));
+    invertBox = new QCheckBox(QStringLiteral("数据反向"), this);
+    invertBox->setObjectName(QStringLiteral("RzCheckBox1"));
+
+    int row = 0;
+    grid->addWidget(label(this, "na", QStringLiteral("控制卡名称")), row, 0);
+    grid->addWidget(Edit1, row++, 1, 1, 3);
+    grid->addWidget(label(this, "RzLabel5", QStringLiteral("宽度")), row, 0);
+    grid->addWidget(kw, row, 1);
+    grid->addWidget(label(this, "RzLabel1", QStringLiteral("高度")), row, 2);
+    grid->addWidget(kh, row++, 3);
+    grid->addWidget(label(this, "RzLabel2", QStringLiteral("色彩")), row, 0);
+    grid->addWidget(cl, row, 1);
+    grid->addWidget(label(this, "RzLabel3", QStringLiteral("OE")), row, 2);
+    grid->addWidget(oeList, row++, 3);
+    grid->addWidget(label(this, "RzLabel4", QStringLiteral("地址")), row, 0);
+    grid->addWidget(addr, row, 1);
+    grid->addWidget(label(this, "RzLabel10", QStringLiteral("扫描")), row, 2);
+    grid->addWidget(scanList, row++, 3);
+    grid->addWidget(mirrorBox, row, 0, 1, 2);
+    grid->addWidget(invertBox, row++, 2, 1, 2);
+
+    grid->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("确定"), "BitBtn2", QStringLiteral("取消")), row, 0, 1,
+                    4);
+}
+
+void NewScreenDialog::tryAccept() {
+    const QString name = Edit1->text();
+    dialog_parts::acceptUnlessTaken(
+        this, Edit1, [&] { return screens::findByName(*m_store, name).has_value(); }, messages::screenExists(name));
+}
+
+}  // namespace lumivex

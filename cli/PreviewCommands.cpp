@@ -6,6 +6,7 @@
 #include "cli/StderrReporter.h"
 #include "media/PreviewPages.h"
 #include "media/Transitions.h"
+#include "store/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ int preview(Context& ctx) {
     std::optional<PreviewPageList> list;
     try {
         const std::optional<int> type = items::typeOf(*store, id);
-        if (type && *type != 1 && *type != 2) {
+        if (type && programKindOfType(*type) != ProgramKind::Text && programKindOfType(*type) != ProgramKind::RichText) {
             err(QStringLiteral("program %1 is not a text or rich-text program").arg(id));
             return kFailed;
         }

@@ -1,6 +1,7 @@
 #include "media/PreviewPages.h"
 
 #include "content/PageRenderer.h"
+#include "store/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -102,8 +103,9 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
         reporter.message(compile_messages::screenWidthNotPacked(W, H));
         return std::nullopt;
     }
-    const bool rich = row->type == 2;
-    if (row->type != 1 && !rich) {
+    const std::optional<ProgramKind> kind = programKindOfType(row->type);
+    const bool rich = kind == ProgramKind::RichText;
+    if (kind != ProgramKind::Text && !rich) {
         return std::nullopt;
     }
     const QString folder = PreviewFolder(tmpFolder, itemId);

@@ -409,7 +409,7 @@ TEST_F(TextEditorTest, PreviewAfterTheFirstSaveShowsThePagesInThePreviewWindow) 
 
 TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
     VirtualCard card;
-    const QString device = card.start();
+    const QString device = card.start({QStringLiteral("--ack-delay"), QStringLiteral("300")});
     ASSERT_FALSE(device.isEmpty());
     AppSettings(fx.ts.folder()).setPortDevice(1, device);
     MainWindow& f = start();
@@ -421,7 +421,12 @@ TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
     ASSERT_EQ(sent.count(), 1);
     EXPECT_EQ(sent.at(0).at(0).toLongLong(), e->itemId());
     EXPECT_FALSE(e->isModified());
+    // A second send while the first transfer runs is refused.
+    ASSERT_TRUE(TransferGate::busy());
+    child<QPushButton>(e, "sendButton")->click();
+    EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 10000));
+    EXPECT_EQ(card.receivedLetters(), QStringList{QStringLiteral("A")});
     QFile shown(card.stateDir() + QStringLiteral("/program-000.txt"));
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(shown.readAll()).trimmed(), QStringLiteral("发送测试"));

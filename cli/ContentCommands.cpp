@@ -224,9 +224,9 @@ int compile(Context& ctx) {
             if (!row) {
                 reporter.message(compile_messages::noSuchProgram());
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
-                blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
-                blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
             } else {
                 err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));
             }

@@ -422,7 +422,7 @@ TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
     EXPECT_EQ(sent.at(0).at(0).toLongLong(), e->itemId());
     EXPECT_FALSE(e->isModified());
     // A second send while the first transfer runs is refused.
-    ASSERT_TRUE(TransferGate::busy());
+    ASSERT_TRUE(fx.app->link().transferGate().busy());
     child<QPushButton>(e, "sendButton")->click();
     EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 10000));

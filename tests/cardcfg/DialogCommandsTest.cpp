@@ -386,3 +386,28 @@ TEST(CardCommands, ScreenControlMenuAndClearingTheCard) {
     // Clearing the card leaves the store alone.
     EXPECT_TRUE(screens::byId(fx.app->store(), id));
 }
+
+TEST(ScreenParameters, AScreenCanBePointedAtWithoutOpeningTheDialog) {
+    ConsoleFixture fx;
+    const qint64 id = fx.ts.addScreen("车载屏");
+    fx.start();
+    QStringList opened;
+    fx.onDialog = [&](QDialog* d) { opened << d->objectName(); };
+    emit fx.app->commands().screenParametersPointedAt(id);
+    auto* d = fx.dialog<ScreenParametersDialog>();
+    EXPECT_EQ(d->screenId(), id);
+    EXPECT_EQ(d->windowTitle(), QString("Configuration -- 车载屏"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST(Clock, WithoutItsListsTheProgramEndsWithTheMessage) {
+    ConsoleFixture fx;
+    fx.ts.store().execScript("drop table 方式");
+    try {
+        fx.start();
+        ADD_FAILURE() << "the program started without its lists";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.text(), QString("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
+    }
+}

@@ -61,6 +61,22 @@ std::unique_ptr<Store> Context::openStore() const {
     }
 }
 
+bool takeOutput(QStringList& args, QString* path, QString* error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("-o needs a path");
+                return false;
+            }
+            *path = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+    }
+    *error = QStringLiteral("-o PATH is required");
+    return false;
+}
+
 Options::Options(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];

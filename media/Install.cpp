@@ -1,15 +1,49 @@
 #include "media/Install.h"
 
+#include "media/UdiskWizard.h"
+#include "store/Store.h"
 #include "ui/AppContext.h"
+#include "ui/Commands.h"
+#include "ui/Shell.h"
+#include "ui/Ui.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
 
 namespace lumivex {
 
+namespace {
+
+void installUdiskWizard(AppContext& context) {
+    QMainWindow* main = context.shell.mainWindow();
+    UdiskWizard* wizard = nullptr;
+    try {
+        wizard = new UdiskWizard(
+            UdiskWizard::Services{context.store, context.texts, context.settings, context.commands, context.compile},
+            main);
+    } catch (const StoreError&) {
+        // Its lists come from the store: a store that cannot be read here
+        // (a program run from a read-only medium) ends the program.
+        ui::information(main, QStringLiteral("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    QObject::connect(&context.commands, &Commands::udiskRequested, wizard, [wizard](qint64 screenId) {
+        try {
+            wizard->openFor(screenId);
+        } catch (const StoreError& e) {
+            ui::error(wizard->parentWidget(), e.text());
+        }
+    });
+}
+
+}  // namespace
+
 void installMediaWindows(AppContext& context) {
-    // The preview and the U-disk wizard are created here as children of
-    // context.shell.mainWindow() and connected to previewRequested and
-    // udiskRequested; the image and GIF editors register in context.editors.
-    // None is built yet.
-    Q_UNUSED(context);
+    installUdiskWizard(context);
+    // The preview is created here as a child of context.shell.mainWindow()
+    // and connected to previewRequested; the image and GIF editors register
+    // in context.editors. Neither is built yet.
 }
 
 }  // namespace lumivex

@@ -1,6 +1,9 @@
 # Which folder may include which: the application includes the window
 # folders, never the reverse; the base of the windows includes no window
-# folder; the widget-free code includes no window code at all.
+# folder; the widget-free code includes no window code at all. The command
+# line may include media/ for its widget-free library (lumivex_media, like
+# lumivex_link and lumivex_store beside their windows); it links no window
+# library, so a window header there does not build.
 #   cmake -DROOT=<source folder> -P CheckLayers.cmake
 set(rules
     # folder        forbidden include prefixes
@@ -9,7 +12,7 @@ set(rules
     "link          app/ cardcfg/ media/ editors/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ media/ editors/"
+    "cli           app/ ui/ cardcfg/ editors/"
     "cardcfg       app/ media/ editors/"
     "media         app/ cardcfg/ editors/"
     "editors       app/ cardcfg/ media/")

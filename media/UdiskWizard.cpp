@@ -117,6 +117,7 @@ UdiskWizard::UdiskWizard(Services services, QWidget* parent) : QDialog(parent), 
     setObjectName(QStringLiteral("Tudiskf"));
     setWindowTitle(QStringLiteral("U盘节目文件生成向导"));
     setModal(false);
+    setMinimumWidth(520);
 
     auto* layout = new QVBoxLayout(this);
     m_pageTitle = named(new QLabel(this), "pageTitle");
@@ -357,6 +358,7 @@ QWidget* UdiskWizard::buildClockPage() {
     m_governed[4] = panel;
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     showList = list(panel, "showList", {QStringLiteral("显示时间"), QStringLiteral("不显示时间")});
     // Until the operator chooses, the card shows its clock.
     showList->setPlaceholderText(QStringLiteral("显示时间"));
@@ -399,15 +401,17 @@ QWidget* UdiskWizard::buildProgramsPage() {
     layout->addLayout(checks);
 
     driveList = list(page, "driveList");
-    driveList->setMinimumContentsLength(16);
     detectButton = button(page, "detectButton", QStringLiteral("检测U盘"));
     exportButton = button(page, "exportButton", QStringLiteral("发送到U盘"));
     auto* drives = new QHBoxLayout;
     drives->addWidget(new QLabel(QStringLiteral("U盘"), page));
     drives->addWidget(driveList, 1);
     drives->addWidget(detectButton);
-    drives->addWidget(exportButton);
     layout->addLayout(drives);
+    auto* send = new QHBoxLayout;
+    send->addStretch();
+    send->addWidget(exportButton);
+    layout->addLayout(send);
 
     connect(checkAllButton, &QPushButton::clicked, this, [this] { checkAll(true); });
     connect(checkNoneButton, &QPushButton::clicked, this, [this] { checkAll(false); });

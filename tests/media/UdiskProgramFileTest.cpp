@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace lumivex;
 using lumivex::test::hex;
 using lumivex::test::hexText;
@@ -247,4 +250,32 @@ TEST(UdiskProgramFile, OpeningTakesTheScreensRow) {
     EXPECT_TRUE(s.power.automatic);
     EXPECT_EQ(hexText(s.power.encode()), "31 07 1E 10 2D 00 00 00 00");
     EXPECT_EQ(s.power.groups[1].offMinute, 15);
+}
+
+TEST(UdiskProgramFile, RemovableDrivesAndTheirListTexts) {
+    const struct {
+        const char* root;
+        const char* text;
+    } cases[] = {
+        {"E:\\", "可移动磁盘 (E:)"},
+        {"f:/", "可移动磁盘 (F:)"},
+        {"/media/op/STICK/", "可移动磁盘 (/media/op/STICK)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(removableDriveText(QString::fromUtf8(c.root)).toStdString(), c.text);
+    }
+
+    // The override presents folders as drives, in its order.
+    const QByteArray saved = qgetenv("LUMIVEX_REMOVABLE_DRIVES");
+    qputenv("LUMIVEX_REMOVABLE_DRIVES", QStringLiteral("/b%1/a").arg(QDir::listSeparator()).toUtf8());
+    const QList<RemovableDrive> drives = ListRemovableDrives();
+    ASSERT_EQ(drives.size(), 2);
+    EXPECT_EQ(drives[0].root, "/b");
+    EXPECT_EQ(drives[1].text, "可移动磁盘 (/a)");
+    // What this machine reports: mounted folders, if any.
+    qunsetenv("LUMIVEX_REMOVABLE_DRIVES");
+    for (const RemovableDrive& d : ListRemovableDrives()) {
+        EXPECT_TRUE(QFileInfo(d.root).isDir()) << d.root.toStdString();
+    }
+    qputenv("LUMIVEX_REMOVABLE_DRIVES", saved);
 }

@@ -646,9 +646,13 @@ void UdiskWizard::ExportUdisk() {
 
     // Compiling takes a moment on large screens; the window waits for it.
     QByteArray stream;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CompileCheckedItems(stream, checkedPrograms(), m_services.compile);
-    QApplication::restoreOverrideCursor();
+    {
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } wait;
+        CompileCheckedItems(stream, checkedPrograms(), m_services.compile);
+    }
     if (transferBlockCount(stream.size()) < 1) {
         return;
     }

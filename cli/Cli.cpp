@@ -51,16 +51,6 @@ bool parseId(const QString& text, qint64* id) {
     return ok && *id >= 0;
 }
 
-std::unique_ptr<Store> Context::openStore() const {
-    const AppSettings s = settings();
-    try {
-        return Store::open(s.storePath(), s.databasePassword());
-    } catch (const StoreError& e) {
-        err(e.text());
-        return nullptr;
-    }
-}
-
 bool takeOutput(QStringList& args, QString* path, QString* error) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
@@ -75,6 +65,16 @@ bool takeOutput(QStringList& args, QString* path, QString* error) {
     }
     *error = QStringLiteral("-o PATH is required");
     return false;
+}
+
+std::unique_ptr<Store> Context::openStore() const {
+    const AppSettings s = settings();
+    try {
+        return Store::open(s.storePath(), s.databasePassword());
+    } catch (const StoreError& e) {
+        err(e.text());
+        return nullptr;
+    }
 }
 
 Options::Options(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {

@@ -1,6 +1,8 @@
 #include "media/Install.h"
 
+#include "media/PreviewWindow.h"
 #include "media/UdiskWizard.h"
+#include "store/AppSettings.h"
 #include "store/Store.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
@@ -40,10 +42,11 @@ void installUdiskWizard(AppContext& context) {
 }  // namespace
 
 void installMediaWindows(AppContext& context) {
+    // The preview: created once, shown by every editor's preview request.
+    auto* preview = new PreviewWindow(context.settings.dataFolder(), context.shell.mainWindow());
+    QObject::connect(&context.commands, &Commands::previewRequested, preview, &PreviewWindow::preview);
     installUdiskWizard(context);
-    // The preview is created here as a child of context.shell.mainWindow()
-    // and connected to previewRequested; the image and GIF editors register
-    // in context.editors. Neither is built yet.
+    // The image and GIF editors are not built yet.
 }
 
 }  // namespace lumivex

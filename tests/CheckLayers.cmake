@@ -1,10 +1,20 @@
+cmake_minimum_required(VERSION 3.25)
 # Which folder may include which: the application includes the window
 # folders, never the reverse; the base of the windows includes no window
-# folder; the widget-free code includes no window code at all. The command
-# line may include media/ for its widget-free library (lumivex_media, like
-# lumivex_link and lumivex_store beside their windows); it links no window
-# library, so a window header there does not build.
+# folder; the widget-free code includes no window code at all.
 #   cmake -DROOT=<source folder> -P CheckLayers.cmake
+#
+# A window folder may hold a widget-free library below its windows (media's
+# lumivex_media: transitions, preview pages and player, the U-disk program
+# file and its export). Its headers are
+# listed here; the command-line tool and the other window folders may use
+# them, and they themselves include no window code.
+set(widget_free_headers
+    media/Transitions.h
+    media/PreviewPages.h
+    media/PreviewPlayer.h
+    media/UdiskProgramFile.h
+    media/UdiskExport.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
@@ -12,7 +22,7 @@ set(rules
     "link          app/ cardcfg/ media/ editors/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ editors/"
+    "cli           app/ ui/ cardcfg/ media/ editors/"
     "cardcfg       app/ media/ editors/"
     "media         app/ cardcfg/ editors/"
     "editors       app/ cardcfg/ media/")
@@ -24,6 +34,10 @@ foreach(rule IN LISTS rules)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
+      if(included IN_LIST widget_free_headers AND NOT folder STREQUAL "content")
+        continue()
+      endif()
       foreach(prefix IN LISTS rule)
         if(line MATCHES "^#include \"${prefix}")
           file(RELATIVE_PATH shown "${ROOT}" "${source}")
@@ -31,6 +45,18 @@ foreach(rule IN LISTS rules)
         endif()
       endforeach()
     endforeach()
+  endforeach()
+endforeach()
+# The widget-free headers and their sources include no window code.
+foreach(header IN LISTS widget_free_headers)
+  string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+  foreach(file IN ITEMS "${header}" "${source}")
+    if(EXISTS "${ROOT}/${file}")
+      file(STRINGS "${ROOT}/${file}" includes REGEX "^#include [\"<](ui/|app/|editors/|cardcfg/|Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*[\">])")
+      foreach(line IN LISTS includes)
+        list(APPEND failures "${file}: ${line} (a widget-free header)")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 if(failures)

@@ -99,12 +99,7 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     fill(exitList, ExitEffects(store, EditorKind::Rich), 1);
     fill(borderList, Borders(store, EditorKind::Rich), 0);
     colorList = list(settingsPanel, "RzComboBox6");
-    static const char* const colours[3][3] = {
-        {"红", "绿", "黄"}, {"紅", "綠", "黃"}, {"Red", "Green", "Yellow"}};
-    const int c = language == 2 ? 1 : language == 3 ? 2 : 0;
-    for (const char* name : colours[c]) {
-        colorList->addItem(QString::fromUtf8(name));
-    }
+    colorList->addItems(ColourNames(language));
     speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
     stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
     repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);

@@ -98,7 +98,7 @@ void installCardConfigWindows(AppContext& context) {
         }
         reportingStoreErrors(main, [&] { hardware->openFor(screenId); });
     });
-    QObject::connect(&commands, &Commands::screenParametersPointedAt, hardware, [=](qint64 screenId) {
+    QObject::connect(&commands, &Commands::screenParametersTargetRequested, hardware, [=](qint64 screenId) {
         reportingStoreErrors(main, [&] { hardware->pointAt(screenId); });
     });
     QObject::connect(&commands, &Commands::clockRequested, clock, &ClockDialog::present);

@@ -393,7 +393,7 @@ TEST(ScreenParameters, AScreenCanBePointedAtWithoutOpeningTheDialog) {
     fx.start();
     QStringList opened;
     fx.onDialog = [&](QDialog* d) { opened << d->objectName(); };
-    emit fx.app->commands().screenParametersPointedAt(id);
+    emit fx.app->commands().screenParametersTargetRequested(id);
     auto* d = fx.dialog<ScreenParametersDialog>();
     EXPECT_EQ(d->screenId(), id);
     EXPECT_EQ(d->windowTitle(), QString("Configuration -- 车载屏"));

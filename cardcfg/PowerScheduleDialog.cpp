@@ -2,6 +2,7 @@
 
 #include "link/AnswerMark.h"
 #include "link/CardLink.h"
+#include "store/StoredTime.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -21,23 +21,6 @@ namespace lumivex {
 
 using dialog_parts::button;
 using dialog_parts::label;
-
-QString powerTimeText(const QTime& time) { return time.toString(QStringLiteral("H:mm:ss")); }
-
-std::optional<QTime> parsePowerTime(const QString& text) {
-    const QString t = text.trimmed();
-    for (const QString& format : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
-        const QTime time = QTime::fromString(t, format);
-        if (time.isValid()) {
-            return time;
-        }
-    }
-    const QTime local = QLocale::system().toTime(t, QLocale::LongFormat);
-    if (local.isValid()) {
-        return local;
-    }
-    return std::nullopt;
-}
 
 PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_shell(shell) {
@@ -137,8 +120,8 @@ void PowerScheduleDialog::loadFields(const CardRow& row) {
     for (std::size_t g = 0; g < 2; ++g) {
         groups[g].box->setChecked(enabled[g]);
         // A time this machine cannot read becomes the current time.
-        groups[g].on->setTime(parsePowerTime(times[g][0]).value_or(QTime::currentTime()));
-        groups[g].off->setTime(parsePowerTime(times[g][1]).value_or(QTime::currentTime()));
+        groups[g].on->setTime(parseStoredTime(times[g][0]).value_or(QTime::currentTime()));
+        groups[g].off->setTime(parseStoredTime(times[g][1]).value_or(QTime::currentTime()));
         groups[g].on->setEnabled(enabled[g]);
         groups[g].off->setEnabled(enabled[g]);
     }
@@ -180,11 +163,11 @@ void PowerScheduleDialog::save() {
     row.id = m_screenId;
     row.powerMode = RzRadioButton2->isChecked() ? '1' : '0';
     row.firstEnabled = groups[0].box->isChecked();
-    row.firstOn = powerTimeText(groups[0].on->time());
-    row.firstOff = powerTimeText(groups[0].off->time());
+    row.firstOn = storedTimeText(groups[0].on->time());
+    row.firstOff = storedTimeText(groups[0].off->time());
     row.secondEnabled = groups[1].box->isChecked();
-    row.secondOn = powerTimeText(groups[1].on->time());
-    row.secondOff = powerTimeText(groups[1].off->time());
+    row.secondOn = storedTimeText(groups[1].on->time());
+    row.secondOff = storedTimeText(groups[1].off->time());
     try {
         screens::updatePowerSchedule(m_store, row);
     } catch (const StoreError&) {

@@ -27,14 +27,6 @@ class Shell;
 class Store;
 struct CardRow;
 
-// The stored form of a power-on or power-off time: "8:00:00", the same on
-// every machine.
-QString powerTimeText(const QTime& time);
-// Reads a stored time: the stored form, the form with two-digit hours or
-// without seconds, or this machine's long time format (stores written under
-// it); nothing when none fits.
-std::optional<QTime> parsePowerTime(const QString& text);
-
 class PowerScheduleDialog : public QDialog {
     Q_OBJECT
 public:

@@ -328,22 +328,6 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     f.findChild<QAction*>("Error")->trigger();
 }
 
-TEST(PowerSchedule, StoredTimesReadBackInEveryFormItWasWrittenIn) {
-    EXPECT_EQ(powerTimeText(QTime(8, 0)), QString("8:00:00"));
-    EXPECT_EQ(powerTimeText(QTime(22, 5, 7)), QString("22:05:07"));
-    const struct {
-        const char* text;
-        QTime time;
-    } cases[] = {{"8:00:00", QTime(8, 0)},    {"08:00:00", QTime(8, 0)}, {"22:05", QTime(22, 5)},
-                 {" 7:30:15 ", QTime(7, 30, 15)}, {"", QTime()},         {"8 Uhr", QTime()},
-                 {"25:00:00", QTime()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto parsed = parsePowerTime(QString::fromUtf8(c.text));
-        EXPECT_EQ(parsed.value_or(QTime()), c.time);
-    }
-}
-
 TEST(Alarm, SendsSpeedStayTenOnesAndTheTextInGbk) {
     ConsoleFixture fx;
     fx.serviceMode(true);

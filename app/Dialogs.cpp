@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "ui/Ui.h"
 #include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Tables.h"
 
 #include <QCheckBox>
@@ -50,6 +51,33 @@ QHBoxLayout* okCancelRow(Dialog* dialog, const char* okName, const QString& okTe
     QObject::connect(ok, &QPushButton::clicked, dialog, &Dialog::tryAccept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
+}
+
+// A spin box that takes only its minimum plus whole steps: a typed 33 is
+// not a screen width, and goes back to the last value taken.
+class StepSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Acceptable) {
+            return state;
+        }
+        return (valueFromText(text) - minimum()) % singleStep() == 0 ? QValidator::Acceptable
+                                                                      : QValidator::Intermediate;
+    }
+};
+
+// Names are one line; the message says why one is refused.
+bool refuseControlCharacters(QWidget* dialog, QLineEdit* field) {
+    if (!NameHasControlCharacters(field->text())) {
+        return false;
+    }
+    ui::information(dialog, messages::nameHasControlCharacters());
+    field->setFocus();
+    return true;
 }
 
 }  // namespace
@@ -110,15 +138,15 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
 
     Edit1 = new QLineEdit(QStringLiteral("新卡1"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    kw = new QSpinBox(this);
+    kw = new StepSpinBox(this);
     kw->setObjectName(QStringLiteral("kw"));
-    kw->setRange(32, 1536);
-    kw->setSingleStep(16);
+    kw->setRange(kScreenWidthMin, kScreenWidthMax);
+    kw->setSingleStep(kScreenSizeStep);
     kw->setValue(128);
-    kh = new QSpinBox(this);
+    kh = new StepSpinBox(this);
     kh->setObjectName(QStringLiteral("kh"));
-    kh->setRange(16, 128);
-    kh->setSingleStep(16);
+    kh->setRange(kScreenHeightMin, kScreenHeightMax);
+    kh->setSingleStep(kScreenSizeStep);
     kh->setValue(48);
     cl = new QComboBox(this);
     cl->setObjectName(QStringLiteral("cl"));
@@ -166,6 +194,9 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
 
 void NewScreenDialog::tryAccept() {
     const QString name = Edit1->text();
+    if (refuseControlCharacters(this, Edit1)) {
+        return;
+    }
     try {
         if (screens::findByName(*m_store, name)) {
             ui::information(this, messages::screenExists(name));
@@ -193,6 +224,9 @@ NewGroupDialog::NewGroupDialog(QWidget* parent, Store* store) : QDialog(parent),
 
 void NewGroupDialog::tryAccept() {
     const QString name = Edit1->text();
+    if (refuseControlCharacters(this, Edit1)) {
+        return;
+    }
     try {
         if (groups::exists(*m_store, cardId, name)) {
             ui::information(this, messages::groupExists(name));
@@ -223,6 +257,9 @@ void RenameDialog::tryAccept() {
     const QString name = Edit1->text();
     if (name.trimmed().isEmpty()) {
         ui::information(this, messages::enterName());
+        return;
+    }
+    if (refuseControlCharacters(this, Edit1)) {
         return;
     }
     // Programs are checked against screen names too: a name is never shared
@@ -318,7 +355,13 @@ void RenumberDialog::tryAccept() {
         ui::information(this, messages::numberNoRoom());
         return;
     }
-    items::renumber(*m_store, m_programId, target);
+    try {
+        items::renumber(*m_store, m_programId, target);
+    } catch (const StoreError& e) {
+        // The program went meanwhile: nothing was changed.
+        ui::error(this, e.text());
+        return;
+    }
     m_main->programRenumbered(m_programId, m_name, target, m_pages, m_filetype);
     m_oldItem = target;
     oldNumber->setText(QString::number(target));

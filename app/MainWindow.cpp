@@ -54,8 +54,10 @@ MainWindow::MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidg
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Lumivex  "));
 
-    // The stored language; a missing row leaves the built-in texts.
+    // The stored language; a missing row leaves the built-in texts. The
+    // operator messages follow it.
     LanguageSetting = settings::language(*m_conn);
+    messages::setLanguage(LanguageSetting);
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
@@ -155,6 +157,7 @@ public:
     PaneReporter(QWidget* window, QLabel* pane) : m_window(window), m_pane(pane) {}
     void result(const QString& paneText) override { m_pane->setText(paneText); }
     void message(const QString& boxText) override { ui::information(m_window, boxText); }
+    void warning(const QString& text) override { ui::warning(m_window, text); }
 
 private:
     QWidget* m_window;
@@ -597,6 +600,7 @@ QStringList MainWindow::editorTextSet(const QString& window) {
 
 void MainWindow::switchLanguage(int tag) {
     LanguageSetting = tag;
+    messages::setLanguage(tag);
     static const QString notices[] = {QStringLiteral("部分语言设置重启软件后生效"),
                                       QStringLiteral("部分語言設置重啟後生效"),
                                       QStringLiteral("Language will take effect next time")};

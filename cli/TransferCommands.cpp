@@ -9,12 +9,16 @@
 #include "link/Protocol.h"
 #include "link/CardLink.h"
 #include "link/Transfer.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace lumivex::cli {
 namespace {
+
+using messages::pick;
 
 int send(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {QStringLiteral("all")});
@@ -43,14 +47,31 @@ int send(Context& ctx) {
     link.setPortNames(PortNames::fromSettings(ctx.settings()));
     QString error;
     if (!link.openDevice(port, baud, &error)) {
-        err(QStringLiteral("cannot open %1: %2").arg(port, error));
+        err(pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"), QStringLiteral("%1 cannot be opened: %2"))
+                .arg(port, error));
         return kFailed;
     }
     StderrReporter reporter;
+    // Every requested program must be sent whole: one that is missing, gives
+    // no blocks (an image program) or is cut short fails the command.
     bool compileFailed = false;
     const ProgramSender::Compiler compile = [&](QByteArray& stream, qint64 id, int) {
+        reporter.programId = id;
+        reporter.failed = false;
         try {
-            return CompileForSending(stream, *store, id, kCallerSendAll, reporter);
+            if (!items::byId(*store, id)) {
+                err(messages::noSuchProgram(id));
+                compileFailed = true;
+                return 0;
+            }
+            const int blocks = CompileForSending(stream, *store, id, kCallerSendAll, reporter);
+            if (blocks == 0 && !reporter.failed) {
+                err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有发送"),
+                                           QStringLiteral("不是文字或超文字節目,沒有傳送"),
+                                           QStringLiteral("not a text or rich-text program; it was not sent."))));
+            }
+            compileFailed = compileFailed || reporter.failed || blocks == 0;
+            return blocks;
         } catch (const StoreError& e) {
             err(e.text());
             compileFailed = true;
@@ -62,10 +83,14 @@ int send(Context& ctx) {
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&sender, &ProgramSender::started, [](int, int blocks) {
-        err(QStringLiteral("sending %1 block(s)").arg(blocks));
+        err(pick(QStringLiteral("发送 %1 个节目块"), QStringLiteral("傳送 %1 個節目塊"), QStringLiteral("sending %1 block(s)"))
+                .arg(blocks));
     });
     QObject::connect(&sender, &ProgramSender::progressChanged, [](int done, int count) {
-        err(QStringLiteral("block %1/%2 acknowledged").arg(done).arg(count));
+        err(pick(QStringLiteral("第 %1/%2 块已确认"), QStringLiteral("第 %1/%2 塊已確認"),
+                 QStringLiteral("block %1/%2 acknowledged"))
+                .arg(done)
+                .arg(count));
     });
     QObject::connect(&sender, &ProgramSender::finished, [&](bool transferOk, int) {
         ok = transferOk;
@@ -80,7 +105,8 @@ int send(Context& ctx) {
             compile(stream, id, kCallerSendAll);
         }
         if (stream.isEmpty()) {
-            err(QStringLiteral("nothing was compiled"));
+            err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"),
+                     QStringLiteral("Nothing was compiled.")));
             return kFailed;
         }
         sender.sendStream(stream, kTransferOne, ids.first());
@@ -100,6 +126,7 @@ int detect(Context& ctx) {
     if (!ctx.args.isEmpty()) {
         return usageError(QStringLiteral("detect takes no arguments"));
     }
+    ctx.adoptStoreLanguage();
     CardLink link;
     link.setPortNames(PortNames::fromSettings(ctx.settings()));
     PortDetector detector(link, link.portNames().installedPortNames());
@@ -114,7 +141,7 @@ int detect(Context& ctx) {
     detector.start();
     loop.exec();
     if (foundPort.isEmpty()) {
-        err(QStringLiteral("没有检测到控制卡"));
+        err(pick(QStringLiteral("没有检测到控制卡"), QStringLiteral("沒有檢測到控制卡"), QStringLiteral("No card was found.")));
         return kFailed;
     }
     out(record({foundPort, QString::number(foundBaud)}));
@@ -122,7 +149,7 @@ int detect(Context& ctx) {
 }
 
 const Registrar r1({QStringLiteral("send"), QStringLiteral("ITEM_ID... --port DEV [--baud N] [--all]"), send});
-const Registrar r2({QStringLiteral("detect"), QString(), detect});
+const Registrar r2({QStringLiteral("detect"), QString(), detect, false});
 
 }  // namespace
 }  // namespace lumivex::cli

@@ -230,13 +230,23 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
 
     const QString out = files.filePath(QStringLiteral("stream.bin"));
-    const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),
-                       QString::number(rich), QStringLiteral("-o"), out});
+    const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(rich), QStringLiteral("-o"), out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), expected);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("没有此消息")));
+
+    // A missing program and one that gives no blocks: what was compiled is
+    // written, and the command fails.
+    const QString partial = files.filePath(QStringLiteral("partial.bin"));
+    const CliRun p = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),
+                       QString::number(rich), QStringLiteral("-o"), partial});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("没有此消息: 4242"))) << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains(QStringLiteral("节目 %1").arg(image))) << p.err.toStdString();
+    QFile g(partial);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), expected);
 
     const QString none = files.filePath(QStringLiteral("none.bin"));
     const CliRun nothing = cli({QStringLiteral("compile"), QString::number(image), QStringLiteral("-o"), none});

@@ -55,7 +55,8 @@ TEST_F(TransferCli, SendReportsEveryBlockAndTheCardStoresIt) {
     const QString device = startCard({"--width", "128", "--height", "32"});
     const CliRun r = cli({"send", QString::number(id), "--port", device, "--all"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("block 1/1 acknowledged")) << r.err.toStdString();
+    // The delivered store speaks Simplified Chinese.
+    EXPECT_TRUE(r.err.contains("第 1/1 块已确认")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("ok: 1"));
     QFile stored(dir.filePath("card/program-000.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.exists(); }, 3000));

@@ -76,6 +76,23 @@ TEST_F(TransferCli, SendFailsWhenABlockIsNotAcknowledged) {
     EXPECT_EQ(cli({"send", QString::number(id)}).code, 2);
 }
 
+TEST_F(TransferCli, SendFailsWhenARequestedProgramIsNotSent) {
+    ts.close();
+    const qint64 id = addText("x");
+    const QString device = startCard({});
+    // The program that is there reaches the card; the missing one fails the command.
+    const CliRun some = cli({"send", QString::number(id), "4242", "--port", device});
+    EXPECT_EQ(some.code, 1);
+    EXPECT_TRUE(some.err.contains("没有此消息: 4242")) << some.err.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("card/program-000.txt")); }, 3000));
+    // Nothing at all to send, one by one or all together.
+    for (const QStringList& args : {QStringList{"send", "4242", "--port", device},
+                                    QStringList{"send", "4242", "4243", "--port", device, "--all"}}) {
+        const CliRun none = cli(args);
+        EXPECT_EQ(none.code, 1) << args.join(' ').toStdString() << none.err.toStdString();
+    }
+}
+
 TEST_F(TransferCli, DetectFindsTheCardOnAConfiguredPort) {
     ts.close();
     const QString device = startCard({"--strict-rate", "--baud", "38400"});

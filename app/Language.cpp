@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "store/Tables.h"
+#include "ui/InterfaceTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -270,7 +271,7 @@ void setCaption(QObject* target, bool isWindow, const QString& text) {
 }  // namespace
 
 void MainWindow::RefreshEnglish(const QString& column) {
-    const QStringList rows = language::texts(*m_conn, column, QStringLiteral("主窗口"), true);
+    const QStringList rows = language::texts(m_conn, column, QStringLiteral("主窗口"), true);
     const auto& set = mainSet();
     qsizetype cursor = 0;
     QSet<QObject*> refilled;
@@ -291,8 +292,9 @@ void MainWindow::RefreshEnglish(const QString& column) {
         }
         case Kind::MainText: {
             const QString which = QString::fromUtf8(pos.targets[0].control);
-            QString* texts[] = {&EditorCaptionText, &SendOkText,    &SendFailText,  &FrameSuffixText, &PageSuffixText,
-                                &PagePrefixText,    &ResponseText1, &ResponseText2, &ResponseText3};
+            QString* texts[] = {&m_texts.EditorCaptionText, &m_texts.SendOkText,     &m_texts.SendFailText,
+                                &m_texts.FrameSuffixText,   &m_texts.PageSuffixText, &m_texts.PagePrefixText,
+                                &m_texts.ResponseText1,     &m_texts.ResponseText2,  &m_texts.ResponseText3};
             static const char* names[] = {"EditorCaptionText", "SendOkText",    "SendFailText",
                                           "FrameSuffixText",   "PageSuffixText", "PagePrefixText",
                                           "ResponseText1",     "ResponseText2", "ResponseText3"};

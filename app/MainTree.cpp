@@ -1,10 +1,16 @@
 // The screen and program tree of the main window and its commands.
 
-#include "app/Dialogs.h"
 #include "app/MainWindow.h"
-#include "ui/Ui.h"
+
+#include "app/NewGroupDialog.h"
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
+#include "app/RenumberDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/Ui.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,8 +37,6 @@ QTreeWidgetItem* makeNode(const QString& label, qint64 id) {
     return node;
 }
 
-bool isPaged(int filetype) { return filetype == 1 || filetype == 4; }
-
 }  // namespace
 
 qint64 MainWindow::nodeId(const QTreeWidgetItem* node) {
@@ -51,7 +55,7 @@ int MainWindow::nodeLevel(const QTreeWidgetItem* node) {
 
 QString MainWindow::programLabel(const QString& name, int item, int frame) const {
     return name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
-           FrameSuffixText;
+           m_texts.FrameSuffixText;
 }
 
 void MainWindow::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
@@ -67,14 +71,14 @@ void MainWindow::addPageNodes(QTreeWidgetItem* node, int item, int frame, const 
 void MainWindow::LoadTree() {
     m_tree->clear();
     try {
-        for (const CardRow& card : screens::all(*m_conn)) {
+        for (const CardRow& card : screens::all(m_conn)) {
             QTreeWidgetItem* screen = makeNode(card.card, card.id);
             m_tree->addTopLevelItem(screen);
-            for (const ItemSummary& p : items::forTree(*m_conn, card.id)) {
+            for (const ItemSummary& p : items::forTree(m_conn, card.id)) {
                 QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
                 screen->addChild(program);
-                if (isPaged(p.filetype)) {
-                    addPageNodes(program, p.item, p.frame, PagePrefixText, PageSuffixText);
+                if (isPagedContent(p.filetype)) {
+                    addPageNodes(program, p.item, p.frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
                 }
             }
             // Screens open with their programs in view; pages stay folded.
@@ -114,29 +118,35 @@ QTreeWidgetItem* MainWindow::selectedScreenNode() const {
     return node;
 }
 
-QTreeWidgetItem* MainWindow::addProgramNode(qint64 screenId, qint64 itemId, const QString& name, int item, int frame,
-                                           int filetype) {
-    QTreeWidgetItem* screen = FindScreenNode(screenId);
-    if (!screen) {
-        return nullptr;
-    }
-    QTreeWidgetItem* node = makeNode(programLabel(name, item, frame), itemId);
-    screen->addChild(node);
-    if (isPaged(filetype)) {
-        addPageNodes(node, item, frame, PagePrefixText, PageSuffixText);
-    }
-    return node;
-}
-
-void MainWindow::relabelProgramNode(qint64 itemId, const QString& name, int item, int frame, int filetype) {
-    QTreeWidgetItem* node = FindItemNode(itemId);
-    if (!node) {
+void MainWindow::programSaved(qint64 itemId, bool firstSave) {
+    std::optional<ItemRow> row;
+    try {
+        row = items::byId(m_conn, itemId);
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
         return;
     }
-    node->setText(0, programLabel(name, item, frame));
-    qDeleteAll(node->takeChildren());
-    if (isPaged(filetype)) {
-        addPageNodes(node, item, frame, PagePrefixText, PageSuffixText);
+    if (!row) {
+        return;
+    }
+    QTreeWidgetItem* node = nullptr;
+    if (firstSave) {
+        QTreeWidgetItem* screen = FindScreenNode(row->card);
+        if (!screen) {
+            return;
+        }
+        node = makeNode(QString(), itemId);
+        screen->addChild(node);
+    } else {
+        node = FindItemNode(itemId);
+        if (!node) {
+            return;
+        }
+        qDeleteAll(node->takeChildren());
+    }
+    node->setText(0, programLabel(row->name, row->item, row->frame));
+    if (isPagedContent(row->filetype)) {
+        addPageNodes(node, row->item, row->frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
     }
 }
 
@@ -167,7 +177,7 @@ void MainWindow::showTreePopup(const QPoint& pos) {
 
 void MainWindow::addScreen() {
     try {
-        if (const auto newest = screens::newest(*m_conn)) {
+        if (const auto newest = screens::newest(m_conn)) {
             m_ncard->kw->setValue(newest->width);
             m_ncard->kh->setValue(newest->height);
             m_ncard->oeList->setCurrentIndex(newest->oe);
@@ -176,6 +186,13 @@ void MainWindow::addScreen() {
         }
     } catch (const StoreError&) {
         // No prefill; the dialog shows what it showed last time.
+    }
+    // Without a screen to copy from, a list the language left without a
+    // selection shows the entry that is stored for it: the first.
+    for (QComboBox* list : {m_ncard->cl, m_ncard->oeList}) {
+        if (list->currentIndex() < 0 && list->count() > 0) {
+            list->setCurrentIndex(0);
+        }
     }
     if (ui::execDialog(m_ncard) != QDialog::Accepted) {
         return;
@@ -192,7 +209,7 @@ void MainWindow::addScreen() {
     row.turnover = m_ncard->mirrorBox->isChecked();
     row.use138 = true;
     try {
-        screens::insert(*m_conn, row);
+        screens::insert(m_conn, row);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
@@ -200,7 +217,7 @@ void MainWindow::addScreen() {
     QTreeWidgetItem* node = makeNode(row.card, -1);
     m_tree->addTopLevelItem(node);
     try {
-        node->setData(0, kIdRole, screens::idByName(*m_conn, row.card));
+        node->setData(0, kIdRole, screens::idByName(m_conn, row.card));
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
     }
@@ -218,7 +235,7 @@ void MainWindow::addGroup() {
     }
     const QString name = m_ngp->Edit1->text();
     try {
-        groups::insert(*m_conn, m_ngp->cardId, name);
+        groups::insert(m_conn, m_ngp->cardId, name);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
@@ -237,7 +254,7 @@ void MainWindow::renameSelected() {
     if (level == 0) {
         m_hint->Edit1->setText(node->text(0));
     } else if (level == 1) {
-        const auto row = items::byId(*m_conn, nodeId(node));
+        const auto row = items::byId(m_conn, nodeId(node));
         if (!row) {
             return;  // a group node, or a program removed meanwhile
         }
@@ -252,11 +269,11 @@ void MainWindow::renameSelected() {
     const QString name = m_hint->Edit1->text();
     try {
         if (level == 0) {
-            screens::rename(*m_conn, nodeId(node), name);
+            screens::rename(m_conn, nodeId(node), name);
             node->setText(0, name);
         } else {
-            items::rename(*m_conn, nodeId(node), name);
-            const auto row = items::byId(*m_conn, nodeId(node));
+            items::rename(m_conn, nodeId(node), name);
+            const auto row = items::byId(m_conn, nodeId(node));
             if (row) {
                 node->setText(0, programLabel(name, row->item, row->frame));
             }
@@ -284,7 +301,7 @@ void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item,
         node->setText(0, name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
                              QStringLiteral("帧"));
         qDeleteAll(node->takeChildren());
-        if (isPaged(filetype)) {
+        if (isPagedContent(filetype)) {
             addPageNodes(node, item, frame, QStringLiteral("第"), QStringLiteral("页"));
         }
     }
@@ -320,7 +337,7 @@ void MainWindow::removeSelectedScreen() {
         return;
     }
     try {
-        if (screens::count(*m_conn) <= 1) {
+        if (screens::count(m_conn) <= 1) {
             ui::warning(this, messages::keepOneScreen());
             return;
         }
@@ -328,7 +345,7 @@ void MainWindow::removeSelectedScreen() {
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        screens::remove(*m_conn, nodeId(node));
+        screens::remove(m_conn, nodeId(node));
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -343,7 +360,7 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
     const qint64 id = nodeId(node);
     std::optional<int> type;
     try {
-        type = items::typeOf(*m_conn, id);
+        type = items::typeOf(m_conn, id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -357,66 +374,57 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
         open->raise();
         return;
     }
-    const auto factory = editorFor(*type);
-    if (!factory) {
-        return;  // a kind without an editor opens nothing
+    // A stored type that no editor makes opens nothing.
+    const std::optional<ProgramKind> kind = programKindOfType(*type);
+    if (!kind || !m_editors.hasEditor(*kind)) {
+        return;
     }
     EditorRequest request;
+    request.kind = *kind;
     request.screenId = nodeId(node->parent());
     request.screenName = node->parent()->text(0);
     request.itemId = id;
-    switch (*type) {
-    case 1:
-        request.caption = EditorCaptionText + QString::number(m_mdi->subWindowList().size() + 1);
-        break;
-    case 2:
-        request.caption = request.screenName + QStringLiteral("->RTF");
-        break;
-    default:
-        request.caption = request.screenName + QStringLiteral("->BMP");
-        break;
+    const std::optional<QString> caption = editorCaption(*kind, EditorOpening::Existing, request.screenName,
+                                                         m_texts.EditorCaptionText, int(m_mdi->subWindowList().size()));
+    if (!caption) {
+        return;
     }
-    if (QWidget* editor = factory(*this, request)) {
-        editor->setProperty("Tag", id);
-        QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(request.caption);
-        sub->show();
-    }
+    request.caption = *caption;
+    openEditor(request);
 }
 
-void MainWindow::newProgram(int type) {
+void MainWindow::newProgram(ProgramKind kind) {
     QTreeWidgetItem* screen = selectedScreenNode();
     if (!screen) {
         ShowTreeHint(messages::selectScreen(), 120, 50);
         return;
     }
-    const auto factory = editorFor(type);
-    if (!factory) {
+    if (!m_editors.hasEditor(kind)) {
         return;
     }
     EditorRequest request;
+    request.kind = kind;
     request.screenId = nodeId(screen);
     request.screenName = screen->text(0);
     request.itemId = -1;
-    switch (type) {
-    case 1:
-        request.caption = request.screenName + EditorCaptionText;
-        break;
-    case 3:
-        request.caption = request.screenName + QStringLiteral("->BMP");
-        break;
-    default:  // rich text and GIF
-        request.caption = request.screenName + QStringLiteral("->RTF");
-        break;
+    request.caption = editorCaption(kind, EditorOpening::New, request.screenName, m_texts.EditorCaptionText,
+                                    int(m_mdi->subWindowList().size()))
+                          .value_or(request.screenName);
+    openEditor(request);
+}
+
+void MainWindow::openEditor(const EditorRequest& request) {
+    const EditorFactory factory = m_editors.factory(request.kind);
+    QWidget* editor = factory ? factory(m_editorContext, request) : nullptr;
+    if (!editor) {
+        return;
     }
-    if (QWidget* editor = factory(*this, request)) {
-        editor->setProperty("Tag", qint64(-1));
-        QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(request.caption);
-        sub->show();
-    }
+    // The program id (-1 until the first save) finds the window again.
+    editor->setProperty("Tag", request.itemId);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(request.caption);
+    sub->show();
 }
 
 }  // namespace lumivex

@@ -1,17 +1,18 @@
 #include "app/MainWindow.h"
 
-#include "app/Dialogs.h"
-#include "ui/Ui.h"
-#include "content/Compilers.h"
-#include "link/LinkSettingsDialog.h"
-#include "link/LinkEvents.h"
-#include "link/SendAllDialog.h"
+#include "app/AboutBox.h"
+#include "app/NewGroupDialog.h"
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
+#include "app/RenumberDialog.h"
 #include "link/CardLink.h"
-#include "link/TrafficMonitor.h"
-#include "link/Transfer.h"
+#include "store/AppSettings.h"
 #include "store/Messages.h"
-#include "store/SoftwareSettingsDialog.h"
 #include "store/Tables.h"
+#include "ui/Commands.h"
+#include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/Ui.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,28 +37,17 @@
 
 namespace lumivex {
 
-namespace {
-
-QHash<int, MainWindow::EditorFactory>& editorFactories() {
-    static QHash<int, MainWindow::EditorFactory> factories;
-    return factories;
-}
-
-}  // namespace
-
-void MainWindow::registerEditor(int type, EditorFactory factory) { editorFactories().insert(type, std::move(factory)); }
-
-MainWindow::EditorFactory MainWindow::editorFor(int type) { return editorFactories().value(type); }
-
-MainWindow::MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidget* parent)
-    : QMainWindow(parent), m_settings(std::move(settings)), m_conn(std::move(store)) {
+MainWindow::MainWindow(const Services& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_conn(services.store),
+      m_settings(services.settings),
+      m_texts(services.texts),
+      m_commands(services.commands),
+      m_editors(services.editors),
+      m_editorContext(services.editorContext),
+      m_serial(&services.link) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Lumivex  "));
-
-    // The stored language; a missing row leaves the built-in texts. The
-    // operator messages follow it.
-    LanguageSetting = settings::language(*m_conn);
-    messages::setLanguage(LanguageSetting);
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
@@ -103,11 +93,6 @@ MainWindow::MainWindow(AppSettings settings, std::unique_ptr<Store> store, QWidg
                       statusBar()->sizeHint().height());
     RzSizePanel1->setSizes({171, 927 - 171 - 7});
 
-    ServiceMode = m_settings.serviceMarkerPresent();
-    m_serial = new CardLink(this);
-    m_serial->setObjectName(QStringLiteral("serialLink"));
-    m_serial->setPortNames(PortNames::fromSettings(m_settings));
-    m_sender = new ProgramSender(*m_serial, this);
     connectLink();
     createDialogs();
 }
@@ -117,88 +102,19 @@ void MainWindow::connectLink() {
     connect(m_serial, &CardLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
     connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
     connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
-    connect(this, &MainWindow::monitorRequested, this, [this] {
-        m_term->show();
-        m_term->raise();
-    });
 
-    // A dialog button turns white when the card answers its command.
-    connect(&m_serial->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
-        const AckButtonName name = ackButtonName(b);
-        for (QObject* child : children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (!w || !w->isWindow() || w->objectName() != QLatin1String(name.dialog)) continue;
-            if (auto* button = w->findChild<QPushButton*>(QString::fromUtf8(name.button))) {
-                button->setStyleSheet(QStringLiteral("background-color: white;"));
-            }
-        }
-    });
-
-    // Transfers: one at a time; progress in the status bar.
-    connect(this, &MainWindow::sendProgramRequested, this, &MainWindow::sendProgram);
-    connect(m_sender, &ProgramSender::refused, this,
-            [this] { RzStatusPane2->setText(transferBusyText(LanguageSetting == 3)); });
-    connect(m_sender, &ProgramSender::started, this, [this](int, int blocks) {
-        transferProgress->setRange(0, std::max(1, blocks));
-        transferProgress->setValue(0);
-        transferProgress->setVisible(blocks > 0);
-    });
-    connect(m_sender, &ProgramSender::progressChanged, this, [this](int done, int) {
-        transferProgress->setValue(done);
-    });
-    connect(m_sender, &ProgramSender::finished, this, [this] { transferProgress->setVisible(false); });
-}
-
-namespace {
-
-// The compilers report into the result pane and through message boxes.
-class PaneReporter : public CompileReporter {
-public:
-    PaneReporter(QWidget* window, QLabel* pane) : m_window(window), m_pane(pane) {}
-    void result(const QString& paneText) override { m_pane->setText(paneText); }
-    void message(const QString& boxText) override { ui::information(m_window, boxText); }
-    void warning(const QString& text) override { ui::warning(m_window, text); }
-
-private:
-    QWidget* m_window;
-    QLabel* m_pane;
-};
-
-}  // namespace
-
-int MainWindow::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
-    PaneReporter reporter(this, RzStatusPane2);
-    try {
-        return CompileForSending(stream, *m_conn, itemId, callerMode, reporter);
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
-        return 0;
-    }
-}
-
-void MainWindow::sendProgram(qint64 itemId) {
-    // A refused request puts its own text into the pane (see `refused`).
-    RzStatusPane2->clear();
-    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) {
-        return compileProgram(stream, id, mode);
-    });
 }
 
 void MainWindow::applyLinkTexts() {
-    m_serial->setSendOkText(SendOkText);
-    m_serial->setSendFailText(SendFailText);
-    m_serial->setResponseText1(ResponseText1);
-    m_serial->setResponseText2(ResponseText2);
-    m_serial->setResponseText3(ResponseText3);
-    m_serial->setEnglishWeekdays(LanguageSetting == 3);
+    m_serial->setSendOkText(m_texts.SendOkText);
+    m_serial->setSendFailText(m_texts.SendFailText);
+    m_serial->setResponseText1(m_texts.ResponseText1);
+    m_serial->setResponseText2(m_texts.ResponseText2);
+    m_serial->setResponseText3(m_texts.ResponseText3);
+    m_serial->setEnglishWeekdays(m_texts.english());
 }
 
-MainWindow::~MainWindow() {
-    // Workers use the link: they end before it goes.
-    delete m_sendall;
-    delete m_commu;
-    delete m_sender;
-}
+MainWindow::~MainWindow() = default;
 
 // ------------------------------------------------------------------ build
 
@@ -216,60 +132,49 @@ void MainWindow::buildActions() {
     finish->setIcon(icon(QStyle::SP_FileDialogNewFolder));
     auto* group = act("BtnClose", QStringLiteral("节目组"), [this] { addGroup(); });
     group->setVisible(false);
-    auto* text = act("BtnNew", QStringLiteral("文本"), [this] { newProgram(1); });
-    text->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    text->setIcon(icon(QStyle::SP_FileIcon));
-    auto* rich = act("BtnViewIcons", QStringLiteral("超文本"), [this] { newProgram(2); });
-    rich->setIcon(icon(QStyle::SP_FileDialogDetailedView));
-    auto* clock = act("DateView", QStringLiteral("较时"), [this] { emit clockRequested(); });
+    // One new-program command per editor kind.
+    for (const EditorKindInfo& kind : editorKinds()) {
+        auto* a = act(kind.action, QString::fromUtf8(kind.actionText), [this, k = kind.kind] { newProgram(k); });
+        if (*kind.shortcut) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(kind.shortcut), QKeySequence::PortableText));
+            // The shortcut works wherever the focus is in the window.
+            addAction(a);
+        }
+        if (kind.icon != QStyle::SP_CustomBase) {
+            a->setIcon(icon(kind.icon));
+        }
+        a->setVisible(kind.offered);
+    }
+    auto* clock = act("DateView", QStringLiteral("较时"), [this] { emit m_commands.clockRequested(); });
     clock->setIcon(icon(QStyle::SP_BrowserReload));
-    auto* image = act("BtnInsertImage", QStringLiteral("图片"), [this] { newProgram(3); });
-    image->setVisible(false);
-    auto* gif = act("BtnGif1", QStringLiteral("Gif动画"), [this] { newProgram(kGifEditor); });
-    gif->setVisible(false);
     auto* info = act("BtnInformation", QStringLiteral("即时消息"), [] {});
     info->setVisible(false);
     auto* params = act("BtnUtilities", QStringLiteral("屏参设置"), [this] { screenParametersCommand(); });
     params->setIcon(icon(QStyle::SP_ComputerIcon));
-    auto* alarm = act("Warning", QStringLiteral("报警信息"), [this] { emit alarmRequested(); });
+    auto* alarm = act("Warning", QStringLiteral("报警信息"), [this] { emit m_commands.alarmRequested(); });
     alarm->setVisible(false);
-    auto* monitor = act("BtnInternet", QStringLiteral("终端"), [this] { emit monitorRequested(); });
+    auto* monitor = act("BtnInternet", QStringLiteral("终端"), [this] { emit m_commands.monitorRequested(); });
     monitor->setIcon(icon(QStyle::SP_MessageBoxInformation));
     monitor->setVisible(false);
-    auto* light = act("Reminder", QStringLiteral("亮度"), [this] { emit brightnessRequested(); });
+    auto* light = act("Reminder", QStringLiteral("亮度"), [this] { emit m_commands.brightnessRequested(); });
     light->setIcon(icon(QStyle::SP_DialogYesButton));
-    auto* power = act("Error", QStringLiteral("自动关机"), [this] {
-        if (QTreeWidgetItem* screen = selectedScreenNode()) {
-            emit powerScheduleRequested(nodeId(screen));
-        } else {
-            ShowTreeHint(messages::selectScreen(), 120, 50);
-        }
-    });
+    auto* power = act("Error", QStringLiteral("自动关机"),
+                      [this] { forSelectedScreen(&Commands::powerScheduleRequested, true); });
     power->setIcon(icon(QStyle::SP_MediaStop));
     auto* exitButton = act("BtnExit", QStringLiteral("退出"), [this] { close(); });
     exitButton->setIcon(icon(QStyle::SP_DialogCloseButton));
 
     // Menu commands.
-    act("U1", QStringLiteral("保存到U盘"), [this] {
-        if (QTreeWidgetItem* screen = selectedScreenNode()) {
-            emit udiskRequested(nodeId(screen));
-        } else {
-            ShowTreeHint(messages::selectScreen(), 120, 50);
-        }
-    });
+    act("U1", QStringLiteral("保存到U盘"), [this] { forSelectedScreen(&Commands::udiskRequested, true); });
     act("FileExitItem", QStringLiteral("退出"), [this] { close(); });
-    auto* soft = act("N3", QStringLiteral("软件设置"), [this] {
-        if (m_setform) {
-            m_setform->show();
-            m_setform->raise();
-        }
-    });
+    auto* soft = act("N3", QStringLiteral("软件设置"), [this] { emit m_commands.softwareSettingsRequested(); });
     soft->setVisible(false);
-    act("串口通讯设置", QStringLiteral("通讯设置"), [this] { emit linkSettingsRequested(); });
+    act("串口通讯设置", QStringLiteral("通讯设置"), [this] { emit m_commands.linkSettingsRequested(); });
     act("N1", QStringLiteral("屏参设置"), [this] { screenParametersCommand(); });
-    act("N11", QStringLiteral("亮屏"), [this] { emit screenControlRequested('1'); });
-    act("N12", QStringLiteral("黑屏"), [this] { emit screenControlRequested('2'); });
-    act("N13", QStringLiteral("重启控制卡"), [this] { emit screenControlRequested('3'); });
+    act("N11", QStringLiteral("亮屏"), [this] { emit m_commands.screenControlRequested(ScreenControl::On); });
+    act("N12", QStringLiteral("黑屏"), [this] { emit m_commands.screenControlRequested(ScreenControl::Off); });
+    act("N13", QStringLiteral("重启控制卡"),
+        [this] { emit m_commands.screenControlRequested(ScreenControl::Restart); });
     act("WindowCascadeItem", QStringLiteral("折叠"), [this] { m_mdi->cascadeSubWindows(); });
     act("WindowTileItem", QStringLiteral("水平排列"), [this] { tileSubWindows(Qt::Horizontal); });
     act("WindowTileItem2", QStringLiteral("垂直排列"), [this] { tileSubWindows(Qt::Vertical); });
@@ -296,28 +201,22 @@ void MainWindow::buildActions() {
     act("HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_about); });
 
     // Tree popup commands.
-    act("N15", QStringLiteral("发送所有节目"), [this] {
-        if (QTreeWidgetItem* s = selectedScreenNode()) emit sendAllRequested(nodeId(s));
-    });
+    act("N15", QStringLiteral("发送所有节目"), [this] { forSelectedScreen(&Commands::sendAllRequested, false); });
     auto* previewAll = act("N16preview", QStringLiteral("预览所有"), [] {});
     previewAll->setVisible(false);
     previewAll->setEnabled(false);
-    act("U2", QStringLiteral("发送到U盘"), [this] {
-        if (QTreeWidgetItem* s = selectedScreenNode()) emit udiskRequested(nodeId(s));
-    });
+    act("U2", QStringLiteral("发送到U盘"), [this] { forSelectedScreen(&Commands::udiskRequested, false); });
     act("N17", QStringLiteral("重命名"), [this] { renameSelected(); });
     act("N14", QStringLiteral("设置..."), [this] { screenParametersCommand(); });
     act("N18", QStringLiteral("移除本卡"), [this] { removeSelectedScreen(); });
-    act("N6", QStringLiteral("清空卡上所有信息"), [this] {
-        if (QTreeWidgetItem* s = selectedScreenNode()) emit clearCardRequested(nodeId(s));
-    });
+    act("N6", QStringLiteral("清空卡上所有信息"), [this] { forSelectedScreen(&Commands::clearCardRequested, false); });
     auto* mask = act("N19", QStringLiteral("屏蔽消息..."), [] {});
     mask->setVisible(false);
     auto* timeSet = act("N20", QStringLiteral("时间设置..."), [] {});
     timeSet->setVisible(false);
     act("N26", QStringLiteral("发送"), [this] {
         QTreeWidgetItem* node = m_tree->currentItem();
-        if (node && nodeLevel(node) == 1 && nodeId(node) >= 0) emit sendProgramRequested(nodeId(node));
+        if (node && nodeLevel(node) == 1 && nodeId(node) >= 0) emit m_commands.sendProgramRequested(nodeId(node));
     });
     act("N27", QStringLiteral("重命名"), [this] { renameSelected(); });
     act("N28", QStringLiteral("设置编号"), [this] { renumberSelected(); });
@@ -325,7 +224,9 @@ void MainWindow::buildActions() {
     act("N8", QStringLiteral("下移"), [this] { moveSelected(+1); });
     act("删除消息", QStringLiteral("删除节目..."), [this] {
         QTreeWidgetItem* node = m_tree->currentItem();
-        if (node && nodeLevel(node) == 1) emit deleteProgramRequested(node);
+        if (node && nodeLevel(node) == 1 && nodeId(node) >= 0) {
+            emit m_commands.deleteProgramRequested(nodeId(node), nodeId(node->parent()));
+        }
     });
 
     // Edit shortcuts act on the focused edit control of an editor window;
@@ -333,7 +234,6 @@ void MainWindow::buildActions() {
     auto* open = act("FileOpen1", QStringLiteral("打开"), [] {});
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addAction(open);
-    addAction(text);
 }
 
 void MainWindow::buildMenus() {
@@ -456,27 +356,11 @@ void MainWindow::buildTree() {
 void MainWindow::createDialogs() {
     // Created once, in this order, and reused for the life of the program.
     m_about = new AboutBox(this);
-    m_ncard = new NewScreenDialog(this, m_conn.get());
-    m_ngp = new NewGroupDialog(this, m_conn.get());
-    m_setform = new SoftwareSettingsDialog(this, m_conn.get());
-    m_hint = new RenameDialog(this, m_conn.get());
-    m_term = new TrafficMonitor(m_serial, this);
-    m_term->setWindowFlag(Qt::Window);
-    m_commu = new LinkSettingsDialog(*m_serial, *m_conn, this);
-    m_setid = new RenumberDialog(this, m_conn.get());
-    m_sendall = new SendAllDialog(*m_sender, *m_conn, [this] { return FrameSuffixText; }, this);
-    m_sendall->setCompiler(
-        [this](QByteArray& stream, qint64 id, int mode) { return compileProgram(stream, id, mode); });
-
-    connect(m_commu, &LinkSettingsDialog::linkCaptionChanged, comcap, &QLabel::setText);
-    connect(this, &MainWindow::linkSettingsRequested, m_commu, &LinkSettingsDialog::openModal);
-    connect(this, &MainWindow::sendAllRequested, this, [this](qint64 screenId) {
-        try {
-            m_sendall->openFor(screenId);
-        } catch (const StoreError& e) {
-            ui::error(this, e.text());
-        }
-    });
+    m_ncard = new NewScreenDialog(this, &m_conn);
+    m_ngp = new NewGroupDialog(this, &m_conn);
+    m_hint = new RenameDialog(this, &m_conn);
+    m_setid = new RenumberDialog(this, &m_conn);
+    connect(m_setid, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
 }
 
 // ------------------------------------------------------------- lifecycle
@@ -490,16 +374,16 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::firstShow() {
-    m_commu->OpenLinkAtStartup();
-    emit shownOnce();
+    // The link opens its stored port first.
+    emit m_commands.started();
 
     const bool service = m_settings.serviceMarkerPresent();
     findChild<QAction*>(QStringLiteral("BtnInternet"))->setVisible(service);
 
-    const QString column = languageColumn(LanguageSetting);
+    const QString column = languageColumn(m_texts.LanguageSetting);
     if (!column.isEmpty()) {
         for (QAction* a : m_languageGroup->actions()) {
-            a->setChecked(a->data().toInt() == LanguageSetting);
+            a->setChecked(a->data().toInt() == m_texts.LanguageSetting);
         }
         try {
             RefreshEnglish(column);
@@ -540,7 +424,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == comcap && event->type() == QEvent::MouseButtonDblClick) {
-        emit linkSettingsRequested();
+        emit m_commands.linkSettingsRequested();
         return true;
     }
     if (RzSizePanel1 && watched == RzSizePanel1->handle(1)) {
@@ -564,6 +448,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- services
 
+void MainWindow::showResultText(const QString& text) { RzStatusPane2->setText(text); }
+
+void MainWindow::showLinkCaption(const QString& text) { comcap->setText(text); }
+
 void MainWindow::ShowTreeHint(const QString& text, int x, int y) {
     RzPanel1->setText(text);
     RzPanel1->adjustSize();
@@ -586,20 +474,8 @@ QMdiSubWindow* MainWindow::FindEditorWindow(qint64 itemId) const {
     return nullptr;
 }
 
-QStringList MainWindow::editorTextSet(const QString& window) {
-    try {
-        const QString column = languageColumn(settings::language(*m_conn));
-        if (column.isEmpty()) {
-            return {};
-        }
-        return language::texts(*m_conn, column, window, true);
-    } catch (const StoreError&) {
-        return {};
-    }
-}
-
 void MainWindow::switchLanguage(int tag) {
-    LanguageSetting = tag;
+    m_texts.LanguageSetting = tag;
     messages::setLanguage(tag);
     static const QString notices[] = {QStringLiteral("部分语言设置重启软件后生效"),
                                       QStringLiteral("部分語言設置重啟後生效"),
@@ -618,7 +494,7 @@ void MainWindow::switchLanguage(int tag) {
         ui::information(this, notices[tag - 1]);
     }
     try {
-        settings::setLanguage(*m_conn, tag);
+        settings::setLanguage(m_conn, tag);
     } catch (const StoreError&) {
         // The next start keeps the old language; nothing else depends on it.
     }
@@ -650,13 +526,17 @@ void MainWindow::tileSubWindows(Qt::Orientation orientation) {
 }
 
 void MainWindow::screenParametersCommand() {
-    // The parameter dialog asks the administrator password unless the
-    // service marker is present; both live with the card configuration.
-    if (m_tree->currentItem() == nullptr) {
-        return;
-    }
+    // The card configuration asks the administrator password first (unless
+    // in service mode) and only then ends the command without a screen.
+    QTreeWidgetItem* screen = selectedScreenNode();
+    emit m_commands.screenParametersRequested(screen ? nodeId(screen) : -1);
+}
+
+void MainWindow::forSelectedScreen(void (Commands::*command)(qint64), bool hintWithoutSelection) {
     if (QTreeWidgetItem* screen = selectedScreenNode()) {
-        emit screenParametersRequested(nodeId(screen));
+        emit (m_commands.*command)(nodeId(screen));
+    } else if (hintWithoutSelection) {
+        ShowTreeHint(messages::selectScreen(), 120, 50);
     }
 }
 

@@ -1,5 +1,6 @@
 // Lumivex: screens, programs and controller cards of LED message displays.
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "ui/Ui.h"
 #include "store/AppSettings.h"
@@ -30,9 +31,9 @@ int main(int argc, char** argv) {
     }
     lumivex::AppSettings settings(lumivex::AppSettings::resolveDataFolder(dataDir));
 
-    std::unique_ptr<lumivex::MainWindow> window;
     // Held for the life of the window: one window per data folder.
     lumivex::DataFolderLock lock(settings);
+    std::unique_ptr<lumivex::Application> application;
     try {
         auto store = lumivex::Store::open(settings.storePath(), settings.databasePassword());
         lumivex::messages::setLanguage(lumivex::settings::language(*store));
@@ -42,11 +43,11 @@ int main(int argc, char** argv) {
         }
         QDir().mkpath(settings.tmpFolder());
         QDir().mkpath(settings.tempFolder());
-        window = std::make_unique<lumivex::MainWindow>(settings, std::move(store));
+        application = std::make_unique<lumivex::Application>(settings, std::move(store));
     } catch (const lumivex::StoreError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), e.text());
         return 1;
     }
-    window->show();
+    application->window().show();
     return QApplication::exec();
 }

@@ -267,10 +267,10 @@ int compile(Context& ctx) {
             if (!row) {
                 err(messages::noSuchProgram(id));
                 reporter.failed = true;
-            } else if (row->filetype == 0) {
-                blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
-            } else if (row->filetype == 1) {
-                blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
+            } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
+                blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
+            } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
+                blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
             } else {
                 err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有编译"),
                                            QStringLiteral("不是文字或超文字節目,沒有編譯"),

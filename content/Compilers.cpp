@@ -6,6 +6,7 @@
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
+#include "store/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QBuffer>
@@ -138,7 +139,7 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
     renderer.load(row->content);
     renderer.setBackground(Qt::black);
 
-    ProgramHeader header = ProgramHeader::fromItem(*row);
+    ProgramHeader header = programHeaderFromItem(*row);
     header.dataKind = 1;
     QByteArray data(kProgramHeaderSize + D, '\0');
     uchar* planes = reinterpret_cast<uchar*>(data.data()) + kProgramHeaderSize;
@@ -153,10 +154,8 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
             return false;
         }
         header.number = quint8(number);
-        header.pageMode = count >= 2 ? 2 : 1;
-        header.pageCount = quint8(count);
-        header.pageIndex = quint8(index + 1);
-        const QByteArray h = header.bytes();
+        header.setPage(index + 1, count);
+        const QByteArray h = header.encode();
         std::copy(h.begin(), h.end(), data.begin());
         PackBitmapPlanes(page, planes, W, H, row->threshold, dual);
         if (!writeBlock(out, programframe::encode(data))) {
@@ -328,8 +327,8 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
     return true;
 }
 
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
-    Q_UNUSED(callerMode);
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+    Q_UNUSED(mode);
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
@@ -339,7 +338,7 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode,
         reporter.result(compile_messages::numberOverLimit());
         return 0;
     }
-    ProgramHeader header = ProgramHeader::fromItem(*row);
+    ProgramHeader header = programHeaderFromItem(*row);
     header.number = quint8(row->item);
     header.dataKind = 0;
     Document doc;
@@ -347,7 +346,7 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode,
     QString unencodable;
     const QByteArray text = EncodeGbk(PlainText(doc), &unencodable);
     // The card's limit: the text is cut, not refused.
-    if (!writeBlock(out, programframe::encode(header.bytes() + text.left(kMaxPayload)))) {
+    if (!writeBlock(out, programframe::encode(programData(header, text.left(kMaxPayload))))) {
         return 0;
     }
     if (text.size() > kMaxPayload) {
@@ -359,21 +358,21 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode,
     return 1;
 }
 
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileTextItem(buffer, store, itemId, callerMode, reporter);
+    return CompileTextItem(buffer, store, itemId, mode, reporter);
 }
 
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
-    Q_UNUSED(callerMode);
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+    Q_UNUSED(mode);
     return compileBitmap(out, store, itemId, reporter);
 }
 
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileBitmapItem(buffer, store, itemId, callerMode, reporter);
+    return CompileBitmapItem(buffer, store, itemId, mode, reporter);
 }
 
 int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
@@ -398,21 +397,42 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
     return renderer.pageCount();
 }
 
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
         return 0;
     }
-    const int kind = callerMode == kCallerSendAll ? row->filetype : row->type - 1;
-    switch (kind) {
-    case 0:
-        return CompileTextItem(out, store, itemId, callerMode, reporter);
-    case 1:
-        return CompileBitmapItem(out, store, itemId, callerMode, reporter);
-    default:
-        return 0;
+    const ProgramCompiler compiler =
+        mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
+    switch (compiler) {
+    case ProgramCompiler::Text:
+        return CompileTextItem(out, store, itemId, mode, reporter);
+    case ProgramCompiler::Bitmap:
+        return CompileBitmapItem(out, store, itemId, mode, reporter);
+    case ProgramCompiler::None:
+        break;
     }
+    return 0;
+}
+
+ProgramCompiler compilerForContent(int filetype) {
+    if (filetype == storedFiletype(ContentKind::Text)) return ProgramCompiler::Text;
+    if (filetype == storedFiletype(ContentKind::Bitmap)) return ProgramCompiler::Bitmap;
+    return ProgramCompiler::None;
+}
+
+ProgramCompiler compilerForKind(int type) {
+    switch (programKindOfType(type).value_or(ProgramKind::Gif)) {
+    case ProgramKind::Text:
+        return ProgramCompiler::Text;
+    case ProgramKind::RichText:
+        return ProgramCompiler::Bitmap;
+    case ProgramKind::Image:
+    case ProgramKind::Gif:
+        break;
+    }
+    return ProgramCompiler::None;
 }
 
 }  // namespace lumivex

@@ -12,6 +12,7 @@
 // Store failures propagate as StoreError.
 
 #include "content/Document.h"
+#include "link/Choices.h"
 #include "store/Store.h"
 
 #include <QByteArray>
@@ -40,9 +41,8 @@ public:
     virtual void warning(const QString& text) { message(text); }
 };
 
-// Who asks for the compilation; it does not change the blocks.
-constexpr int kCallerSingleSend = 0;
-constexpr int kCallerSendAll = 2;
+// The compilers are told how the transfer was asked for (SendMode, from the
+// link's shared lists); it does not change the blocks.
 
 // In the language of the run (store/Messages.h).
 namespace compile_messages {
@@ -64,20 +64,27 @@ QString notInGbk(const QString& characters);
 // The card takes the text as it fits: longer text is cut to the block and
 // characters without a GBK code become "?", each with a warning.
 // Returns the number of blocks appended.
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
 // before anything is appended; a page numbered above 200 ends the
 // compilation with "编号超限", keeping the blocks already appended.
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+
+// Which compiler a program takes: by its content kind (`filetype`: text or
+// bitmap), or by the editor kind (`type`: text or rich text) that a single
+// send goes by. Other programs (pictures) are never compiled.
+enum class ProgramCompiler { None, Text, Bitmap };
+ProgramCompiler compilerForContent(int filetype);
+ProgramCompiler compilerForKind(int type);
 
 // Appends the blocks of a program for sending: one program is compiled by
-// its editor kind (text or rich text), send-all by its content kind (text
-// or bitmap); other programs give nothing. Returns the blocks appended.
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+// its editor kind, send-all by its content kind; other programs give
+// nothing. Returns the blocks appended.
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 
 // A screen's size and colour code: '1' single red, '2' red and green.
 struct ScreenCode {

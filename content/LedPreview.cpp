@@ -88,14 +88,16 @@ QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& r
         reporter.message(compile_messages::screenWidthNotPacked(screen->width, screen->height));
         return {};
     }
-    if (row->filetype == 0) {
+    switch (compilerForContent(row->filetype)) {
+    case ProgramCompiler::Text:
         return textPages(*row, *screen);
-    }
-    if (row->filetype != 1) {
+    case ProgramCompiler::None:
         return {};
+    case ProgramCompiler::Bitmap:
+        break;
     }
     QByteArray stream;
-    const int blocks = CompileBitmapItem(stream, store, itemId, kCallerSingleSend, reporter);
+    const int blocks = CompileBitmapItem(stream, store, itemId, SendMode::One, reporter);
     QList<QImage> pages;
     for (int b = 0; b < blocks; ++b) {
         pages.append(LitLedImageOfBlock(stream.mid(qsizetype(b) * programframe::kBlockSize, programframe::kBlockSize),

@@ -4,6 +4,7 @@
 #include "content/EffectLists.h"
 #include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
+#include "store/ProgramKind.h"
 #include "store/Tables.h"
 
 namespace lumivex {
@@ -67,8 +68,8 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
     row.name = fields.name;
     row.card = screenId;
     row.item = number;
-    row.type = 1;
-    row.filetype = 0;
+    row.type = storedType(ProgramKind::Text);
+    row.filetype = storedFiletype(ContentKind::Text);
     row.frame = 1;
     row.color = fields.colorIndex;
     row.dmode = fields.entry;
@@ -124,8 +125,8 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
     row.name = fields.name;
     row.card = screenId;
     row.item = number;
-    row.type = 2;
-    row.filetype = 1;
+    row.type = storedType(ProgramKind::RichText);
+    row.filetype = storedFiletype(ContentKind::Bitmap);
     row.frame = pages;
     row.color = fields.colorIndex;
     row.smode = fields.showMode;

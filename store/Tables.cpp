@@ -1,5 +1,7 @@
 #include "store/Tables.h"
 
+#include "store/ProgramKind.h"
+
 namespace lumivex {
 
 namespace {
@@ -343,7 +345,7 @@ void bindText(Statement& q, const ItemRow& r) {
     q.bind(":na", r.name)
         .bind(":ca", r.card)
         .bind(":h", r.item)
-        .bind(":o", 1)
+        .bind(":o", storedType(ProgramKind::Text))
         .bind(":c", r.color)
         .bind(":s", charCode(r.dmode))
         .bind(":wt", charCode(r.fmode))
@@ -352,7 +354,7 @@ void bindText(Statement& q, const ItemRow& r) {
         .bind(":lst", r.laststop)
         .bindBlob(":ctt", r.content)
         .bind(":rpt", r.repeat)
-        .bind(":ft", 0)
+        .bind(":ft", storedFiletype(ContentKind::Text))
         .bind(":bk", charCode(r.border))
         .bind(":lbzs", charCode(r.sides))
         .bind(":zt", charCode(r.font))
@@ -367,7 +369,7 @@ void bindRich(Statement& q, const ItemRow& r) {
     q.bind(":na", r.name)
         .bind(":ca", r.card)
         .bind(":h", r.item)
-        .bind(":o", 2)
+        .bind(":o", storedType(ProgramKind::RichText))
         .bind(":c", r.color)
         .bind(":s", charCode(r.dmode))
         .bind(":wt", charCode(r.fmode))
@@ -378,7 +380,7 @@ void bindRich(Statement& q, const ItemRow& r) {
         .bindBlob(":ctt", r.content)
         .bind(":rpt", r.repeat)
         .bind(":frm", r.frame)
-        .bind(":ftype", 1)
+        .bind(":ftype", storedFiletype(ContentKind::Bitmap))
         .bind(":bk", charCode(r.border))
         .bind(":lbzs", 0)
         .bind(":zbj", r.marginLeft)
@@ -394,7 +396,7 @@ void bindImage(Statement& q, const ItemRow& r) {
     q.bind(":nac", r.name)
         .bind(":ca", r.card)
         .bind(":h", r.item)
-        .bind(":o", 3)
+        .bind(":o", storedType(ProgramKind::Image))
         .bind(":s", r.dmode)
         .bind(":wt", r.fmode)
         .bind(":a", r.pagestop)

@@ -1,18 +1,27 @@
 #pragma once
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
-#include "ui/Ui.h"
 #include "tests/support/TestStore.h"
+#include "ui/Ui.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 #include <functional>
 #include <memory>
 
 namespace lumivex::test {
 
-// A main window on a private store, with message boxes and modal dialogs
+// The labels of a tree node's children, in order.
+inline QStringList childLabels(const QTreeWidgetItem* node) {
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    return out;
+}
+
+// The application on a private store, with message boxes and modal dialogs
 // answered by the test.
 class AppFixture {
 public:
@@ -30,23 +39,30 @@ public:
         });
     }
     ~AppFixture() {
-        form.reset();
+        app.reset();
         ui::setMessageHook(nullptr);
         ui::setDialogHook(nullptr);
     }
 
-    // Opens the main window on the store as it is now and shows it.
-    MainWindow& start() {
+    // Starts the application on the store as it is now, with the install
+    // functions of every window folder and then `extraInstalls`, and shows
+    // the main window.
+    MainWindow& start(std::vector<InstallFunction> extraInstalls = {}) {
         ts.close();
-        form = std::make_unique<MainWindow>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()));
-        form->show();
+        std::vector<InstallFunction> installs = subsystemInstalls();
+        installs.insert(installs.end(), extraInstalls.begin(), extraInstalls.end());
+        app = std::make_unique<Application>(AppSettings(ts.folder()), Store::open(ts.path(), deliveredPassword()),
+                                            std::move(installs));
+        app->window().show();
         // Without a serial port the start-up warns once; tests look at what follows.
         messages.removeAll(QStringLiteral("    打开端口错误! 未找到串口    "));
-        return *form;
+        return app->window();
     }
 
+    const InterfaceTexts& texts() const { return app->texts(); }
+
     TestStore ts;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<Application> app;
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::function<void(QDialog*)> onDialog;

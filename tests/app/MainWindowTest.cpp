@@ -2,8 +2,13 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/Dialogs.h"
+#include "app/NewGroupDialog.h"
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
+#include "app/RenumberDialog.h"
 #include "store/Messages.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorRegistry.h"
 #include "store/Tables.h"
 
 #include <QAction>
@@ -24,14 +29,9 @@
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
+using lumivex::test::childLabels;
 
 namespace {
-
-QStringList childLabels(const QTreeWidgetItem* node) {
-    QStringList out;
-    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
-    return out;
-}
 
 QString actionText(MainWindow& f, const char* name) {
     QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));
@@ -50,7 +50,7 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
     MainWindow& f = fx.start();
 
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
-    EXPECT_EQ(f.LanguageSetting, 1);
+    EXPECT_EQ(fx.texts().LanguageSetting, 1);
     EXPECT_EQ(f.comcap->text(), QString("COM1, 115200"));
     EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
     EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
@@ -77,7 +77,7 @@ TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
     settings::setLanguage(fx.ts.store(), 0);
     MainWindow& f = fx.start();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏"));
-    EXPECT_TRUE(f.FrameSuffixText.isEmpty());
+    EXPECT_TRUE(fx.texts().FrameSuffixText.isEmpty());
     QTreeWidgetItem* node = f.FindScreenNode(a)->child(0);
     EXPECT_EQ(node->text(0), QString("p[2]2"));
     EXPECT_EQ(childLabels(node), (QStringList{"1(2)", "2(3)"}));
@@ -123,9 +123,9 @@ TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     f.RefreshEnglish("英文");
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
     // Positions 114 onwards all take the last row's text.
-    EXPECT_EQ(f.EditorCaptionText, last);
-    EXPECT_EQ(f.FrameSuffixText, last);
-    EXPECT_EQ(f.ResponseText3, last);
+    EXPECT_EQ(fx.texts().EditorCaptionText, last);
+    EXPECT_EQ(fx.texts().FrameSuffixText, last);
+    EXPECT_EQ(fx.texts().ResponseText3, last);
     EXPECT_EQ(actionText(f, "N15"), last);
     auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
     ASSERT_EQ(scan->count(), 27);
@@ -171,6 +171,22 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     EXPECT_TRUE(row->turnover);
     EXPECT_TRUE(row->use138);
     EXPECT_EQ(row->addr, 0);
+}
+
+TEST(MainForm, AddScreenOnAnEmptyStoreShowsTheColourItStores) {
+    AppFixture fx;
+    MainWindow& f = fx.start();
+    ASSERT_EQ(f.newScreenDialog()->cl->currentIndex(), -1);  // the language refilled the list
+    QString shown;
+    fx.onDialog = [&](QDialog* d) {
+        auto* n = qobject_cast<NewScreenDialog*>(d);
+        shown = n->cl->currentText();
+        n->tryAccept();
+    };
+    f.addScreen();
+    EXPECT_EQ(shown, QString("单红色"));
+    ASSERT_EQ(f.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(screens::byId(f.conn(), MainWindow::nodeId(f.tree()->topLevelItem(0)))->color, 0);
 }
 
 TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
@@ -336,23 +352,23 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     const qint64 q = fx.ts.addProgram(a, "y", 1, 1, 1, 0);
     int created = 0;
     QStringList closed;
-    MainWindow::registerEditor(1, [&](MainWindow&, const EditorRequest& r) {
-        ++created;
-        auto* w = new QLabel(r.screenName);
-        QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
-        return w;
-    });
-    MainWindow& f = fx.start();
+    MainWindow& f = fx.start({[&](AppContext& c) {
+        c.editors.add(ProgramKind::Text, [&](EditorContext&, const EditorRequest& r) {
+            ++created;
+            auto* w = new QLabel(r.screenName);
+            QObject::connect(w, &QObject::destroyed, [&closed, r] { closed << QString::number(r.itemId); });
+            return w;
+        });
+    }});
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(q));
     EXPECT_EQ(created, 2);
     EXPECT_NE(f.FindEditorWindow(p), nullptr);
-    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), f.EditorCaptionText + "1");
+    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
     EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);
 
     EXPECT_TRUE(f.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, (QStringList{QString::number(p), QString::number(q)}));
-    MainWindow::registerEditor(1, nullptr);
 }

@@ -4,7 +4,8 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/Dialogs.h"
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramSave.h"
@@ -85,9 +86,9 @@ TEST(OperatorInput, ACompiledTextTheCardCannotTakeWholeIsShownInABox) {
     auto doc = Document::textProgram(QStringLiteral("雪☃"), 0, 0);
     const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
     ASSERT_TRUE(saved.ok());
-    MainWindow& f = fx.start();
+    fx.start();
     QByteArray stream;
-    EXPECT_EQ(f.compileProgram(stream, saved.id, kCallerSingleSend), 1);
+    EXPECT_EQ(fx.app->compileProgram(stream, saved.id, SendMode::One), 1);
     EXPECT_EQ(fx.messages, QStringList{compile_messages::notInGbk(QStringLiteral("☃"))});
 }
 

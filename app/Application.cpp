@@ -1,0 +1,104 @@
+#include "app/Application.h"
+
+#include "app/MainWindow.h"
+#include "content/Compilers.h"
+#include "link/CardLink.h"
+#include "link/PortNames.h"
+#include "link/Transfer.h"
+#include "store/Messages.h"
+#include "store/Store.h"
+#include "store/Tables.h"
+#include "ui/EditorContext.h"
+#include "ui/Ui.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace lumivex {
+
+namespace {
+
+// The compilers report into the result pane and through message boxes.
+class PaneReporter : public CompileReporter {
+public:
+    explicit PaneReporter(MainWindow& window) : m_window(window) {}
+    void result(const QString& paneText) override { m_window.showResultText(paneText); }
+    void message(const QString& boxText) override { ui::information(&m_window, boxText); }
+    void warning(const QString& text) override { ui::warning(&m_window, text); }
+
+private:
+    MainWindow& m_window;
+};
+
+}  // namespace
+
+Application::Application(AppSettings settings, std::unique_ptr<Store> store, std::vector<InstallFunction> installs)
+    : m_settings(std::move(settings)), m_store(std::move(store)) {
+    // The stored language; a missing row leaves the built-in texts. The
+    // operator messages follow it.
+    m_texts.LanguageSetting = settings::language(*m_store);
+    messages::setLanguage(m_texts.LanguageSetting);
+    m_texts.ServiceMode = m_settings.serviceMarkerPresent();
+
+    m_link = std::make_unique<CardLink>();
+    m_link->setObjectName(QStringLiteral("serialLink"));
+    m_link->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
+    m_sender = std::make_unique<ProgramSender>(*m_link);
+    m_editorContext = std::make_unique<EditorContext>(
+        *m_store, m_texts, m_commands, m_settings,
+        [this](qint64 itemId, bool firstSave) { m_window->programSaved(itemId, firstSave); });
+
+    m_window = std::make_unique<MainWindow>(
+        MainWindow::Services{*m_store, m_settings, m_texts, m_commands, m_editors, *m_editorContext, *m_link});
+    connectSender();
+
+    m_context.emplace(AppContext{*m_window, m_commands, m_editors, *m_editorContext, m_texts, m_settings, *m_store,
+                                 *m_link, *m_sender, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
+                                     return compileProgram(stream, itemId, mode);
+                                 }});
+    for (const InstallFunction& install : installs) {
+        install(*m_context);
+    }
+}
+
+Application::~Application() {
+    // Dialogs and workers use the link: they end before it goes.
+    m_window.reset();
+    m_sender.reset();
+    m_link.reset();
+}
+
+void Application::connectSender() {
+    MainWindow* window = m_window.get();
+    connect(&m_commands, &Commands::sendProgramRequested, this, &Application::sendProgram);
+    // One transfer at a time; progress in the status bar.
+    connect(m_sender.get(), &ProgramSender::refused, window,
+            [this, window] { window->showResultText(transferBusyText(m_texts.english())); });
+    connect(m_sender.get(), &ProgramSender::started, window, [window](SendMode, int blocks) {
+        window->transferProgress->setRange(0, std::max(1, blocks));
+        window->transferProgress->setValue(0);
+        window->transferProgress->setVisible(blocks > 0);
+    });
+    connect(m_sender.get(), &ProgramSender::progressChanged, window,
+            [window](int done, int) { window->transferProgress->setValue(done); });
+    connect(m_sender.get(), &ProgramSender::finished, window,
+            [window] { window->transferProgress->setVisible(false); });
+}
+
+int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {
+    PaneReporter reporter(*m_window);
+    try {
+        return CompileForSending(stream, *m_store, itemId, mode, reporter);
+    } catch (const StoreError& e) {
+        ui::error(m_window.get(), e.text());
+        return 0;
+    }
+}
+
+void Application::sendProgram(qint64 itemId) {
+    // A refused request puts its own text into the pane (see `refused`).
+    m_window->showResultText(QString());
+    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, SendMode mode) { return compileProgram(stream, id, mode); });
+}
+
+}  // namespace lumivex

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/Install.h"
+#include "store/AppSettings.h"
+#include "ui/AppContext.h"
+#include "ui/Commands.h"
+#include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+class CardLink;
+class EditorContext;
+class MainWindow;
+class ProgramSender;
+class Store;
+
+// The application: owns the settings, the store, the card link and the
+// program sender, the command object, the editor registry and the interface
+// texts; makes the main window and lets every window folder install its
+// windows into it.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    // Reads the language and the service marker, creates the link and the
+    // main window, then runs the install functions in order.
+    Application(AppSettings settings, std::unique_ptr<Store> store,
+                std::vector<InstallFunction> installs = subsystemInstalls());
+    // The windows go first, then the sender (its worker stops), then the
+    // link, then the store.
+    ~Application() override;
+
+    MainWindow& window() { return *m_window; }
+    Store& store() { return *m_store; }
+    const AppSettings& settings() const { return m_settings; }
+    CardLink& link() { return *m_link; }
+    ProgramSender& sender() { return *m_sender; }
+    Commands& commands() { return m_commands; }
+    EditorRegistry& editors() { return m_editors; }
+    EditorContext& editorContext() { return *m_editorContext; }
+    InterfaceTexts& texts() { return m_texts; }
+
+    // Compiles one program into a stream for sending: by its editor kind
+    // for a single send, by its content kind for send-all. Problems go to
+    // the result pane and message boxes.
+    int compileProgram(QByteArray& stream, qint64 itemId, SendMode mode);
+    // "发送" on a program: compile it and send it, unless a transfer runs.
+    void sendProgram(qint64 itemId);
+
+private:
+    void connectSender();
+
+    AppSettings m_settings;
+    std::unique_ptr<Store> m_store;
+    InterfaceTexts m_texts;
+    Commands m_commands;
+    EditorRegistry m_editors;
+    std::unique_ptr<CardLink> m_link;
+    std::unique_ptr<ProgramSender> m_sender;
+    std::unique_ptr<EditorContext> m_editorContext;
+    std::unique_ptr<MainWindow> m_window;
+    std::optional<AppContext> m_context;
+};
+
+}  // namespace lumivex

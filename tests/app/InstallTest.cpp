@@ -1,0 +1,269 @@
+// What window folders plug into: the editor kinds and their captions, the
+// editor registry reached from the toolbar and the tree, the command object
+// reaching a server installed the way every folder installs, and what an
+// editor's context does for it.
+
+#include "tests/app/AppFixture.h"
+
+#include "store/Messages.h"
+#include "store/Tables.h"
+#include "ui/Commands.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorKinds.h"
+#include "ui/EditorRegistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::test::AppFixture;
+using lumivex::test::childLabels;
+
+namespace {
+
+// An editor folder and a command-serving folder, installed like the real
+// ones: every factory call and every command is written down.
+struct FakeFolder {
+    QList<EditorRequest> requests;
+    QStringList commands;
+    EditorContext* context = nullptr;
+
+    InstallFunction install() {
+        return [this](AppContext& c) {
+            for (const EditorKindInfo& k : editorKinds()) {
+                c.editors.add(k.kind, [this](EditorContext& context, const EditorRequest& r) {
+                    this->context = &context;
+                    requests.append(r);
+                    return new QLabel(r.caption);
+                });
+            }
+            Commands* cmd = &c.commands;
+            auto note = [this](const QString& what) { commands.append(what); };
+            auto id = [](qint64 v) { return QString::number(v); };
+            QObject::connect(cmd, &Commands::screenParametersRequested, [=](qint64 s) { note("parameters " + id(s)); });
+            QObject::connect(cmd, &Commands::clockRequested, [=] { note("clock"); });
+            QObject::connect(cmd, &Commands::brightnessRequested, [=] { note("brightness"); });
+            QObject::connect(cmd, &Commands::powerScheduleRequested, [=](qint64 s) { note("power " + id(s)); });
+            QObject::connect(cmd, &Commands::screenControlRequested, [=](ScreenControl k) {
+                note(k == ScreenControl::On ? "on" : k == ScreenControl::Off ? "off" : "restart");
+            });
+            QObject::connect(cmd, &Commands::clearCardRequested, [=](qint64 s) { note("clear " + id(s)); });
+            QObject::connect(cmd, &Commands::deleteProgramRequested,
+                             [=](qint64 p, qint64 s) { note("delete " + id(p) + " of " + id(s)); });
+            QObject::connect(cmd, &Commands::alarmRequested, [=] { note("alarm"); });
+            QObject::connect(cmd, &Commands::monitorRequested, [=] { note("monitor"); });
+            QObject::connect(cmd, &Commands::linkSettingsRequested, [=] { note("link"); });
+            QObject::connect(cmd, &Commands::sendProgramRequested, [=](qint64 p) { note("send " + id(p)); });
+            QObject::connect(cmd, &Commands::sendAllRequested, [=](qint64 s) { note("send all " + id(s)); });
+            QObject::connect(cmd, &Commands::udiskRequested, [=](qint64 s) { note("udisk " + id(s)); });
+            QObject::connect(cmd, &Commands::previewRequested,
+                             [=](const PreviewPageList& l) { note("preview " + l.pages.join(',')); });
+            QObject::connect(cmd, &Commands::softwareSettingsRequested, [=] { note("software settings"); });
+        };
+    }
+};
+
+}  // namespace
+
+TEST(EditorKinds, CaptionsOfNewAndOpenedEditors) {
+    const struct {
+        ProgramKind kind;
+        EditorOpening opening;
+        std::optional<QString> caption;
+    } cases[] = {
+        {ProgramKind::Text, EditorOpening::New, QString("门口屏文本")},
+        {ProgramKind::Text, EditorOpening::Existing, QString("文本3")},  // two editors open already
+        {ProgramKind::RichText, EditorOpening::New, QString("门口屏->RTF")},
+        {ProgramKind::RichText, EditorOpening::Existing, QString("门口屏->RTF")},
+        {ProgramKind::Image, EditorOpening::New, QString("门口屏->BMP")},
+        {ProgramKind::Image, EditorOpening::Existing, QString("门口屏->BMP")},
+        {ProgramKind::Gif, EditorOpening::New, QString("门口屏->RTF")},
+        {ProgramKind::Gif, EditorOpening::Existing, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(editorCaption(c.kind, c.opening, "门口屏", "文本", 2), c.caption)
+            << int(c.kind) << (c.opening == EditorOpening::New ? " new" : " opened");
+    }
+}
+
+TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    const qint64 text = fx.ts.addProgram(a, "t", 0, 1, 1, 0);
+    const qint64 rich = fx.ts.addProgram(a, "r", 1, 2, 2, 1);
+    const qint64 image = fx.ts.addProgram(a, "i", 3, 1, 3, 3);
+    const qint64 odd = fx.ts.addProgram(a, "o", 4, 1, 7, 0);  // a type no editor makes
+    FakeFolder folder;
+    MainWindow& f = fx.start({folder.install()});
+    const QString editorText = fx.texts().EditorCaptionText;
+    ASSERT_FALSE(editorText.isEmpty());
+
+    // Toolbar: one command per kind, the hidden ones included; Ctrl+N is the text command.
+    f.tree()->setCurrentItem(f.FindItemNode(rich)->child(1));  // a page: its screen counts
+    for (const EditorKindInfo& k : editorKinds()) {
+        QAction* action = f.findChild<QAction*>(QString::fromUtf8(k.action));
+        ASSERT_NE(action, nullptr) << k.action;
+        EXPECT_EQ(action->isVisible(), k.kind == ProgramKind::Text || k.kind == ProgramKind::RichText) << k.action;
+        action->trigger();
+    }
+    EXPECT_EQ(f.findChild<QAction*>("BtnNew")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    ASSERT_EQ(folder.requests.size(), 4);
+    const QStringList newCaptions{"A" + editorText, "A->RTF", "A->BMP", "A->RTF"};
+    for (int i = 0; i < 4; ++i) {
+        const EditorRequest& r = folder.requests[i];
+        EXPECT_EQ(r.kind, editorKinds()[size_t(i)].kind);
+        EXPECT_EQ(r.screenId, a);
+        EXPECT_EQ(r.screenName, QString("A"));
+        EXPECT_EQ(r.itemId, -1);
+        EXPECT_EQ(r.caption, newCaptions[i]);
+    }
+    const auto windows = f.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 4);
+    EXPECT_EQ(windows[1]->windowTitle(), QString("A->RTF"));
+    EXPECT_EQ(windows[1]->widget()->property("Tag").toLongLong(), -1);
+
+    // Tree: a double click opens a stored program in the editor of its type.
+    folder.requests.clear();
+    QTreeWidget* tree = f.tree();
+    for (qint64 id : {text, rich, image, odd}) {
+        QTreeWidgetItem* node = f.FindItemNode(id);
+        tree->scrollToItem(node);
+        // A double click is a click and a second press soon after.
+        const QPoint at = tree->visualItemRect(node).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+    ASSERT_EQ(folder.requests.size(), 3);
+    const struct {
+        ProgramKind kind;
+        qint64 id;
+        QString caption;
+    } opened[] = {{ProgramKind::Text, text, editorText + "5"},  // the fifth editor window
+                  {ProgramKind::RichText, rich, "A->RTF"},
+                  {ProgramKind::Image, image, "A->BMP"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(folder.requests[i].kind, opened[i].kind);
+        EXPECT_EQ(folder.requests[i].itemId, opened[i].id);
+        EXPECT_EQ(folder.requests[i].screenId, a);
+        EXPECT_EQ(folder.requests[i].caption, opened[i].caption);
+        ASSERT_NE(f.FindEditorWindow(opened[i].id), nullptr);
+        EXPECT_EQ(f.FindEditorWindow(opened[i].id)->windowTitle(), opened[i].caption);
+    }
+}
+
+TEST(Install, CommandsReachTheirServerFromMenusToolbarAndPopups) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A");
+    const qint64 p = fx.ts.addProgram(a, "p", 0, 2, 2, 1);
+    FakeFolder folder;
+    MainWindow& f = fx.start({folder.install()});
+    QTreeWidgetItem* screen = f.FindScreenNode(a);
+    QTreeWidgetItem* program = f.FindItemNode(p);
+    QTreeWidgetItem* page = program->child(0);
+    const QString A = QString::number(a);
+    const QString P = QString::number(p);
+
+    const struct {
+        const char* action;
+        QTreeWidgetItem* selected;
+        QString command;  // empty: nothing is emitted
+    } cases[] = {
+        {"BtnUtilities", page, "parameters " + A},
+        {"N1", program, "parameters " + A},
+        {"N14", screen, "parameters " + A},
+        {"BtnUtilities", nullptr, "parameters -1"},  // the password comes first
+        {"DateView", nullptr, "clock"},
+        {"Reminder", nullptr, "brightness"},
+        {"Error", program, "power " + A},
+        {"Error", nullptr, ""},  // a hint instead
+        {"N11", nullptr, "on"},
+        {"N12", nullptr, "off"},
+        {"N13", nullptr, "restart"},
+        {"N6", screen, "clear " + A},
+        {"删除消息", program, "delete " + P + " of " + A},
+        {"删除消息", page, ""},
+        {"Warning", nullptr, "alarm"},
+        {"BtnInternet", nullptr, "monitor"},
+        {"串口通讯设置", nullptr, "link"},
+        {"N26", program, "send " + P},
+        {"N15", screen, "send all " + A},
+        {"U1", page, "udisk " + A},
+        {"U1", nullptr, ""},
+        {"U2", screen, "udisk " + A},
+        {"N3", nullptr, "software settings"},
+    };
+    for (const auto& c : cases) {
+        folder.commands.clear();
+        f.tree()->setCurrentItem(c.selected);
+        QAction* action = f.findChild<QAction*>(QString::fromUtf8(c.action));
+        ASSERT_NE(action, nullptr) << c.action;
+        action->trigger();
+        EXPECT_EQ(folder.commands, c.command.isEmpty() ? QStringList() : QStringList{c.command}) << c.action;
+    }
+    EXPECT_TRUE(f.RzPanel1->isVisible());
+    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+}
+
+TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
+    AppFixture fx;
+    const qint64 a = fx.ts.addScreen("A", 128, 32);
+    fx.ts.addProgram(a, "old", 0, 1);
+    FakeFolder folder;
+    MainWindow& f = fx.start({folder.install()});
+    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    f.findChild<QAction*>("BtnViewIcons")->trigger();
+    ASSERT_NE(folder.context, nullptr);
+    EditorContext& context = *folder.context;
+    Store& store = fx.app->store();
+
+    // A first save adds the node with its pages; a later one relabels it
+    // and rebuilds them.
+    ItemRow row;
+    row.name = "新";
+    row.card = a;
+    row.item = 5;
+    row.frame = 3;
+    items::insertRich(store, row);
+    row.id = items::lastId(store);
+    context.programSaved(row.id, true);
+    QTreeWidgetItem* node = f.FindItemNode(row.id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->parent(), f.FindScreenNode(a));
+    EXPECT_EQ(f.FindScreenNode(a)->indexOfChild(node), 1);  // the last child
+    EXPECT_EQ(node->text(0), QString("新[5]3帧"));
+    EXPECT_EQ(childLabels(node), (QStringList{"第1页(5)", "第2页(6)", "第3页(7)"}));
+
+    row.name = "改";
+    row.item = 7;
+    row.frame = 1;
+    items::updateRich(store, row);
+    context.programSaved(row.id, false);
+    EXPECT_EQ(f.FindItemNode(row.id), node);
+    EXPECT_EQ(node->text(0), QString("改[7]1帧"));
+    EXPECT_EQ(childLabels(node), QStringList{"第1页(7)"});
+
+    // Sending and previewing go through the commands.
+    folder.commands.clear();
+    context.sendProgram(row.id);
+    PreviewPageList pages;
+    pages.pages = QStringList{"p1.bmp", "p2.bmp"};
+    context.preview(pages);
+    EXPECT_EQ(folder.commands, (QStringList{"send " + QString::number(row.id), "preview p1.bmp,p2.bmp"}));
+
+    // Working files and texts.
+    EXPECT_EQ(context.takeTempFileSerial(), 0);
+    EXPECT_EQ(context.takeTempFileSerial(), 1);
+    EXPECT_EQ(context.tempFileSerial(), 2);
+    EXPECT_EQ(QDir(context.tmpFolder()).absolutePath(), QDir(fx.ts.folder() + "/tmp").absolutePath());
+    EXPECT_EQ(QDir(context.tempFolder()).absolutePath(), QDir(fx.ts.folder() + "/temp").absolutePath());
+    EXPECT_EQ(context.textSet("文本").size(), 14);
+    settings::setLanguage(store, 0);
+    EXPECT_TRUE(context.textSet("文本").isEmpty());
+}

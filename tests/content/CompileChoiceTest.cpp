@@ -1,0 +1,51 @@
+// Which compiler a program takes when it is sent.
+
+#include "tests/content/ContentSupport.h"
+
+#include "store/ProgramKind.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::test;
+
+TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
+    TestStore ts;
+    const qint64 card = ts.addScreen("S", 64, 16);
+    const qint64 text = addTextItem(ts, card, 0, textDocument("AB"));
+    const qint64 rich = addRichItem(ts, card, RichItem(1, textDocument("AB")));
+    // Rows whose two kinds disagree, and a picture.
+    const qint64 richAsText = addRichItem(ts, card, RichItem(2, textDocument("CD")));
+    ts.store().execScript(QStringLiteral("update items set filetype=0 where id=%1").arg(richAsText));
+    const qint64 textPaged = addTextItem(ts, card, 3, textDocument("EF"));
+    ts.store().execScript(QStringLiteral("update items set filetype=4 where id=%1").arg(textPaged));
+    const qint64 image = ts.addProgram(card, "img", 4, 1, storedType(ProgramKind::Image),
+                                       storedFiletype(ContentKind::JpegPicture));
+
+    enum Expect { None, Text, Bitmap };
+    const struct {
+        qint64 id;
+        SendMode mode;
+        Expect expect;
+    } cases[] = {
+        {text, SendMode::One, Text},          {text, SendMode::All, Text},
+        {rich, SendMode::One, Bitmap},        {rich, SendMode::All, Bitmap},
+        {richAsText, SendMode::One, Bitmap},  {richAsText, SendMode::All, Text},
+        {textPaged, SendMode::One, Text},     {textPaged, SendMode::All, None},
+        {image, SendMode::One, None},         {image, SendMode::All, None},
+    };
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        QByteArray stream;
+        const int blocks = CompileForSending(stream, ts.store(), c.id, c.mode, reporter);
+        QByteArray expected;
+        if (c.expect == Text) {
+            CompileTextItem(expected, ts.store(), c.id, c.mode, reporter);
+        } else if (c.expect == Bitmap) {
+            CompileBitmapItem(expected, ts.store(), c.id, c.mode, reporter);
+        }
+        EXPECT_EQ(stream, expected) << "program " << c.id << " mode " << int(c.mode);
+        EXPECT_EQ(blocks, int(expected.size() / programframe::kBlockSize)) << "program " << c.id;
+        EXPECT_EQ(blocks == 0, c.expect == None) << "program " << c.id;
+    }
+}

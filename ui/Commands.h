@@ -1,0 +1,58 @@
+#pragma once
+
+// The commands of the main window that windows of other folders serve. The
+// main window emits them with typed arguments (row ids and enums, never tree
+// items or protocol characters); each serving folder connects its window in
+// its install function. A command nobody serves does nothing.
+
+#include "content/PreviewPageList.h"
+#include "link/CardCommands.h"
+
+#include <QObject>
+
+namespace lumivex {
+
+class Commands : public QObject {
+    Q_OBJECT
+public:
+    explicit Commands(QObject* parent = nullptr) : QObject(parent) {}
+
+signals:
+    // ---- card configuration
+    // Screen parameters of a screen, -1 when no screen is selected: the
+    // administrator password comes first unless in service mode, and only
+    // then does a missing selection end the command.
+    void screenParametersRequested(qint64 screenId);
+    void clockRequested();
+    void brightnessRequested();
+    void powerScheduleRequested(qint64 screenId);
+    void screenControlRequested(lumivex::ScreenControl control);
+    // Deletes every program on the screen's card; the store is not touched.
+    void clearCardRequested(qint64 screenId);
+    // The deletion dialog for one program of a screen.
+    void deleteProgramRequested(qint64 programId, qint64 screenId);
+    // Alarm texts, behind the administrator password unless in service mode.
+    void alarmRequested();
+
+    // ---- link
+    void monitorRequested();
+    void linkSettingsRequested();
+    // Compile one program and send it; refused with the busy text while
+    // another transfer runs.
+    void sendProgramRequested(qint64 programId);
+    void sendAllRequested(qint64 screenId);
+
+    // ---- media
+    void udiskRequested(qint64 screenId);
+    void previewRequested(const lumivex::PreviewPageList& pages);
+
+    // ---- store
+    void softwareSettingsRequested();
+
+    // ---- notices
+    // The main window is shown for the first time; the link opens its port
+    // here, before the language is applied and the tree is loaded.
+    void started();
+};
+
+}  // namespace lumivex

@@ -1,0 +1,53 @@
+#include "ui/EditorKinds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lumivex {
+
+namespace {
+
+// No icon: the action shows its text only.
+constexpr QStyle::StandardPixmap kNoIcon = QStyle::SP_CustomBase;
+
+const std::array<EditorKindInfo, 4> kKinds = {{
+    {ProgramKind::Text, "BtnNew", "文本", "Ctrl+N", QStyle::SP_FileIcon, true, false,
+     {CaptionForm::ScreenThenEditorText}, {CaptionForm::EditorTextThenCount}},
+    {ProgramKind::RichText, "BtnViewIcons", "超文本", "", QStyle::SP_FileDialogDetailedView, true, true,
+     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::ScreenThenSuffix, "->RTF"}},
+    {ProgramKind::Image, "BtnInsertImage", "图片", "", kNoIcon, false, false,
+     {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"}},
+    // The GIF editor shares the rich-text caption; its programs are never
+    // stored, so the tree never opens one.
+    {ProgramKind::Gif, "BtnGif1", "Gif动画", "", kNoIcon, false, false,
+     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened}},
+}};
+
+}  // namespace
+
+std::span<const EditorKindInfo> editorKinds() { return kKinds; }
+
+const EditorKindInfo& editorKind(ProgramKind kind) {
+    const auto it = std::find_if(kKinds.begin(), kKinds.end(), [kind](const EditorKindInfo& k) { return k.kind == kind; });
+    Q_ASSERT(it != kKinds.end());
+    return *it;
+}
+
+std::optional<QString> editorCaption(ProgramKind kind, EditorOpening opening, const QString& screenName,
+                                     const QString& editorCaptionText, int openEditors) {
+    const EditorKindInfo& info = editorKind(kind);
+    const CaptionRule& rule = opening == EditorOpening::New ? info.newCaption : info.openCaption;
+    switch (rule.form) {
+    case CaptionForm::ScreenThenEditorText:
+        return screenName + editorCaptionText;
+    case CaptionForm::EditorTextThenCount:
+        return editorCaptionText + QString::number(openEditors + 1);
+    case CaptionForm::ScreenThenSuffix:
+        return screenName + QString::fromUtf8(rule.suffix);
+    case CaptionForm::NotOpened:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumivex

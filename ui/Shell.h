@@ -1,0 +1,25 @@
+#pragma once
+
+// What the main window offers the windows that other folders install into
+// it. The main window implements it; installed windows never see more.
+
+#include <QString>
+
+class QMainWindow;
+
+namespace lumivex {
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // The parent of every window an install function creates.
+    virtual QMainWindow* mainWindow() = 0;
+    // The result pane (RzStatusPane2): the outcome of the last command.
+    virtual void showResultText(const QString& text) = 0;
+    // The link pane (comcap): port and rate.
+    virtual void showLinkCaption(const QString& text) = 0;
+    // The floating hint over the tree, gone after three seconds.
+    virtual void ShowTreeHint(const QString& text, int x, int y) = 0;
+};
+
+}  // namespace lumivex

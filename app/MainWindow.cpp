@@ -112,6 +112,7 @@ void MainWindow::applyLinkTexts() {
     m_serial->setResponseText2(m_texts.ResponseText2);
     m_serial->setResponseText3(m_texts.ResponseText3);
     m_serial->setEnglishWeekdays(m_texts.english());
+    m_serial->setLanguage(m_texts.LanguageSetting);
 }
 
 MainWindow::~MainWindow() = default;

@@ -2,6 +2,7 @@
 // device server (tcp://HOST:PORT), and find a card on the installed ports.
 
 #include "cli/Cli.h"
+#include "cli/Interrupt.h"
 #include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "link/PortDetector.h"
@@ -55,8 +56,7 @@ int send(Context& ctx) {
                 .arg(port, error));
         return kFailed;
     }
-    QObject::connect(&link, &CardLink::connectionLost,
-                     [](const QString& reason) { err(QStringLiteral("connection lost: %1").arg(reason)); });
+    link.setLanguage(messages::language());
     StderrReporter reporter;
     // Every requested program must be sent whole: one that is missing, gives
     // no blocks (an image program) or is cut short fails the command.
@@ -102,6 +102,15 @@ int send(Context& ctx) {
         ok = transferOk;
         loop.quit();
     });
+    // Ctrl-C or SIGTERM: the transfer stops, a send-all switches the screen
+    // back on, and the command fails.
+    InterruptWatch interrupt;
+    bool interrupted = false;
+    QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] {
+        interrupted = true;
+        sender.stop();
+        loop.quit();
+    });
 
     if (o.has(QStringLiteral("all"))) {
         sender.sendAll(ids, compile);
@@ -117,11 +126,17 @@ int send(Context& ctx) {
         }
         sender.sendStream(stream, SendMode::One, ids.first());
     }
-    loop.exec();
+    if (sender.running()) {
+        loop.exec();
+    }
     link.flush(2000);
     link.refreshStatus();
+    // A failed transfer says why, not only the counters.
+    if (sender.failure().failed()) {
+        err(sender.failure().text(messages::language()));
+    }
     err(QStringLiteral("ok: %1").arg(link.okCount()));
-    if (!ok || compileFailed) {
+    if (!ok || compileFailed || interrupted) {
         err(QStringLiteral("lose: %1").arg(link.loseCount()));
         return kFailed;
     }

@@ -64,6 +64,11 @@ QString record(const QStringList& fields);
 // A row id given on the command line: a whole number of 0 or more.
 bool parseId(const QString& text, qint64* id);
 
+// Takes "-o PATH" (or "--output PATH") out of the arguments ("-" is
+// standard output, see Output.h); false, with the reason, when it is
+// missing. After "--" nothing is an option (the "--" itself goes).
+bool takeOutput(QStringList& args, QString* path, QString* error);
+
 // Small option parser for "--name value" and "--flag" options. Positional
 // arguments stay in order; after "--" every argument is positional, so a
 // name or text may start with "-".

@@ -23,28 +23,6 @@ namespace {
 
 using messages::pick;
 
-// Takes "-o PATH" (or "--output PATH") out of the arguments; "-" is standard
-// output. After "--" nothing is an option.
-bool takeOutput(QStringList& args, QString* path, QString* error) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--")) {
-            args.remove(i);
-            break;
-        }
-        if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("-o needs a path");
-                return false;
-            }
-            *path = args[i + 1];
-            args.remove(i, 2);
-            return true;
-        }
-    }
-    *error = QStringLiteral("-o PATH is required");
-    return false;
-}
-
 // A one-character list code given on the command line, checked against
 // the list the editor would offer.
 bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list, int* code, QString* error) {

@@ -45,25 +45,9 @@ RichProgramFields NewRichProgramFields(Store& store) {
     return f;
 }
 
-QString MarginsLeaveNoRoom(int width, int height) {
-    return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
-                          QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
-                          QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
-        .arg(width)
-        .arg(height);
-}
+namespace {
 
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
-    SaveOutcome out;
-    // The number is chosen and taken at once: another program saving on the
-    // same store in between must not get the same number, nor its id be
-    // read back as ours.
-    Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
+ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Document& doc) {
     ItemRow row;
     row.name = fields.name;
     row.card = screenId;
@@ -82,13 +66,60 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
     row.sides = fields.side;
     row.font = fields.fontCode;
     row.content = SaveDocument(doc);
-    items::insertText(store, row);
+    return row;
+}
+
+}  // namespace
+
+QString MarginsLeaveNoRoom(int width, int height) {
+    return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
+                          QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
+                          QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
+        .arg(width)
+        .arg(height);
+}
+
+TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
+    TextProgramFields f;
+    f.name = row.name;
+    f.colorIndex = row.color;
+    f.fontCode = row.font;
+    f.entry = row.dmode;
+    f.exit = row.fmode;
+    f.border = row.border;
+    f.side = row.sides;
+    f.speed = qRound(row.speed);
+    f.stay = row.laststop;
+    f.repeat = row.repeat;
+    f.pageStop = row.pagestop;
+    return f;
+}
+
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    SaveOutcome out;
+    // The number is chosen and taken at once: another program saving on the
+    // same store in between must not get the same number, nor its id be
+    // read back as ours.
+    Store::Transaction tx(store);
+    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    items::insertText(store, textRow(screenId, number, fields, doc));
     const qint64 id = items::lastId(store);
     tx.commit();
     out.id = id;
     out.number = number;
     out.pages = 1;
     return out;
+}
+
+void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+                       Document& doc) {
+    ItemRow row = textRow(screenId, number, fields, doc);
+    row.id = itemId;
+    items::updateText(store, row);
 }
 
 SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,

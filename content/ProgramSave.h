@@ -7,6 +7,7 @@
 #include "content/Compilers.h"
 #include "content/Document.h"
 #include "store/Store.h"
+#include "store/Tables.h"
 
 #include <QMargins>
 #include <QString>
@@ -66,10 +67,17 @@ QString DefaultTextProgramName(Store& store);
 TextProgramFields NewTextProgramFields(Store& store);
 RichProgramFields NewRichProgramFields(Store& store);
 
+// The settings of a stored text program.
+TextProgramFields TextProgramFieldsOf(const ItemRow& row);
+
 // Saves a new text program of the screen: "节目已满!" when the screen has
 // no free number. The number is allocated and the row inserted in one
 // transaction, so two programs saving at once never share a number.
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
+
+// Saves a text program that is stored already; its number stays.
+void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+                       Document& doc);
 
 // Saves a new rich-text program: its page count from the screen's size,
 // then a free run of that many numbers ("节目已满!" when there is none, on

@@ -1,14 +1,15 @@
 #include "editors/Install.h"
 
+#include "editors/TextEditor.h"
 #include "ui/AppContext.h"
+#include "ui/EditorRegistry.h"
 
 namespace lumivex {
 
 void installEditors(AppContext& context) {
-    // Each editor registers its factory here:
-    //     context.editors.add(ProgramKind::Text, [](EditorContext& c, const EditorRequest& r) { ... });
-    // The main window's toolbar and tree then open it. None is built yet.
-    Q_UNUSED(context);
+    context.editors.add(ProgramKind::Text, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+        return new TextEditor(c, r);
+    });
 }
 
 }  // namespace lumivex

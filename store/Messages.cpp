@@ -72,6 +72,10 @@ QString programsFull() {
                 QStringLiteral("The screen has no free program numbers left."));
 }
 
+QString saveFirst() {
+    return pick(QStringLiteral("请先保存数据!"), QStringLiteral("請先儲存資料!"), QStringLiteral("Save the program first."));
+}
+
 QString numberTaken() {
     return pick(QStringLiteral("      此编号已经被占用,请重新选择       "),
                 QStringLiteral("      此編號已經被佔用,請重新選擇       "),

@@ -35,6 +35,8 @@ QString readFailed();
 QString selectScreen();
 QString enterName();
 QString programsFull();
+// An editor asked to preview or send a program never saved.
+QString saveFirst();
 QString numberTaken();
 QString numberTakenBefore();
 QString numberNoRoom();

@@ -102,12 +102,12 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
     RzCheckBox2 = checkBox(group, "RzCheckBox2", QStringLiteral("数据反向"), false);
     RzCheckBox3 = checkBox(group, "RzCheckBox3", QStringLiteral("数据8点镜像"), false);
     RzCheckBox12 = checkBox(group, "RzCheckBox12", QStringLiteral("138译码(常规模组都有138)"), true);
-    auto help = [group](const char* name, const QString& text) {
+    // The help texts speak the language the run speaks when they are asked for.
+    auto help = [group](const char* name, QString (*text)()) {
         auto* b = new QToolButton(group);
         b->setObjectName(QString::fromUtf8(name));
         b->setText(QStringLiteral("?"));
-        b->setToolTip(text);
-        QObject::connect(b, &QToolButton::clicked, group, [group, text] { ui::information(group, text); });
+        QObject::connect(b, &QToolButton::clicked, group, [group, text] { ui::information(group, text()); });
         return b;
     };
     // The controller model is kept with the screen but never offered.
@@ -136,8 +136,8 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
         h->addStretch();
         grid->addLayout(h, row++, 0, 1, 4);
     };
-    boxRow(RzCheckBox2, help("RzBitBtn25", cardcfg_texts::dataReverseHelp()));
-    boxRow(RzCheckBox3, help("RzBitBtn24", cardcfg_texts::mirrorHelp()));
+    boxRow(RzCheckBox2, help("RzBitBtn25", &cardcfg_texts::dataReverseHelp));
+    boxRow(RzCheckBox3, help("RzBitBtn24", &cardcfg_texts::mirrorHelp));
     boxRow(RzCheckBox12, nullptr);
     grid->addWidget(modelLabel, row, 0);
     grid->addWidget(RzComboBox13, row++, 1);

@@ -387,7 +387,9 @@ TEST(ScreenParameters, AScreenCanBePointedAtWithoutOpeningTheDialog) {
 
 TEST(Clock, WithoutItsListsTheProgramEndsWithTheMessage) {
     ConsoleFixture fx;
-    fx.ts.store().execScript("drop table 方式");
+    // The list table is there, but not its text column.
+    fx.ts.store().execScript(
+        "create table lists as select 属性, 排序, 序号 from 方式; drop table 方式; alter table lists rename to 方式;");
     try {
         fx.start();
         ADD_FAILURE() << "the program started without its lists";

@@ -11,7 +11,9 @@ cmake_minimum_required(VERSION 3.25)
 set(widget_free_headers
     media/Transitions.h
     media/PreviewPages.h
-    media/PreviewPlayer.h)
+    media/PreviewPlayer.h
+    media/ImageProgram.h
+    media/GifAnimation.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"

@@ -145,6 +145,8 @@ void GifEditor::buildWindow() {
     layout->addLayout(buttons);
     layout->addWidget(body, 1);
 
+    // A new window starts where its work starts: choosing the file.
+    loadButton->setFocus();
     connect(loadButton, &QPushButton::clicked, this, &GifEditor::chooseFile);
     connect(m_frames, &QListWidget::currentRowChanged, this, &GifEditor::showFrame);
     for (QSpinBox* s : {m_pageStop, m_lastStop, m_repeat}) {

@@ -118,6 +118,8 @@ void ImageEditor::buildWindow() {
     layout->addLayout(buttons);
     layout->addWidget(m_box, 1);
 
+    // A new window starts where its work starts: choosing the file.
+    loadButton->setFocus();
     connect(loadButton, &QPushButton::clicked, this, &ImageEditor::choosePicture);
     connect(preview, &QPushButton::clicked, this, &ImageEditor::preview);
     connect(save, &QPushButton::clicked, this, &ImageEditor::save);

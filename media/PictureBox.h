@@ -22,6 +22,7 @@ public:
     Fit fit() const { return m_fit; }
     // Where the picture is drawn inside the frame.
     QRect pictureRect() const;
+    QSize sizeHint() const override { return {420, 220}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

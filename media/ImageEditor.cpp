@@ -243,12 +243,13 @@ bool ImageEditor::save() {
             return false;
         }
         m_screenName = screen->card;
-        // A stored program keeps the number it has in the store now; one
-        // removed in the meantime is stored anew rather than lost.
+        // A stored program keeps the number and name it has in the store
+        // now (the tree may have changed them); one removed in the meantime
+        // is stored anew rather than lost.
         const std::optional<ItemRow> stored = m_itemId >= 0 ? items::byId(store, m_itemId) : std::nullopt;
         if (stored) {
             number = stored->item;
-            UpdateImageProgram(store, m_itemId, m_screenId, number, f, m_picture);
+            UpdateImageProgram(store, m_itemId, m_screenId, number, stored->name, f, m_picture);
         } else {
             const SaveOutcome saved = SaveNewImageProgram(store, m_screenId, f, m_picture);
             if (!saved.ok()) {

@@ -239,10 +239,11 @@ SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgra
     return out;
 }
 
-void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const ImageProgramFields& fields,
-                        const ImagePicture& picture) {
+void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
+                        const ImageProgramFields& fields, const ImagePicture& picture) {
     ItemRow row = imageRow(screenId, number, fields, picture);
     row.id = itemId;
+    row.name = name;
     items::updateImage(store, row);
 }
 

@@ -81,13 +81,14 @@ QString StoredPictureFileName(qint64 reference, const QDateTime& time, int rando
 std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
                                               const QString& fileName, QString* error);
 
-// Saves a new image program of the screen under its first free number
-// ("节目已满!" when there is none) and reads back its id.
+// Saves a new image program, named "BMP", of the screen under its first
+// free number ("节目已满!" when there is none) and reads back its id.
 SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture);
-// Saves an image program that is stored already, keeping its number.
-void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const ImageProgramFields& fields,
-                        const ImagePicture& picture);
+// Saves an image program that is stored already, keeping its number and
+// its name (which the tree may have changed since the first save).
+void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
+                        const ImageProgramFields& fields, const ImagePicture& picture);
 
 // The preview of a picture: the one page, at the picture's own size (not
 // stretched), entering with the effect of the same name as the display mode

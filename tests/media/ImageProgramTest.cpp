@@ -148,11 +148,12 @@ TEST_F(ImageProgramStore, SavesTakeTheFirstFreeNumberAndKeepPositionsAndBytes) {
 
     // An update keeps the row and its number and may change the format.
     const ImagePicture bmp = picture(ContentKind::BmpPicture);
-    UpdateImageProgram(ts.store(), first.id, screen, 1, ImageProgramFields(), bmp);
+    UpdateImageProgram(ts.store(), first.id, screen, 1, QStringLiteral("门口"), ImageProgramFields(), bmp);
     EXPECT_EQ(items::forScreen(ts.store(), screen).size(), 3);
     const std::optional<ItemRow> updated = items::byId(ts.store(), first.id);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->item, 1);
+    EXPECT_EQ(updated->name, QStringLiteral("门口"));
     EXPECT_EQ(updated->filetype, 2);
     EXPECT_EQ(updated->content, bmp.bytes);
     EXPECT_EQ(updated->dmode, 1);

@@ -168,13 +168,15 @@ TEST_F(MediaEditorsTest, ImageProgramsSaveOnceThenUpdateAndReopenInTheirFormat) 
         ASSERT_NE(f.FindItemNode(id), nullptr);
         EXPECT_EQ(f.FindItemNode(id)->text(0), f.programLabel(QStringLiteral("BMP"), c.number, 1));
 
-        // The second save updates the row.
+        // The second save updates the row; a name the tree gave it stays.
         const int rows = rowsOf(screen);
+        items::rename(fx.app->store(), id, QStringLiteral("海报"));
         child<QComboBox>(e, "exitMode")->setCurrentIndex(11);
         ASSERT_TRUE(e->save());
         EXPECT_EQ(rowsOf(screen), rows);
         EXPECT_EQ(items::byId(fx.app->store(), id)->fmode, 11);
         EXPECT_EQ(items::byId(fx.app->store(), id)->item, c.number);
+        EXPECT_EQ(f.FindItemNode(id)->text(0), f.programLabel(QStringLiteral("海报"), c.number, 1));
 
         // Reopened from the tree: the same settings and picture, in the same
         // format, and no working file left in "temp".

@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "media/ImageProgram.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 
 namespace lumivex::cli {
@@ -32,19 +33,19 @@ int addImage(Context& ctx) {
         return usageError(o.error());
     }
     f.speed = speed - 1;  // stored as the list position
+    auto store = ctx.openStore();  // messages speak its language from here on
+    if (!store) {
+        return kFailed;
+    }
     QString error;
     const std::optional<ImagePicture> picture = ReadPictureFile(o.positional()[1], &error);
     if (!picture) {
         err(error);
         return kFailed;
     }
-    auto store = ctx.openStore();
-    if (!store) {
-        return kFailed;
-    }
     try {
         if (!screens::byId(*store, screenId)) {
-            err(QStringLiteral("No screen has the id %1").arg(screenId));
+            err(messages::noSuchScreen(screenId));
             return kFailed;
         }
         const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);

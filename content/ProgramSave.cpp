@@ -71,6 +71,14 @@ ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Do
 
 }  // namespace
 
+QString MarginsLeaveNoRoom(int width, int height) {
+    return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
+                          QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
+                          QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
+        .arg(width)
+        .arg(height);
+}
+
 TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     TextProgramFields f;
     f.name = row.name;
@@ -89,13 +97,19 @@ TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
 
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
     SaveOutcome out;
+    // The number is chosen and taken at once: another program saving on the
+    // same store in between must not get the same number, nor its id be
+    // read back as ours.
+    Store::Transaction tx(store);
     const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
     items::insertText(store, textRow(screenId, number, fields, doc));
-    out.id = items::lastId(store);
+    const qint64 id = items::lastId(store);
+    tx.commit();
+    out.id = id;
     out.number = number;
     out.pages = 1;
     return out;
@@ -116,6 +130,12 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
         out.message = compile_messages::screenMissing();
         return out;
     }
+    // Margins that leave no room would give pages with nothing on them.
+    const QMargins& m = fields.margins;
+    if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
+        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
+        return out;
+    }
     const QByteArray content = SaveDocument(doc);
     const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
                                      reporter);
@@ -124,8 +144,10 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
         // never stored.
         return out;
     }
-    const QList<NumberRange> taken = items::ranges(store, screenId);
-    const int number = taken.isEmpty() ? 0 : AllocateItemNumber(taken, pages);
+    Store::Transaction tx(store);
+    // An empty screen is no exception: more pages than the numbers 0..200
+    // can hold are refused there too (code -2).
+    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
@@ -155,7 +177,9 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
     row.singleLine = fields.singleLine;
     row.content = content;
     items::insertRich(store, row);
-    out.id = items::lastId(store);
+    const qint64 id = items::lastId(store);
+    tx.commit();
+    out.id = id;
     out.number = number;
     out.pages = pages;
     return out;

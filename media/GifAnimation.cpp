@@ -1,5 +1,7 @@
 #include "media/GifAnimation.h"
 
+#include "store/Messages.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,15 @@ namespace lumivex {
 namespace {
 
 QString cannotLoad(const QString& path, const QString& reason) {
-    return QStringLiteral("GIF动画无法加载\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+    return messages::pick(QStringLiteral("GIF动画无法加载"), QStringLiteral("GIF動畫無法載入"),
+                          QStringLiteral("The GIF animation cannot be loaded")) +
+           QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString frameCut(int frame) {
+    return messages::pick(QStringLiteral("第 %1 帧不完整"), QStringLiteral("第 %1 幀不完整"),
+                          QStringLiteral("frame %1 is cut short"))
+        .arg(frame);
 }
 
 // Walks the blocks of a GIF stream without decoding the pictures and counts
@@ -30,14 +40,16 @@ int countGifFrames(const QByteArray& data, QString* reason) {
         return -1;
     };
     if (size < 13 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a"))) {
-        return fail(QStringLiteral("不是GIF图片"));
+        return fail(messages::pick(QStringLiteral("不是GIF图片"), QStringLiteral("不是GIF圖片"),
+                                   QStringLiteral("not a GIF picture")));
     }
     qsizetype at = 13;
     if (byte(10) & 0x80) {
         at += 3 * (qsizetype(2) << (byte(10) & 7));
     }
     if (at > size) {
-        return fail(QStringLiteral("颜色表不完整"));
+        return fail(messages::pick(QStringLiteral("颜色表不完整"), QStringLiteral("顏色表不完整"),
+                                   QStringLiteral("its colour table is cut short")));
     }
     // Skips data sub-blocks and their terminator; false when the data ends
     // first.
@@ -62,7 +74,7 @@ int countGifFrames(const QByteArray& data, QString* reason) {
         } else if (block == 0x2C) {
             const int frame = frames + 1;
             if (at + 9 > size) {
-                return fail(QStringLiteral("第 %1 帧不完整").arg(frame));
+                return fail(frameCut(frame));
             }
             const quint8 packed = byte(at + 8);
             at += 9;
@@ -71,7 +83,7 @@ int countGifFrames(const QByteArray& data, QString* reason) {
             }
             ++at;  // the LZW code size
             if (!skipSubBlocks()) {
-                return fail(QStringLiteral("第 %1 帧不完整").arg(frame));
+                return fail(frameCut(frame));
             }
             frames = frame;
         } else {
@@ -79,7 +91,7 @@ int countGifFrames(const QByteArray& data, QString* reason) {
         }
     }
     if (frames == 0) {
-        return fail(QStringLiteral("没有图像帧"));
+        return fail(messages::pick(QStringLiteral("没有图像帧"), QStringLiteral("沒有圖像幀"), QStringLiteral("it holds no frame")));
     }
     return frames;
 }
@@ -117,7 +129,10 @@ std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error
         QImage frame = reader.read();
         if (frame.isNull()) {
             if (error) {
-                *error = cannotLoad(path, QStringLiteral("第 %1 帧无法读取 (%2)").arg(i + 1).arg(reader.errorString()));
+                *error = cannotLoad(path, messages::pick(QStringLiteral("第 %1 帧无法读取 (%2)"), QStringLiteral("第 %1 幀無法讀取 (%2)"),
+                                                         QStringLiteral("frame %1 cannot be read (%2)"))
+                                               .arg(i + 1)
+                                               .arg(reader.errorString()));
             }
             return std::nullopt;
         }
@@ -138,7 +153,9 @@ QString GifFrameFile(const QString& tempFolder, qint64 reference, int index) {
 int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
-            *error = QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(tempFolder));
+            *error = messages::pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                                QStringLiteral("cannot make the folder %1"))
+                     .arg(QDir::toNativeSeparators(tempFolder));
         }
         return 0;
     }

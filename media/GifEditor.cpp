@@ -2,6 +2,7 @@
 
 #include "media/EditorParts.h"
 #include "media/PictureBox.h"
+#include "store/Messages.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorRegistry.h"
 #include "ui/Ui.h"
@@ -23,7 +24,6 @@ using namespace editor_parts;
 namespace {
 
 const QString kModifiedMark = QStringLiteral("*");
-const QString kClosePrompt = QStringLiteral("是否保存节目?");
 
 const QStringList& borders() {
     static const QStringList list = {QStringLiteral("无边框"),   QStringLiteral("旋转边框"),
@@ -192,7 +192,9 @@ bool GifEditor::loadFile(const QString& path) {
     const int written = WriteGifFrames(m_animation, m_context.tempFolder(), m_reference, &error);
     QApplication::restoreOverrideCursor();
     if (written < m_animation.frameCount()) {
-        ui::error(this, QStringLiteral("GIF帧无法写入\n") + error);
+        ui::error(this, messages::pick(QStringLiteral("GIF帧无法写入"), QStringLiteral("GIF幀無法寫入"),
+                                       QStringLiteral("The GIF frames cannot be written")) +
+                            QLatin1Char('\n') + error);
     }
     return true;
 }
@@ -221,7 +223,9 @@ void GifEditor::closeEvent(QCloseEvent* event) {
     }
     // Animations are not stored: saving has nothing to keep, so "yes" and
     // "no" both close.
-    switch (ui::message(this, ui::Box::Information, kClosePrompt,
+    switch (ui::message(this, ui::Box::Information,
+                        messages::pick(QStringLiteral("是否保存节目?"), QStringLiteral("是否保存節目?"),
+                                       QStringLiteral("Save File?")),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
     case QMessageBox::No:

@@ -3,6 +3,7 @@
 #include "content/Compilers.h"
 #include "media/EditorParts.h"
 #include "media/PictureBox.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorRegistry.h"
@@ -21,7 +22,9 @@ using namespace editor_parts;
 
 namespace {
 
-const QString kLoadFirst = QStringLiteral("请先加载图片");
+QString loadFirst() {
+    return messages::pick(QStringLiteral("请先加载图片"), QStringLiteral("請先載入圖片"), QStringLiteral("Load a picture first"));
+}
 
 }  // namespace
 
@@ -229,7 +232,7 @@ void ImageEditor::applyFit(int index) {
 
 bool ImageEditor::save() {
     if (m_picture.isNull()) {
-        ui::information(this, kLoadFirst);
+        ui::information(this, loadFirst());
         return false;
     }
     Store& store = m_context.store();
@@ -274,7 +277,7 @@ bool ImageEditor::save() {
 
 void ImageEditor::preview() {
     if (m_picture.isNull()) {
-        ui::information(this, kLoadFirst);
+        ui::information(this, loadFirst());
         return;
     }
     QString error;

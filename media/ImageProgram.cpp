@@ -56,7 +56,9 @@ QString extensionOf(ContentKind format) {
 }
 
 QString cannotLoad(const QString& path, const QString& reason) {
-    return QStringLiteral("图片无法加载\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+    return messages::pick(QStringLiteral("图片无法加载"), QStringLiteral("圖片無法載入"),
+                          QStringLiteral("The picture cannot be loaded")) +
+           QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 ItemRow imageRow(qint64 screenId, int number, const ImageProgramFields& fields, const ImagePicture& picture) {
@@ -137,7 +139,7 @@ QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error
     const QString kind = PictureFormatLabel(format);
     if (bytes.isEmpty()) {
         if (error) {
-            *error = QStringLiteral("文件是空的");
+            *error = messages::pick(QStringLiteral("文件是空的"), QStringLiteral("檔案是空的"), QStringLiteral("the file is empty"));
         }
         return {};
     }
@@ -152,7 +154,9 @@ QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error
         image = reader.read();
     }
     if (image.isNull() && error) {
-        *error = QStringLiteral("不是有效的%1图片 (%2)").arg(kind, reader.errorString());
+        *error = messages::pick(QStringLiteral("不是有效的%1图片 (%2)"), QStringLiteral("不是有效的%1圖片 (%2)"),
+                                QStringLiteral("not a valid %1 picture (%2)"))
+                     .arg(kind, reader.errorString());
     }
     return image;
 }
@@ -190,7 +194,9 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
     const QString path = QDir(tempFolder).filePath(fileName);
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
-            *error = cannotLoad(path, QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(tempFolder)));
+            *error = cannotLoad(path, messages::pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                                                     QStringLiteral("cannot make the folder %1"))
+                                           .arg(QDir::toNativeSeparators(tempFolder)));
         }
         return std::nullopt;
     }

@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("drop-ack"), QStringLiteral("Never acknowledge the K-th program block (K,K,...)."),
          QStringLiteral("K")},
         {QStringLiteral("silent"), QStringLiteral("Never answer these command letters."), QStringLiteral("LETTERS")},
+        {QStringLiteral("echo"),
+         QStringLiteral("Repeat every received byte at once, as a line with an RS-485 adapter does.")},
         {QStringLiteral("log"), QStringLiteral("Append one JSON line per received frame."), QStringLiteral("FILE")},
         {QStringLiteral("state-dir"), QStringLiteral("Write the stored programs and the card's state here."),
          QStringLiteral("DIR")},
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
         }
     }
     options.silent = p.value(QStringLiteral("silent")).toLatin1();
+    options.echo = p.isSet(QStringLiteral("echo"));
     options.logPath = p.value(QStringLiteral("log"));
 
     CardModel model(config);

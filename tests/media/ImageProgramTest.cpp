@@ -100,6 +100,12 @@ TEST(ImageProgram, PicturesAreReadStrictlyInTheFormatOfTheirName) {
                 << error.toStdString();
         }
     }
+    // The message speaks the run's language.
+    messages::setLanguage(messages::kEnglish);
+    QString error;
+    EXPECT_FALSE(ReadPictureFile(dir.filePath("t.jpg"), &error));
+    messages::setLanguage(messages::kSimplified);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The picture cannot be loaded\n"))) << error.toStdString();
 }
 
 class ImageProgramStore : public ::testing::Test {

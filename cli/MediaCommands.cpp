@@ -2,12 +2,14 @@
 // builds it.
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "content/EffectLists.h"
 #include "link/Protocol.h"
 #include "media/UdiskExport.h"
 #include "media/UdiskProgramFile.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 
 #include <QDateTime>
@@ -263,7 +265,7 @@ int udisk(Context& ctx) {
     try {
         const std::optional<CardRow> row = screens::byId(*store, screenId);
         if (!row) {
-            err(QStringLiteral("No screen has the id %1").arg(screenId));
+            err(messages::noSuchScreen(screenId));
             return kFailed;
         }
         // The wizard as it stands after opening on the screen, then the
@@ -306,13 +308,19 @@ int udisk(Context& ctx) {
             err(problem);
             return kFailed;
         }
-        if (!SaveFileReplacing(path, *file, &error)) {
-            err(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), error));
+        if (!writeOutput(path, *file, &error)) {
+            err(error);
             return kFailed;
         }
         const int records = transferBlockCount(stream.size());
-        out(record({QString::number(records), QString::number(UdiskRecordSize(udiskScreen(*row))),
-                    QString::number(file->size())}));
+        const QString summary = record({QString::number(records), QString::number(UdiskRecordSize(udiskScreen(*row))),
+                                        QString::number(file->size())});
+        // With the file on standard output, the summary goes beside it.
+        if (isStandardOutput(path)) {
+            err(summary);
+        } else {
+            out(summary);
+        }
         return kOk;
     } catch (const StoreError& e) {
         err(e.text());

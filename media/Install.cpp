@@ -1,11 +1,14 @@
 #include "media/Install.h"
 
+#include "media/GifEditor.h"
+#include "media/ImageEditor.h"
 #include "media/PreviewWindow.h"
 #include "media/UdiskWizard.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
+#include "ui/EditorRegistry.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
 
@@ -46,7 +49,13 @@ void installMediaWindows(AppContext& context) {
     auto* preview = new PreviewWindow(context.settings.dataFolder(), context.shell.mainWindow());
     QObject::connect(&context.commands, &Commands::previewRequested, preview, &PreviewWindow::preview);
     installUdiskWizard(context);
-    // The image and GIF editors are not built yet.
+    // The editors of image programs and GIF animations, one window a program.
+    context.editors.add(ProgramKind::Image, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+        return new ImageEditor(c, r);
+    });
+    context.editors.add(ProgramKind::Gif, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+        return new GifEditor(c, r);
+    });
 }
 
 }  // namespace lumivex

@@ -13,6 +13,8 @@ set(widget_free_headers
     media/Transitions.h
     media/PreviewPages.h
     media/PreviewPlayer.h
+    media/ImageProgram.h
+    media/GifAnimation.h
     media/UdiskProgramFile.h
     media/UdiskExport.h)
 set(rules

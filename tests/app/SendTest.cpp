@@ -85,7 +85,7 @@ TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
 // program ends, whether a block waits for its answer or the screen is still
 // going dark.
 TEST(MainFormSend, ClosingDuringASendAllSwitchesTheScreenBackOn) {
-    for (const QString after : {QStringLiteral("A"), QStringLiteral("K2")}) {
+    for (const QString& after : {QStringLiteral("A"), QStringLiteral("K2")}) {
         SCOPED_TRACE(after.toStdString());
         test::VirtualCard card;
         test::AppFixture fx;

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -143,12 +142,12 @@ TEST(ConsoleCli, CardFirmwareFailsWhenTheCardDoesNotTakeItUp) {
     VirtualCard card;
     const QString endpoint = card.startTcp({"--silent", "S"});
     ASSERT_FALSE(endpoint.isEmpty());
-    QTemporaryDir dir;
-    QFile f(dir.filePath("fw.BIN"));
+    lumivex::test::TestStore ts;
+    QFile f(ts.folder() + "/fw.BIN");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(100, 'z'));
     f.close();
-    const auto r = runCli({"card", "firmware", f.fileName(), "--port", endpoint});
+    const auto r = runCli(ts.folder(), {"card", "firmware", f.fileName(), "--port", endpoint});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, QString("升级失败\n控制卡在 2 秒内没有回应升级固件请求\n"));
     EXPECT_EQ(card.receivedLetters(), QStringList{"S"});

@@ -357,5 +357,54 @@ TEST(DocumentFormat, HugeCountsAreRefusedWithoutAllocating) {
     EXPECT_TRUE(isNewEmptyDocument(target));
 }
 
+TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
+    // The source: plain text, a bold green word and a red picture.
+    Document from;
+    QTextCursor c(from.textDocument());
+    from.insertText(c, QStringLiteral("ab "));
+    from.setColor(c, qRgb(0, 255, 0));
+    from.setBold(c, true);
+    from.insertText(c, QStringLiteral("bold"));
+    from.insertPicture(c, solid(4, 2, qRgb(255, 0, 0)));
+    // The target already holds a picture under the same name as the
+    // source's, and a sheet of another order.
+    Document to;
+    QTextCursor t(to.textDocument());
+    to.setFontSize(t, 30);
+    to.insertPicture(t, solid(3, 3, qRgb(0, 0, 255)));
+    ASSERT_EQ(to.pictureNames(), from.pictureNames());
+    const QImage own = to.picture(to.pictureNames().first());
+
+    QTextCursor sel(from.textDocument());
+    sel.setPosition(3);
+    sel.setPosition(from.textDocument()->characterCount() - 1, QTextCursor::KeepAnchor);
+    const QByteArray clip = SaveSelection(from, sel);
+    ASSERT_TRUE(InsertDocument(to, t, clip));
+
+    EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFCbold\uFFFC"));
+    const TextStyle pasted = to.styles().text(to.textStyleAt(2));
+    EXPECT_TRUE(pasted.bold);
+    EXPECT_EQ(pasted.color, qRgb(0, 255, 0));
+    EXPECT_EQ(pasted.size, 12);
+    // The target's picture is still its own; the pasted one is the source's.
+    EXPECT_EQ(to.picture(to.pictureNames().first()), own);
+    auto reloaded = LoadDocument(SaveDocument(to));
+    EXPECT_EQ(reloaded->pictureNames().size(), 2);
+    QImage last;
+    for (QTextBlock b = to.textDocument()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                last = to.picture(it.fragment().charFormat().toImageFormat().name());
+            }
+        }
+    }
+    EXPECT_EQ(last.pixel(0, 0), qRgb(255, 0, 0));
+    // One undo takes the whole paste back.
+    to.textDocument()->undo();
+    EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFC"));
+
+    EXPECT_FALSE(InsertDocument(to, t, QByteArray("not a document")));
+}
+
 }  // namespace
 }  // namespace lumivex::test

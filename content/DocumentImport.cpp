@@ -1,5 +1,6 @@
 #include "content/DocumentImport.h"
 
+#include "content/DocumentFormat.h"
 #include "content/PlainText.h"
 
 #include <QDir>
@@ -81,6 +82,15 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
         return false;
     }
     const QByteArray bytes = f.readAll();
+    if (LooksLikeDocument(bytes)) {
+        if (!LoadDocument(doc, bytes)) {
+            if (error) {
+                *error = QStringLiteral("%1 is a damaged document file").arg(QDir::toNativeSeparators(path));
+            }
+            return false;
+        }
+        return true;
+    }
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QByteArray head = bytes.left(512).trimmed().toLower();
     const bool html = suffix == QStringLiteral("htm") || suffix == QStringLiteral("html") ||

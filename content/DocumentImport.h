@@ -1,7 +1,7 @@
 #pragma once
 
-// Bringing outside files into documents: HTML (with its pictures embedded)
-// and plain text.
+// Bringing outside files into documents: document files, HTML (with its
+// pictures embedded) and plain text.
 
 #include "content/Document.h"
 
@@ -25,8 +25,9 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
 // text style 0 and paragraph style 0.
 void ImportPlainText(Document& doc, const QString& text);
 
-// Reads an .htm/.html or plain-text file into `doc`. False, with `error`
-// set, when the file cannot be read.
+// Reads a document file (the stored format, as the rich-text editor saves
+// it), an .htm/.html file or a plain-text file into `doc`. False, with
+// `error` set, when the file cannot be read or is a damaged document.
 bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings = nullptr);
 
 }  // namespace lumivex

@@ -45,6 +45,7 @@ struct RichProgramFields {
     int valign = 1;       // 0 top, 1 centre, 2 bottom
     int threshold = 30;
     bool singleLine = false;
+    bool operator==(const RichProgramFields&) const = default;
 };
 
 struct SaveOutcome {

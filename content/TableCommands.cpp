@@ -495,6 +495,7 @@ bool unmergeCells(Document& doc, QTextCursor& cursor, bool byRows, bool byColumn
             }
             changed = true;
         }
+        cursor = t->cellAt(range->row, range->column).firstCursorPosition();
         return changed;
     });
 }

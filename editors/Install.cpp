@@ -1,14 +1,21 @@
 #include "editors/Install.h"
 
+#include "editors/RichTextEditor.h"
+#include "editors/TableDialog.h"
 #include "ui/AppContext.h"
+#include "ui/EditorRegistry.h"
+#include "ui/Shell.h"
+
+#include <QMainWindow>
 
 namespace lumivex {
 
 void installEditors(AppContext& context) {
-    // Each editor registers its factory here:
-    //     context.editors.add(ProgramKind::Text, [](EditorContext& c, const EditorRequest& r) { ... });
-    // The main window's toolbar and tree then open it. None is built yet.
-    Q_UNUSED(context);
+    // One table dialog for every rich-text editor; it keeps its last entries.
+    auto* tableDialog = new TableDialog(context.shell.mainWindow());
+    context.editors.add(ProgramKind::RichText, [tableDialog](EditorContext& c, const EditorRequest& r) {
+        return new RichTextEditor(c, r, tableDialog);
+    });
 }
 
 }  // namespace lumivex

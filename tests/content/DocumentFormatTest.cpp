@@ -373,7 +373,8 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     to.setFontSize(t, 30);
     to.insertPicture(t, solid(3, 3, qRgb(0, 0, 255)));
     ASSERT_EQ(to.pictureNames(), from.pictureNames());
-    const QImage own = to.picture(to.pictureNames().first());
+    const QString ownName = to.pictureNames().first();
+    const QImage own = to.picture(ownName);
 
     QTextCursor sel(from.textDocument());
     sel.setPosition(3);
@@ -387,7 +388,7 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     EXPECT_EQ(pasted.color, qRgb(0, 255, 0));
     EXPECT_EQ(pasted.size, 12);
     // The target's picture is still its own; the pasted one is the source's.
-    EXPECT_EQ(to.picture(to.pictureNames().first()), own);
+    EXPECT_EQ(to.picture(ownName), own);
     auto reloaded = LoadDocument(SaveDocument(to));
     EXPECT_EQ(reloaded->pictureNames().size(), 2);
     QImage last;

@@ -38,7 +38,7 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
 
     m_link = std::make_unique<CardLink>();
     m_link->setObjectName(QStringLiteral("serialLink"));
-    m_link->setPortNames(PortNames::fromSettings(m_settings));
+    m_link->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
     m_sender = std::make_unique<ProgramSender>(*m_link);
     m_editorContext = std::make_unique<EditorContext>(
         *m_store, m_texts, m_commands, m_settings,
@@ -49,8 +49,8 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     connectSender();
 
     m_context.emplace(AppContext{*m_window, m_commands, m_editors, *m_editorContext, m_texts, m_settings, *m_store,
-                                 *m_link, *m_sender, [this](QByteArray& stream, qint64 itemId, int callerMode) {
-                                     return compileProgram(stream, itemId, callerMode);
+                                 *m_link, *m_sender, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
+                                     return compileProgram(stream, itemId, mode);
                                  }});
     for (const InstallFunction& install : installs) {
         install(*m_context);
@@ -70,7 +70,7 @@ void Application::connectSender() {
     // One transfer at a time; progress in the status bar.
     connect(m_sender.get(), &ProgramSender::refused, window,
             [this, window] { window->showResultText(transferBusyText(m_texts.english())); });
-    connect(m_sender.get(), &ProgramSender::started, window, [window](int, int blocks) {
+    connect(m_sender.get(), &ProgramSender::started, window, [window](SendMode, int blocks) {
         window->transferProgress->setRange(0, std::max(1, blocks));
         window->transferProgress->setValue(0);
         window->transferProgress->setVisible(blocks > 0);
@@ -81,10 +81,10 @@ void Application::connectSender() {
             [window] { window->transferProgress->setVisible(false); });
 }
 
-int Application::compileProgram(QByteArray& stream, qint64 itemId, int callerMode) {
+int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {
     PaneReporter reporter(*m_window);
     try {
-        return CompileForSending(stream, *m_store, itemId, callerMode, reporter);
+        return CompileForSending(stream, *m_store, itemId, mode, reporter);
     } catch (const StoreError& e) {
         ui::error(m_window.get(), e.text());
         return 0;
@@ -94,7 +94,7 @@ int Application::compileProgram(QByteArray& stream, qint64 itemId, int callerMod
 void Application::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     m_window->showResultText(QString());
-    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, int mode) { return compileProgram(stream, id, mode); });
+    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, SendMode mode) { return compileProgram(stream, id, mode); });
 }
 
 }  // namespace lumivex

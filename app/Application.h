@@ -49,7 +49,7 @@ public:
     // Compiles one program into a stream for sending: by its editor kind
     // for a single send, by its content kind for send-all. Problems go to
     // the result pane and message boxes.
-    int compileProgram(QByteArray& stream, qint64 itemId, int callerMode);
+    int compileProgram(QByteArray& stream, qint64 itemId, SendMode mode);
     // "发送" on a program: compile it and send it, unless a transfer runs.
     void sendProgram(qint64 itemId);
 

@@ -6,7 +6,6 @@
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
 #include "link/CardLink.h"
-#include "link/LinkEvents.h"
 #include "store/AppSettings.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -104,17 +103,6 @@ void MainWindow::connectLink() {
     connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
     connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
 
-    // A dialog button turns white when the card answers its command.
-    connect(&m_serial->events(), &LinkEvents::buttonAcknowledged, this, [this](AckButton b) {
-        const AckButtonName name = ackButtonName(b);
-        for (QObject* child : children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (!w || !w->isWindow() || w->objectName() != QLatin1String(name.dialog)) continue;
-            if (auto* button = w->findChild<QPushButton*>(QString::fromUtf8(name.button))) {
-                button->setStyleSheet(QStringLiteral("background-color: white;"));
-            }
-        }
-    });
 }
 
 void MainWindow::applyLinkTexts() {

@@ -1,6 +1,7 @@
 #include "app/NewScreenDialog.h"
 
 #include "app/DialogParts.h"
+#include "link/Choices.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/Ui.h"
@@ -15,33 +16,6 @@ namespace lumivex {
 using dialog_parts::label;
 using dialog_parts::list;
 using dialog_parts::okCancelRow;
-
-const QStringList& scanModeTexts() {
-    static const QStringList texts = {
-        QStringLiteral("1/16常规室内"), QStringLiteral("1/8直线(常规车载高亮)"), QStringLiteral("1/8蛇形上行"),
-        QStringLiteral("1/8蛇形下行"), QStringLiteral("1/4蛇形16行8点上行"), QStringLiteral("1/4蛇形16行8点下(常规P10)"),
-        QStringLiteral("1/4直线"), QStringLiteral("1/4蛇形8行上行"), QStringLiteral("1/4蛇形8行下(常规P16)"),
-        QStringLiteral("1/4蛇形8行16点上"), QStringLiteral("1/4蛇形8行16点下"),
-        QStringLiteral("1/4蛇形8行16点上(镜像下8点)"), QStringLiteral("1/4蛇形8行16点下(镜像下8点)"),
-        QStringLiteral("1/4蛇形16行16点上"), QStringLiteral("1/4蛇形16行16点下"),
-        QStringLiteral("1/2蛇形8行4点上(vure)"), QStringLiteral("1/2蛇形8行4点下"),
-        QStringLiteral("1/2蛇形8行16点上行"), QStringLiteral("1/2蛇形8行16点下行"),
-        QStringLiteral("静态4点8行折行上(光能静态)"), QStringLiteral("静态4点8行折行下"),
-        QStringLiteral("静态常规8点8行上"), QStringLiteral("静态常规8点8行下"), QStringLiteral("静态4行4点上"),
-        QStringLiteral("静态4行4点下"), QStringLiteral("静态16点8行上"), QStringLiteral("静态16点8行下")};
-    return texts;
-}
-
-const QStringList& scanModeValues() {
-    static const QStringList values = [] {
-        QStringList v;
-        for (char c = '0'; c <= '9'; ++c) v << QString(QLatin1Char(c));
-        for (char c = 'a'; c <= 'o'; ++c) v << QString(QLatin1Char(c));
-        v << QStringLiteral("q") << QStringLiteral("r");
-        return v;
-    }();
-    return values;
-}
 
 NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("TNcardform"));
@@ -75,7 +49,8 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
     addr->setEnabled(false);
     scanList = list(this, "RzComboBox7");
     for (int i = 0; i < 25; ++i) {
-        scanList->addItem(scanModeTexts()[i], scanModeValues()[i]);
+        const ScanMode& mode = scanModes()[std::size_t(i)];
+        scanList->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
     }
     mirrorBox = new QCheckBox(QStringLiteral("数据镜像"), this);
     mirrorBox->setObjectName(QStringLiteral("RzCheckBox3"));

@@ -12,10 +12,6 @@ namespace lumivex {
 
 class Store;
 
-// Built-in scan-mode entries of the screen dialogs (values "0".."9", "a".."o", "q", "r").
-const QStringList& scanModeTexts();
-const QStringList& scanModeValues();
-
 // New screen: name, size, colour, OE polarity and the data options. Created
 // once and reused; it keeps what it showed last time.
 class NewScreenDialog : public QDialog {

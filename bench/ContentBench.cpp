@@ -113,7 +113,7 @@ void BM_CompileRichProgram(benchmark::State& state) {
     int blocks = 0;
     for (auto _ : state) {
         QByteArray stream;
-        blocks = CompileBitmapItem(stream, *program.store, program.item, kCallerSendAll, reporter);
+        blocks = CompileBitmapItem(stream, *program.store, program.item, SendMode::All, reporter);
         benchmark::DoNotOptimize(stream.data());
     }
     // Page numbers stop at 200, so 200 pages starting at 0 give 200 blocks

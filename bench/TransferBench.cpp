@@ -1,9 +1,11 @@
 // Program transfer against the virtual card emulating the wire time of
-// 115,200 baud: how close a transfer comes to the line's own time, and how
-// soon the next block follows an acknowledgement.
+// 115,200 baud, on a pseudo-terminal and on TCP (as behind a serial device
+// server): how close a transfer comes to the line's own time, and how soon
+// the next block follows an acknowledgement.
 
-#include "link/Protocol.h"
 #include "link/CardLink.h"
+#include "link/ProgramHeader.h"
+#include "link/Protocol.h"
 #include "link/Transfer.h"
 
 #include <benchmark/benchmark.h>
@@ -12,10 +14,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 using namespace lumivex;
@@ -23,36 +23,40 @@ using namespace lumivex;
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr int kBlocks = 10;
 // A 256 x 64 two-colour page: 4,096 bytes of planes.
 constexpr int kPlaneBytes = 256 * 64 / 8 * 2;
 
-QByteArray bitmapProgram() {
+QByteArray bitmapProgram(int blocks) {
     QByteArray stream;
-    for (int i = 0; i < kBlocks; ++i) {
-        QByteArray data(21, '\0');
-        data[0] = 1;
-        data[1] = 1;
-        data[2] = char(i);
-        data[3] = 2;
-        data[4] = char(kBlocks);
-        data[5] = char(i + 1);
-        data[14] = 1;
+    for (int i = 0; i < blocks; ++i) {
+        ProgramHeader header;
+        header.number = uint8_t(i);
+        header.setPage(i + 1, blocks);
+        header.dataKind = 1;
         QByteArray planes(kPlaneBytes, '\0');
         for (int b = 0; b < kPlaneBytes; ++b) planes[b] = char((b * 37 + i) & 0xFF);
-        appendTransferBlock(stream, EncodeFrame(data + planes, 'A'));
+        appendTransferBlock(stream, EncodeFrame(programData(header, planes), 'A'));
     }
     return stream;
 }
 
+// Wire time of the frames of a stream and their 14-byte acknowledgements,
+// 10 bits a byte.
+double wireSeconds(const QByteArray& stream) {
+    double bytes = 0;
+    for (int i = 0; i < transferBlockCount(stream.size()); ++i) bytes += blockFrameLength(transferBlock(stream, i)) + 14;
+    return bytes * 10.0 / kBaud;
+}
+
 struct Card {
     QProcess process;
-    QString device;
-    bool start() {
-        process.start(QStringLiteral(LUMIVEX_CARDSIM), {"--pty", "--line-rate", QString::number(kBaud)});
+    QString endpoint;
+    bool start(bool tcp) {
+        const QStringList where = tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"};
+        process.start(QStringLiteral(LUMIVEX_CARDSIM), where + QStringList{"--line-rate", QString::number(kBaud)});
         if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000)) return false;
-        device = QString::fromUtf8(process.readLine()).trimmed();
-        return !device.isEmpty();
+        endpoint = QString::fromUtf8(process.readLine()).trimmed();
+        return !endpoint.isEmpty();
     }
     ~Card() {
         process.terminate();
@@ -60,26 +64,46 @@ struct Card {
     }
 };
 
+// Sends the stream once; the seconds it took, or a negative value when a
+// block was not acknowledged.
+double sendOnce(CardLink& link, const QByteArray& stream, QElapsedTimer& clock) {
+    ProgramSender sender(link);
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&sender, &ProgramSender::finished, [&](bool result, SendMode) {
+        ok = result;
+        loop.quit();
+    });
+    const qint64 start = clock.nsecsElapsed();
+    sender.sendStream(stream, SendMode::One, 1);
+    loop.exec();
+    return ok ? (clock.nsecsElapsed() - start) / 1e9 : -1;
+}
+
+// state.range(0): 0 pseudo-terminal, 1 TCP.
 void BM_SendBitmapProgram(benchmark::State& state) {
+    const bool tcp = state.range(0) == 1;
     Card card;
-    if (!card.start()) {
+    if (!card.start(tcp)) {
         state.SkipWithError("the virtual card did not start");
         return;
     }
     CardLink link;
-    link.setPortNames(PortNames({{1, card.device}}, {}));
-    if (!link.open(1, kBaud)) {
-        state.SkipWithError("cannot open the pseudo-terminal");
+    if (!link.openEndpoint(card.endpoint, kBaud)) {
+        state.SkipWithError("cannot open the card's endpoint");
         return;
     }
-    const QByteArray stream = bitmapProgram();
-    // Wire time: every frame and its 14-byte acknowledgement, 10 bits a byte.
-    double wireBytes = 0;
-    for (int i = 0; i < kBlocks; ++i) wireBytes += blockFrameLength(transferBlock(stream, i)) + 14;
-    const double wireSeconds = wireBytes * 10.0 / kBaud;
+    // Ten blocks, and twenty: the ten extra blocks' time against their wire
+    // time leaves out what a transfer costs once (its first write, the last
+    // answer's way back).
+    const QByteArray ten = bitmapProgram(10);
+    const QByteArray twenty = bitmapProgram(20);
+    const double tenWire = wireSeconds(ten);
+    const double extraWire = wireSeconds(twenty) - tenWire;
 
     std::vector<double> turnaroundsUs;
     std::vector<double> ratios;
+    std::vector<double> extraRatios;
     QElapsedTimer clock;
     clock.start();
     qint64 lastAckNs = -1;
@@ -91,33 +115,36 @@ void BM_SendBitmapProgram(benchmark::State& state) {
     });
 
     for (auto _ : state) {
-        ProgramSender sender(link);
-        QEventLoop loop;
-        bool ok = false;
-        QObject::connect(&sender, &ProgramSender::finished, [&](bool result, int) {
-            ok = result;
-            loop.quit();
-        });
         lastAckNs = -1;
-        const qint64 start = clock.nsecsElapsed();
-        sender.sendStream(stream, kTransferOne, 1);
-        loop.exec();
-        const double seconds = (clock.nsecsElapsed() - start) / 1e9;
-        if (!ok) {
+        const double tenSeconds = sendOnce(link, ten, clock);
+        lastAckNs = -1;
+        const double twentySeconds = sendOnce(link, twenty, clock);
+        if (tenSeconds < 0 || twentySeconds < 0) {
             state.SkipWithError("a block was not acknowledged");
             return;
         }
-        state.SetIterationTime(seconds);
-        ratios.push_back(seconds / wireSeconds);
+        state.SetIterationTime(tenSeconds);
+        ratios.push_back(tenSeconds / tenWire);
+        extraRatios.push_back((twentySeconds - tenSeconds) / extraWire);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
     std::sort(turnaroundsUs.begin(), turnaroundsUs.end());
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["wire_s"] = wireSeconds;
-    state.counters["time_over_wire"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    state.counters["turnaround_median_us"] = turnaroundsUs.empty() ? 0 : turnaroundsUs[turnaroundsUs.size() / 2];
+    state.counters["wire_s"] = tenWire;
+    state.counters["time_over_wire"] = median(ratios);
+    state.counters["extra_blocks_over_wire"] = median(extraRatios);
+    state.counters["turnaround_median_us"] = median(turnaroundsUs);
     state.counters["turnaround_max_us"] = turnaroundsUs.empty() ? 0 : turnaroundsUs.back();
 }
-BENCHMARK(BM_SendBitmapProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SendBitmapProgram)
+    ->ArgName("tcp")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -51,6 +51,22 @@ bool parseId(const QString& text, qint64* id) {
     return ok && *id >= 0;
 }
 
+bool takeOutput(QStringList& args, QString* path, QString* error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("-o needs a path");
+                return false;
+            }
+            *path = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+    }
+    *error = QStringLiteral("-o PATH is required");
+    return false;
+}
+
 std::unique_ptr<Store> Context::openStore() const {
     const AppSettings s = settings();
     try {

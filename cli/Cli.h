@@ -53,6 +53,10 @@ QString record(const QStringList& fields);
 // A row id given on the command line: a whole number of 0 or more.
 bool parseId(const QString& text, qint64* id);
 
+// Takes "-o PATH" (or "--output PATH") out of the arguments; false, with
+// the reason, when it is missing.
+bool takeOutput(QStringList& args, QString* path, QString* error);
+
 // Small option parser for "--name value" and "--flag" options. Positional
 // arguments stay in order.
 class Options {

@@ -18,23 +18,6 @@
 namespace lumivex::cli {
 namespace {
 
-// Takes "-o PATH" (or "--output PATH") out of the arguments.
-bool takeOutput(QStringList& args, QString* path, QString* error) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("-o needs a path");
-                return false;
-            }
-            *path = args[i + 1];
-            args.remove(i, 2);
-            return true;
-        }
-    }
-    *error = QStringLiteral("-o PATH is required");
-    return false;
-}
-
 // A one-character list code given on the command line, checked against
 // the list the editor would offer.
 bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list, int* code, QString* error) {
@@ -247,9 +230,9 @@ int compile(Context& ctx) {
             if (!row) {
                 reporter.message(compile_messages::noSuchProgram());
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
-                blocks = CompileTextItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
-                blocks = CompileBitmapItem(stream, *store, id, kCallerSendAll, reporter);
+                blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
             } else {
                 err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));
             }

@@ -1,5 +1,5 @@
-// Transfer commands: send programs to a card on a serial device, and find
-// a card on the installed ports.
+// Transfer commands: send programs to a card on a serial port or a serial
+// device server (tcp://HOST:PORT), and find a card on the installed ports.
 
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
@@ -32,7 +32,11 @@ int send(Context& ctx) {
         ids.append(id);
     }
     if (ids.isEmpty() || port.isEmpty()) {
-        return usageError(QStringLiteral("usage: send ITEM_ID... --port DEV [--baud N] [--all]"));
+        return usageError(QStringLiteral("usage: send ITEM_ID... --port PORT [--baud N] [--all]"));
+    }
+    QString endpointError;
+    if (looksLikeTcpEndpoint(port) && !parseEndpoint(port, &endpointError)) {
+        return usageError(endpointError);
     }
     auto store = ctx.openStore();
     if (!store) {
@@ -40,17 +44,19 @@ int send(Context& ctx) {
     }
 
     CardLink link;
-    link.setPortNames(PortNames::fromSettings(ctx.settings()));
+    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
     QString error;
-    if (!link.openDevice(port, baud, &error)) {
+    if (!link.openEndpoint(port, baud, &error)) {
         err(QStringLiteral("cannot open %1: %2").arg(port, error));
         return kFailed;
     }
+    QObject::connect(&link, &CardLink::connectionLost,
+                     [](const QString& reason) { err(QStringLiteral("connection lost: %1").arg(reason)); });
     StderrReporter reporter;
     bool compileFailed = false;
-    const ProgramSender::Compiler compile = [&](QByteArray& stream, qint64 id, int) {
+    const ProgramSender::Compiler compile = [&](QByteArray& stream, qint64 id, SendMode) {
         try {
-            return CompileForSending(stream, *store, id, kCallerSendAll, reporter);
+            return CompileForSending(stream, *store, id, SendMode::All, reporter);
         } catch (const StoreError& e) {
             err(e.text());
             compileFailed = true;
@@ -61,13 +67,13 @@ int send(Context& ctx) {
     ProgramSender sender(link);
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&sender, &ProgramSender::started, [](int, int blocks) {
+    QObject::connect(&sender, &ProgramSender::started, [](SendMode, int blocks) {
         err(QStringLiteral("sending %1 block(s)").arg(blocks));
     });
     QObject::connect(&sender, &ProgramSender::progressChanged, [](int done, int count) {
         err(QStringLiteral("block %1/%2 acknowledged").arg(done).arg(count));
     });
-    QObject::connect(&sender, &ProgramSender::finished, [&](bool transferOk, int) {
+    QObject::connect(&sender, &ProgramSender::finished, [&](bool transferOk, SendMode) {
         ok = transferOk;
         loop.quit();
     });
@@ -77,13 +83,13 @@ int send(Context& ctx) {
     } else {
         QByteArray stream;
         for (qint64 id : ids) {
-            compile(stream, id, kCallerSendAll);
+            compile(stream, id, SendMode::All);
         }
         if (stream.isEmpty()) {
             err(QStringLiteral("nothing was compiled"));
             return kFailed;
         }
-        sender.sendStream(stream, kTransferOne, ids.first());
+        sender.sendStream(stream, SendMode::One, ids.first());
     }
     loop.exec();
     link.flush(2000);
@@ -97,12 +103,33 @@ int send(Context& ctx) {
 }
 
 int detect(Context& ctx) {
-    if (!ctx.args.isEmpty()) {
-        return usageError(QStringLiteral("detect takes no arguments"));
+    Options o(ctx.args, {QStringLiteral("port")}, {});
+    if (!o.ok()) {
+        return usageError(o.error());
+    }
+    if (!o.positional().isEmpty()) {
+        return usageError(QStringLiteral("usage: detect [--port PORT]"));
     }
     CardLink link;
-    link.setPortNames(PortNames::fromSettings(ctx.settings()));
-    PortDetector detector(link, link.portNames().installedPortNames());
+    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
+    QStringList ports = link.portNames().installedPortNames();
+    if (o.has(QStringLiteral("port"))) {
+        // One port only: a configured number, or a device or tcp:// endpoint
+        // that gets a number of its own for the search.
+        const QString port = o.value(QStringLiteral("port"));
+        QString error;
+        const std::optional<Endpoint> endpoint = link.portNames().resolve(port, &error);
+        if (!endpoint) {
+            return usageError(error);
+        }
+        int com = link.portNames().comFor(endpoint->text());
+        if (com == 0) {
+            com = link.portNames().map().isEmpty() ? 1 : link.portNames().map().lastKey() + 1;
+            link.portNames().bind(com, endpoint->text());
+        }
+        ports = QStringList{link.portNames().displayName(com)};
+    }
+    PortDetector detector(link, ports);
     QEventLoop loop;
     QString foundPort;
     int foundBaud = 0;
@@ -121,8 +148,8 @@ int detect(Context& ctx) {
     return kOk;
 }
 
-const Registrar r1({QStringLiteral("send"), QStringLiteral("ITEM_ID... --port DEV [--baud N] [--all]"), send});
-const Registrar r2({QStringLiteral("detect"), QString(), detect});
+const Registrar r1({QStringLiteral("send"), QStringLiteral("ITEM_ID... --port PORT [--baud N] [--all]"), send});
+const Registrar r2({QStringLiteral("detect"), QStringLiteral("[--port PORT]"), detect});
 
 }  // namespace
 }  // namespace lumivex::cli

@@ -1,6 +1,5 @@
 #include "content/BitmapPages.h"
 
-#include <QDir>
 #include <QPainter>
 
 namespace lumivex {
@@ -63,36 +62,6 @@ void BitmapPages::draw(int index, QImage& page) const {
     } else {
         m_renderer.drawPage(p, index, QPoint(0, m_offset), m_renderer.contentHeight(index));
     }
-}
-
-QStringList WritePreviewPages(const QByteArray& content, const PageLayout& layout, const QString& folder,
-                              qint64 itemId, CompileReporter& reporter) {
-    QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("."))) {
-        reporter.message(QStringLiteral("无法建立预览文件夹 ") + QDir::toNativeSeparators(folder));
-        return {};
-    }
-    const QString prefix = QString::number(itemId) + QLatin1Char('_');
-    for (const QString& old : dir.entryList({prefix + QStringLiteral("*.BMP")}, QDir::Files)) {
-        dir.remove(old);
-    }
-    BitmapPages pages;
-    if (!pages.layout(content, layout, reporter)) {
-        return {};
-    }
-    QStringList files;
-    QImage page(layout.width, layout.height, QImage::Format_RGB32);
-    const int first = layout.singleLine ? 0 : 1;
-    for (int i = 0; i < pages.count(); ++i) {
-        pages.draw(i, page);
-        const QString file = dir.filePath(prefix + QString::number(first + i) + QStringLiteral(".BMP"));
-        if (!page.convertToFormat(QImage::Format_RGB888).save(file, "BMP")) {
-            reporter.message(QStringLiteral("无法写入预览文件 ") + QDir::toNativeSeparators(file));
-            return {};
-        }
-        files.append(file);
-    }
-    return files;
 }
 
 }  // namespace lumivex

@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QMargins>
-#include <QStringList>
 
 namespace lumivex {
 
@@ -45,13 +44,5 @@ private:
     int m_offset = 0;        // rows the content moves down
     int m_lineHeight = 0;    // single-line mode: the line's height
 };
-
-// Writes the pages of a program as the preview shows them: 24-bit BMP files
-// in `folder` (made when missing) named <id>_<n>.BMP, n counting from 1 in
-// page mode and from 0 for the slices of single-line mode. Earlier page
-// files of the program there are removed first. Returns the files in page
-// order; empty, with the reason told to the reporter, on failure.
-QStringList WritePreviewPages(const QByteArray& content, const PageLayout& layout, const QString& folder,
-                              qint64 itemId, CompileReporter& reporter);
 
 }  // namespace lumivex

@@ -79,7 +79,7 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
         return 0;
     }
 
-    ProgramHeader header = ProgramHeader::fromItem(*row);
+    ProgramHeader header = programHeaderFromItem(*row);
     header.dataKind = 1;
     QByteArray data(kProgramHeaderSize + D, '\0');
     uchar* planes = reinterpret_cast<uchar*>(data.data()) + kProgramHeaderSize;
@@ -94,10 +94,8 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
             return false;
         }
         header.number = quint8(number);
-        header.pageMode = count >= 2 ? 2 : 1;
-        header.pageCount = quint8(count);
-        header.pageIndex = quint8(index + 1);
-        const QByteArray h = header.bytes();
+        header.setPage(index + 1, count);
+        const QByteArray h = header.encode();
         std::copy(h.begin(), h.end(), data.begin());
         PackBitmapPlanes(page, planes, W, H, row->threshold, dual);
         if (!writeBlock(out, programframe::encode(data))) {
@@ -239,8 +237,8 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
     return true;
 }
 
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
-    Q_UNUSED(callerMode);
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+    Q_UNUSED(mode);
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
@@ -250,31 +248,31 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode,
         reporter.result(compile_messages::numberOverLimit());
         return 0;
     }
-    ProgramHeader header = ProgramHeader::fromItem(*row);
+    ProgramHeader header = programHeaderFromItem(*row);
     header.number = quint8(row->item);
     header.dataKind = 0;
     Document doc;
     LoadDocument(doc, row->content);  // an unreadable blob is an empty text
     // The card's limit: the text is cut, not refused.
     const QByteArray text = ExportPlainTextGbk(doc).left(kMaxPayload);
-    return writeBlock(out, programframe::encode(header.bytes() + text)) ? 1 : 0;
+    return writeBlock(out, programframe::encode(programData(header, text))) ? 1 : 0;
 }
 
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileTextItem(buffer, store, itemId, callerMode, reporter);
+    return CompileTextItem(buffer, store, itemId, mode, reporter);
 }
 
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
-    Q_UNUSED(callerMode);
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+    Q_UNUSED(mode);
     return compileBitmap(out, store, itemId, reporter);
 }
 
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileBitmapItem(buffer, store, itemId, callerMode, reporter);
+    return CompileBitmapItem(buffer, store, itemId, mode, reporter);
 }
 
 int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
@@ -291,19 +289,19 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
     return pages.count();
 }
 
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter) {
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
         return 0;
     }
     const ProgramCompiler compiler =
-        callerMode == kCallerSendAll ? compilerForContent(row->filetype) : compilerForKind(row->type);
+        mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
     switch (compiler) {
     case ProgramCompiler::Text:
-        return CompileTextItem(out, store, itemId, callerMode, reporter);
+        return CompileTextItem(out, store, itemId, mode, reporter);
     case ProgramCompiler::Bitmap:
-        return CompileBitmapItem(out, store, itemId, callerMode, reporter);
+        return CompileBitmapItem(out, store, itemId, mode, reporter);
     case ProgramCompiler::None:
         break;
     }

@@ -12,6 +12,7 @@
 // Store failures propagate as StoreError.
 
 #include "content/Document.h"
+#include "link/Choices.h"
 #include "store/Store.h"
 
 #include <QByteArray>
@@ -34,9 +35,8 @@ public:
     virtual void message(const QString& boxText) = 0;
 };
 
-// Who asks for the compilation; it does not change the blocks.
-constexpr int kCallerSingleSend = 0;
-constexpr int kCallerSendAll = 2;
+// The compilers are told how the transfer was asked for (SendMode, from the
+// link's shared lists); it does not change the blocks.
 
 namespace compile_messages {
 inline QString noSuchProgram() { return QStringLiteral("没有此消息"); }
@@ -51,15 +51,15 @@ QString screenMissing();
 // Appends one transfer block for a text program, or nothing on failure
 // ("没有此消息" when the row is missing, "编号超限" above number 200).
 // Returns the number of blocks appended.
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
 // before anything is appended; a page numbered above 200 ends the
 // compilation with "编号超限", keeping the blocks already appended.
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 
 // Which compiler a program takes: by its content kind (`filetype`: text or
 // bitmap), or by the editor kind (`type`: text or rich text) that a single
@@ -71,7 +71,7 @@ ProgramCompiler compilerForKind(int type);
 // Appends the blocks of a program for sending: one program is compiled by
 // its editor kind, send-all by its content kind; other programs give
 // nothing. Returns the blocks appended.
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, int callerMode, CompileReporter& reporter);
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 
 // A screen's size and colour code: '1' single red, '2' red and green.
 struct ScreenCode {

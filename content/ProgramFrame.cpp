@@ -4,7 +4,7 @@ namespace lumivex {
 
 quint8 colorCharacter(int color) { return quint8(QString::number(color + 1).at(0).toLatin1()); }
 
-ProgramHeader ProgramHeader::fromItem(const ItemRow& row) {
+ProgramHeader programHeaderFromItem(const ItemRow& row) {
     ProgramHeader h;
     h.entry = quint8(row.dmode);
     h.exit = quint8(row.fmode);
@@ -15,16 +15,6 @@ ProgramHeader ProgramHeader::fromItem(const ItemRow& row) {
     h.repeat = quint8(row.repeat);
     h.border = quint8(row.border);
     return h;
-}
-
-QByteArray ProgramHeader::bytes() const {
-    QByteArray b(kProgramHeaderSize, '\0');
-    const quint8 v[] = {1, 1, number, pageMode, pageCount, pageIndex, entry, exit, font, color, speed, stay, repeat,
-                        border, dataKind};
-    for (int i = 0; i < int(sizeof v); ++i) {
-        b[i] = char(v[i]);
-    }
-    return b;
 }
 
 namespace programframe {

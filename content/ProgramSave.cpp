@@ -45,13 +45,9 @@ RichProgramFields NewRichProgramFields(Store& store) {
     return f;
 }
 
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
-    SaveOutcome out;
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
+namespace {
+
+ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Document& doc) {
     ItemRow row;
     row.name = fields.name;
     row.card = screenId;
@@ -70,11 +66,46 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
     row.sides = fields.side;
     row.font = fields.fontCode;
     row.content = SaveDocument(doc);
-    items::insertText(store, row);
+    return row;
+}
+
+}  // namespace
+
+TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
+    TextProgramFields f;
+    f.name = row.name;
+    f.colorIndex = row.color;
+    f.fontCode = row.font;
+    f.entry = row.dmode;
+    f.exit = row.fmode;
+    f.border = row.border;
+    f.side = row.sides;
+    f.speed = qRound(row.speed);
+    f.stay = row.laststop;
+    f.repeat = row.repeat;
+    f.pageStop = row.pagestop;
+    return f;
+}
+
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    SaveOutcome out;
+    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    items::insertText(store, textRow(screenId, number, fields, doc));
     out.id = items::lastId(store);
     out.number = number;
     out.pages = 1;
     return out;
+}
+
+void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+                       Document& doc) {
+    ItemRow row = textRow(screenId, number, fields, doc);
+    row.id = itemId;
+    items::updateText(store, row);
 }
 
 namespace {

@@ -66,9 +66,16 @@ QString DefaultTextProgramName(Store& store);
 TextProgramFields NewTextProgramFields(Store& store);
 RichProgramFields NewRichProgramFields(Store& store);
 
+// The settings of a stored text program.
+TextProgramFields TextProgramFieldsOf(const ItemRow& row);
+
 // Saves a new text program of the screen: "节目已满!" when the screen has
 // no free number.
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
+
+// Saves a text program that is stored already; its number stays.
+void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+                       Document& doc);
 
 // The settings of a stored rich-text program.
 RichProgramFields RichProgramFieldsOf(const ItemRow& row);

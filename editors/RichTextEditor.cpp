@@ -1,6 +1,5 @@
 #include "editors/RichTextEditor.h"
 
-#include "content/BitmapPages.h"
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
@@ -8,6 +7,7 @@
 #include "content/TableCommands.h"
 #include "editors/RichDocumentView.h"
 #include "editors/TableDialog.h"
+#include "media/PreviewPages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
@@ -852,35 +852,23 @@ void RichTextEditor::preview() {
         return;
     }
     BoxReporter reporter(this);
-    const RichProgramFields f = fields();
-    ++m_quiet;
-    const QByteArray content = SaveDocument(*m_doc);
-    --m_quiet;
-    const QString folder = QDir(m_context.tmpFolder()).filePath(QString::number(m_itemId));
-    const QStringList files =
-        WritePreviewPages(content, PageLayout{f.margins, m_width, m_height, f.valign, f.singleLine}, folder, m_itemId,
-                          reporter);
-    if (files.isEmpty()) {
-        return;
-    }
+    std::optional<PreviewPageList> pages;
     try {
-        if (files.size() != m_pages) {
-            items::setFrame(m_context.store(), m_itemId, int(files.size()));
-            m_pages = int(files.size());
+        pages = RenderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
+        if (!pages) {
+            return;
+        }
+        // The pages made are the program's page count.
+        if (pages->pages.size() != m_pages) {
+            m_pages = int(pages->pages.size());
+            items::setFrame(m_context.store(), m_itemId, m_pages);
         }
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
     }
     m_context.programSaved(m_itemId, false);
-    PreviewPageList pages;
-    pages.pages = files;
-    pages.width = m_width;
-    pages.height = m_height;
-    pages.modeCode = QChar(codeOf(mode2));
-    pages.speed = f.speed;
-    pages.stayCount = f.stay + 1;
-    m_context.preview(pages);
+    m_context.preview(*pages);
 }
 
 // ------------------------------------------------------------- documents

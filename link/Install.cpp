@@ -3,6 +3,7 @@
 #include "link/LinkSettingsDialog.h"
 #include "link/SendAllDialog.h"
 #include "link/TrafficMonitor.h"
+#include "store/AppSettings.h"
 #include "store/Store.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
@@ -31,6 +32,9 @@ void installLinkWindows(AppContext& context) {
                      [&shell](const QString& text) { shell.showLinkCaption(text); });
     QObject::connect(&commands, &Commands::linkSettingsRequested, settings, &LinkSettingsDialog::openModal);
     QObject::connect(&commands, &Commands::started, settings, &LinkSettingsDialog::OpenLinkAtStartup);
+    // An endpoint typed in the dialog is kept in the settings file's port map.
+    QObject::connect(settings, &LinkSettingsDialog::portBound, settings,
+                     [file = context.settings](int com, const QString& device) mutable { file.setPortDevice(com, device); });
 
     const InterfaceTexts& texts = context.texts;
     auto* sendAll = new SendAllDialog(context.sender, context.store, [&texts] { return texts.FrameSuffixText; }, main);

@@ -16,31 +16,6 @@
 
 namespace lumivex {
 
-// Dialog buttons that the card's answers mark as acknowledged (white).
-enum class AckButton {
-    HardwareSend,      // Thardsetf RzBitBtn7  ("发送", 'G')
-    HardwareRead,      // Thardsetf RzBitBtn9  ("Read", 'g')
-    ScreenOn,          // Thardsetf RzBitBtn4  ("亮屏", 'K' '1')
-    ScreenOff,         // Thardsetf RzBitBtn5  ("黑屏", 'K' '2')
-    RestartCard,       // Thardsetf 重启       ("重启控制卡", 'K' '3')
-    OutputHigh,        // Thardsetf RzBitBtn17 ("输出全高", 'P' '1')
-    OutputLow,         // Thardsetf RzBitBtn18 ("输出全低", 'P' '2')
-    SpeedSend,         // Thardsetf RzBitBtn20 ('M')
-    SpeedRead,         // Thardsetf RzBitBtn19 ('m')
-    ClockSend,         // TTimeF RzBitBtn3     ("发送时间", 'H')
-    ClockRead,         // TTimeF RzBitBtn2     ("获取时间", 'h')
-    ClockDisplaySend,  // TTimeF RzBitBtn6     ('I')
-    BrightnessSend,    // Tlightsetf RzBitBtn22 ('U')
-    PowerSend,         // Tautodownf RzBitBtn13 ('O')
-    RateSend,          // LinkSettingsDialog RzBitBtn3    ('Q')
-};
-
-struct AckButtonName {
-    const char* dialog;  // class name of the dialog
-    const char* button;  // objectName of the button
-};
-AckButtonName ackButtonName(AckButton button);
-
 class LinkEvents : public QObject {
     Q_OBJECT
 public:
@@ -62,11 +37,13 @@ public:
     std::atomic<uint32_t> fontChunkReply{0};
     std::atomic<bool> firmwareReady{false};
     std::atomic<bool> paramsRead{false};
-    std::atomic<bool> deleteAckedDelmsg{false};  // the message-deletion dialog's flag
-    std::atomic<bool> deleteAckedSetid{false};   // the program-number dialog's flag
+    std::atomic<bool> deleteAcked{false};
 
 signals:
-    void buttonAcknowledged(lumivex::AckButton button);
+    // The card answered a command: its letter, and for 'K' and 'P' the
+    // sub-command ('K' only when the card reports success), else 0. Windows
+    // map it to the button or field that sent the command.
+    void answered(char letter, char sub);
     // The acknowledgement text for the result pane (ResponseText2).
     void ackText(const QString& text);
     void ackNumberSet(quint16 number);
@@ -89,7 +66,6 @@ private:
 
 }  // namespace lumivex
 
-Q_DECLARE_METATYPE(lumivex::AckButton)
 Q_DECLARE_METATYPE(lumivex::ScreenParamsReadBack)
 Q_DECLARE_METATYPE(lumivex::SpeedLevels)
 Q_DECLARE_METATYPE(lumivex::CardClock)

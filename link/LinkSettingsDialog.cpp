@@ -1,6 +1,7 @@
 #include "link/LinkSettingsDialog.h"
 
 #include "ui/Ui.h"
+#include "link/AnswerMark.h"
 #include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
@@ -11,7 +12,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -21,19 +24,13 @@ namespace lumivex {
 
 namespace {
 
-const char* kSkyBlue = "background-color: rgb(166, 202, 240);";
-
 QString rateDigits(int rateCode) {
-    switch (rateCode) {
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-        return QString::number(baudForRateValue(char(rateCode)));
-    default:
-        return {};
+    for (const LinkRate& r : offeredRates()) {
+        if (r.value == rateCode) {
+            return QString::number(r.baud);
+        }
     }
+    return {};
 }
 
 }  // namespace
@@ -68,8 +65,14 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     for (int i = 1; i <= 12; ++i) {
         comsel->addItem(QStringLiteral("COM%1").arg(i), QString::number(i));
     }
+    portEntry = new QLineEdit(portGroup);
+    portEntry->setObjectName(QStringLiteral("portEntry"));
+    portEntry->setPlaceholderText(QStringLiteral("tcp://HOST:PORT"));
+    portEntry->setToolTip(QStringLiteral("tcp://HOST:PORT"));
+    portEntry->setMinimumWidth(170);
     portLayout->addWidget(portLabel);
     portLayout->addWidget(comsel, 1);
+    portLayout->addWidget(portEntry, 2);
     layout->addWidget(portGroup, 0, 1);
 
     auto* rateGroup = new QGroupBox(QStringLiteral("速率"), this);
@@ -79,12 +82,13 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     rateLabel->setObjectName(QStringLiteral("RzLabel6"));
     RzComboBox3 = new QComboBox(rateGroup);
     RzComboBox3->setObjectName(QStringLiteral("RzComboBox3"));
-    for (char v : {'7', '6', '5', '4', '3'}) {
-        RzComboBox3->addItem(QString::number(baudForRateValue(v)), QString(QLatin1Char(v)));
+    for (const LinkRate& r : offeredRates()) {
+        RzComboBox3->addItem(QString::number(r.baud), QString(QLatin1Char(r.value)));
     }
     RzBitBtn3 = new QPushButton(QStringLiteral("发送"), rateGroup);
     RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
     RzBitBtn3->setAutoDefault(false);
+    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), 'Q');
     rateLayout->addWidget(rateLabel);
     rateLayout->addWidget(RzComboBox3, 1);
     rateLayout->addWidget(RzBitBtn3);
@@ -123,6 +127,9 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(comsel, &QComboBox::activated, this, &LinkSettingsDialog::portChosen);
+    connect(comsel, &QComboBox::currentIndexChanged, this, &LinkSettingsDialog::showEntryFor);
+    connect(portEntry, &QLineEdit::editingFinished, this, &LinkSettingsDialog::endpointEntered);
+    showEntryFor(comsel->currentIndex());
     connect(RzBitBtn3, &QPushButton::clicked, this, &LinkSettingsDialog::sendRate);
     connect(RzBitBtn4, &QPushButton::clicked, this, &LinkSettingsDialog::startDetection);
 }
@@ -138,8 +145,66 @@ void LinkSettingsDialog::selectRateValue(char value) {
 }
 
 bool LinkSettingsDialog::reopen(int com, char rateValue) {
+    const int32_t baud = baudForRateValue(rateValue);
+    // A device server keeps its connection: the rate is the card's only.
+    if (m_link.isOpen() && m_link.isNetwork() && m_link.portNumber() == com) {
+        m_link.setRate(baud);
+        return true;
+    }
     m_link.close();
-    return m_link.open(com, baudForRateValue(rateValue));
+    return m_link.open(com, baud);
+}
+
+void LinkSettingsDialog::showEntryFor(int index) {
+    portEntry->setText(m_link.portNames().deviceFor(index + 1));
+    portEntry->setModified(false);
+}
+
+void LinkSettingsDialog::warnOpenFailed() {
+    // The wording comes from the interface language when one is applied.
+    const QString text = property("languageMessage").toString();
+    ui::warning(this, text.isEmpty() ? QStringLiteral("打开端口错误!") : text);
+}
+
+void LinkSettingsDialog::keyPressEvent(QKeyEvent* event) {
+    // Return in the entry confirms the entry, not the dialog.
+    if (focusWidget() == portEntry && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void LinkSettingsDialog::endpointEntered() {
+    if (!portEntry->isModified()) {
+        return;
+    }
+    portEntry->setModified(false);
+    const QString text = portEntry->text().trimmed();
+    if (text.isEmpty() || text == m_link.portNames().deviceFor(comsel->currentIndex() + 1)) {
+        return;
+    }
+    QString error;
+    // "COMn" picks that number from the list.
+    if (text.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) && !text.contains(QLatin1Char('/'))) {
+        const int n = portNumberFromName(text.toUpper());
+        if (n >= 1 && n <= comsel->count()) {
+            comsel->setCurrentIndex(n - 1);
+            portChosen(n - 1);
+            return;
+        }
+    }
+    const std::optional<Endpoint> endpoint = parseEndpoint(text, &error);
+    if (!endpoint) {
+        warnOpenFailed();
+        showEntryFor(comsel->currentIndex());
+        return;
+    }
+    const int com = comsel->currentIndex() + 1;
+    m_link.portNames().bind(com, endpoint->text());
+    emit portBound(com, endpoint->text());
+    showEntryFor(comsel->currentIndex());
+    portChosen(comsel->currentIndex());
 }
 
 void LinkSettingsDialog::OpenLinkAtStartup() {
@@ -189,10 +254,9 @@ void LinkSettingsDialog::saveSettings() {
 }
 
 void LinkSettingsDialog::portChosen(int index) {
+    m_link.close();
     if (!reopen(index + 1, selectedRateValue())) {
-        // The wording comes from the interface language when one is applied.
-        const QString text = property("languageMessage").toString();
-        ui::warning(this, text.isEmpty() ? QStringLiteral("打开端口错误!") : text);
+        warnOpenFailed();
         return;
     }
     emit linkCaptionChanged(linkStatusCaption(index, selectedRateValue()));
@@ -200,8 +264,8 @@ void LinkSettingsDialog::portChosen(int index) {
 
 void LinkSettingsDialog::sendRate() {
     const char v = selectedRateValue();
-    RzBitBtn3->setStyleSheet(QString::fromLatin1(kSkyBlue));
-    m_link.SendCommand(QByteArrayView(&v, 1), 'Q');
+    m_rateMark->sent();
+    m_link.send(rateCommand(v));
     // The card switches after its answer; give the answer time to arrive
     // at the old rate before the link follows.
     QTimer::singleShot(m_ratePause, this, [this, v] {
@@ -214,7 +278,7 @@ void LinkSettingsDialog::sendRate() {
 }
 
 void LinkSettingsDialog::startDetection() {
-    if (PortDetector::running() || m_detector) {
+    if (m_link.detectionGate().busy() || m_detector) {
         RzBitBtn4->setEnabled(true);
         return;
     }

@@ -10,11 +10,13 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 namespace lumivex {
 
+class AnswerMark;
 class CardLink;
 class Store;
 class PortDetector;
@@ -41,9 +43,14 @@ public:
     void startDetection();
     // The port chosen in `comsel` by the operator.
     void portChosen(int index);
+    // The endpoint typed beside the list ("tcp://HOST:PORT", a device path,
+    // or "COMn"): the chosen COM number stands for it from now on, and the
+    // link opens it.
+    void endpointEntered();
 
     QListWidget* RzTabbedListBox1 = nullptr;  // installed ports
     QComboBox* comsel = nullptr;              // COM1..COM12
+    QLineEdit* portEntry = nullptr;           // what the chosen number stands for
     QComboBox* RzComboBox3 = nullptr;         // rates
     QPushButton* RzBitBtn3 = nullptr;         // send the rate
     QPushButton* RzBitBtn4 = nullptr;         // detection
@@ -59,17 +66,24 @@ public:
 signals:
     // New text for the main window's link pane.
     void linkCaptionChanged(const QString& text);
+    // COM `com` now stands for `device` (a device path or "tcp://HOST:PORT");
+    // the program keeps it in the settings file's port map.
+    void portBound(int com, const QString& device);
     void detectionFinished(bool found);
 
 protected:
     void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool reopen(int com, char rateValue);
+    void showEntryFor(int index);
+    void warnOpenFailed();
 
     CardLink& m_link;
     Store& m_store;
     QPointer<PortDetector> m_detector;
+    AnswerMark* m_rateMark = nullptr;
     int m_ratePause = 200;
 };
 

@@ -9,12 +9,6 @@
 
 namespace lumivex {
 
-namespace {
-std::atomic<bool> g_detecting{false};
-}
-
-bool PortDetector::running() { return g_detecting.load(); }
-
 PortDetector::PortDetector(CardLink& link, QStringList ports, QObject* parent)
     : QThread(parent), m_link(link), m_ports(std::move(ports)) {}
 
@@ -36,36 +30,31 @@ bool PortDetector::openOnLinkThread(int com, int baud) {
 }
 
 void PortDetector::run() {
-    bool expected = false;
-    if (!g_detecting.compare_exchange_strong(expected, true)) {
+    TransferGate::Hold hold(m_link.detectionGate());
+    if (!hold.acquired()) {
         return;
     }
     for (const QString& name : std::as_const(m_ports)) {
         const int com = portNumberFromName(name);
-        for (char rate : kDetectRates) {
+        for (const LinkRate& rate : offeredRates()) {
             if (m_stop.load()) {
-                g_detecting.store(false);
                 return;
             }
-            const int baud = baudForRateValue(rate);
             m_attempts.fetch_add(1);
-            if (!openOnLinkThread(com, baud)) {
+            if (!openOnLinkThread(com, rate.baud)) {
                 continue;
             }
             m_link.events().paramsRead.store(false);
-            const uint8_t probe = 0xFF;
-            m_link.SendCommand(&probe, 1, 'g');
+            m_link.send(readScreenParametersCommand());
             for (int i = 0; i < m_polls; ++i) {
                 QThread::msleep(1);
                 if (m_link.events().paramsRead.load()) {
-                    g_detecting.store(false);
-                    emit found(name, com, baud);
+                    emit found(name, com, rate.baud);
                     return;
                 }
             }
         }
     }
-    g_detecting.store(false);
     emit notFound();
 }
 

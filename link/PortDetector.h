@@ -1,7 +1,8 @@
 #pragma once
 
 // Port detection: tries every installed port at every offered rate, from
-// the fastest down, until a card answers the screen-parameter read.
+// the fastest down, until a card answers the screen-parameter read. One
+// detection runs on a link at a time (the link's detection gate).
 
 #include <QStringList>
 #include <QThread>
@@ -12,18 +13,12 @@ namespace lumivex {
 
 class CardLink;
 
-// The offered rates, fastest first, as their value characters.
-inline constexpr char kDetectRates[] = {'7', '6', '5', '4', '3'};
-
 class PortDetector : public QThread {
     Q_OBJECT
 public:
     // `ports` are port names as the operator knows them ("COM3", "COM3 (ttyUSB0)").
     PortDetector(CardLink& link, QStringList ports, QObject* parent = nullptr);
     ~PortDetector() override;
-
-    // Only one detection runs at a time.
-    static bool running();
 
     // Answer wait per attempt: polls of 1 ms.
     void setPolls(int polls) { m_polls = polls; }

@@ -1,23 +1,63 @@
 #include "link/PortNames.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 
 namespace lumivex {
 
+namespace {
+
+// Natural order: runs of digits compare by their value (ttyS2 before ttyS10),
+// everything else character by character. The system's collation cannot be
+// relied on for this (without ICU it compares digits as text).
+bool naturalLess(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // Leading zeros aside, a longer run is a larger number.
+            QStringView da = QStringView(a).sliced(i, ei - i);
+            QStringView db = QStringView(b).sliced(j, ej - j);
+            while (da.size() > 1 && da.front() == QLatin1Char('0')) da = da.sliced(1);
+            while (db.size() > 1 && db.front() == QLatin1Char('0')) db = db.sliced(1);
+            if (da.size() != db.size()) return da.size() < db.size();
+            if (const int c = da.compare(db); c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
+QStringList sortedPortDevices(QStringList devices) {
+    std::stable_sort(devices.begin(), devices.end(), naturalLess);
+    devices.removeDuplicates();
+    return devices;
+}
+
 QStringList installedSerialDevices() {
-    QStringList out;
     // LUMIVEX_INSTALLED_PORTS replaces what the system reports (a list split
     // by the path separator; empty for none), so tests do not depend on the
     // machine's serial hardware.
     if (qEnvironmentVariableIsSet("LUMIVEX_INSTALLED_PORTS")) {
         const QString list = qEnvironmentVariable("LUMIVEX_INSTALLED_PORTS");
-        return list.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+        return sortedPortDevices(list.split(QDir::listSeparator(), Qt::SkipEmptyParts));
     }
+    QStringList out;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
         out.append(info.portName());
@@ -25,11 +65,7 @@ QStringList installedSerialDevices() {
         out.append(info.systemLocation());
 #endif
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(out.begin(), out.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    out.removeDuplicates();
-    return out;
+    return sortedPortDevices(out);
 }
 
 int portNumberFromName(const QString& name) {
@@ -46,9 +82,14 @@ int portNumberFromName(const QString& name) {
 
 PortNames::PortNames(const QMap<int, QString>& configured, const QStringList& installed) : m_installed(installed) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(configured);
+    // The system names its own ports; only network endpoints are configured.
     for (const QString& name : installed) {
         m_map.insert(portNumberFromName(name), name);
+    }
+    for (auto it = configured.begin(); it != configured.end(); ++it) {
+        if (it.key() >= 1 && looksLikeTcpEndpoint(it.value())) {
+            m_map.insert(it.key(), it.value().trimmed());
+        }
     }
 #else
     for (auto it = configured.begin(); it != configured.end(); ++it) {
@@ -76,10 +117,52 @@ PortNames PortNames::withInstalledPorts(const QMap<int, QString>& configured) {
 
 QString PortNames::deviceFor(int com) const {
 #ifdef Q_OS_WIN
+    if (m_map.contains(com)) {
+        return m_map.value(com);
+    }
     return com >= 1 ? QStringLiteral("COM%1").arg(com) : QString();
 #else
     return m_map.value(com);
 #endif
+}
+
+std::optional<Endpoint> PortNames::endpointFor(int com, QString* error) const {
+    const QString device = deviceFor(com);
+    if (device.isEmpty()) {
+        if (error) {
+            *error = QStringLiteral("COM%1 is not present").arg(com);
+        }
+        return std::nullopt;
+    }
+    return parseEndpoint(device, error);
+}
+
+std::optional<Endpoint> PortNames::resolve(const QString& text, QString* error) const {
+    const QString t = text.trimmed();
+    // "COMn" is a number of this map; a device and tcp:// stand for themselves.
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,5})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = comName.match(t);
+    if (m.hasMatch()) {
+        return endpointFor(m.captured(1).toInt(), error);
+    }
+    return parseEndpoint(t, error);
+}
+
+void PortNames::bind(int com, const QString& device) {
+    if (com < 1) {
+        return;
+    }
+    // One number per device: an earlier number of the same device lets it go.
+    const QString d = device.trimmed();
+    for (auto it = m_map.begin(); it != m_map.end();) {
+        if (it.key() != com && it.value() == d) {
+            it = m_map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_map.insert(com, d);
 }
 
 int PortNames::comFor(const QString& device) const {
@@ -92,10 +175,13 @@ int PortNames::comFor(const QString& device) const {
 }
 
 QString PortNames::displayName(int com) const {
+    const QString device = m_map.value(com);
+    if (looksLikeTcpEndpoint(device)) {
+        return QStringLiteral("COM%1 (%2)").arg(com).arg(device);
+    }
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(com);
 #else
-    const QString device = m_map.value(com);
     if (device.isEmpty()) {
         return QStringLiteral("COM%1").arg(com);
     }
@@ -111,8 +197,8 @@ QStringList PortNames::installedPortNames() const {
     QStringList out;
     for (auto it = m_map.begin(); it != m_map.end(); ++it) {
         // Configured devices count when they exist now (a pseudo-terminal
-        // that has gone away is not offered).
-        if (m_installed.contains(it.value()) || QFileInfo::exists(it.value())) {
+        // that has gone away is not offered); a network endpoint is always offered.
+        if (m_installed.contains(it.value()) || looksLikeTcpEndpoint(it.value()) || QFileInfo::exists(it.value())) {
             out.append(displayName(it.key()));
         }
     }

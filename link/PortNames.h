@@ -2,10 +2,12 @@
 
 // Serial ports are numbered as the operator knows them: COM1, COM2 ... On
 // Windows the number is the system's own port name. Elsewhere a number maps
-// to a device path: first the settings file's [Ports] map, then the serial
-// ports installed on the machine, in a stable order, on the numbers left free.
+// to a device path: first the configured map (the settings file's [Ports]),
+// then the serial ports installed on the machine, in a stable order, on the
+// numbers left free. A configured number may also stand for a serial device
+// server on the network ("tcp://HOST:PORT"), on every system.
 
-#include "store/AppSettings.h"
+#include "link/Transport.h"
 
 #include <QMap>
 #include <QString>
@@ -16,6 +18,8 @@ namespace lumivex {
 // Device paths (or Windows port names) of the installed serial ports, in a
 // stable order: natural order of their names (ttyS2 before ttyS10, COM2 before COM10).
 QStringList installedSerialDevices();
+// The same order for any list, without duplicates.
+QStringList sortedPortDevices(QStringList devices);
 
 // Port number from a port name: the digits after the first three characters
 // ("COM12" gives 12, "COM3 (ttyUSB0)" gives 3); 1 when there are none.
@@ -25,14 +29,19 @@ class PortNames {
 public:
     // Configured map plus the given installed devices.
     PortNames(const QMap<int, QString>& configured, const QStringList& installed);
-    // A configured map plus the ports installed now.
+    // A configured map (the program passes the settings file's) plus the
+    // ports installed now.
     static PortNames withInstalledPorts(const QMap<int, QString>& configured);
-    // The settings file's map plus the ports installed now. (Inline, so the
-    // link library itself needs nothing of the store.)
-    static PortNames fromSettings(const AppSettings& settings) { return withInstalledPorts(settings.portMap()); }
 
-    // The device to open for COM n; empty when the number has none.
+    // The device or "tcp://" endpoint to open for COM n; empty when the number has none.
     QString deviceFor(int com) const;
+    // COM n as an endpoint; nothing (and the reason) when the number has none.
+    std::optional<Endpoint> endpointFor(int com, QString* error = nullptr) const;
+    // An endpoint as the operator writes it: "COMn" through this map, a device
+    // path or system port name, or "tcp://HOST:PORT".
+    std::optional<Endpoint> resolve(const QString& text, QString* error = nullptr) const;
+    // Makes COM n stand for `device` (a device or a "tcp://" endpoint).
+    void bind(int com, const QString& device);
     // The number a device has; 0 when it has none.
     int comFor(const QString& device) const;
     // Every number with its device.

@@ -254,40 +254,6 @@ int answerMinDataLength(char letter) {
     }
 }
 
-int scanModeIndexForValue(char value) {
-    for (int i = 0; kScanModeValues[i] != '\0'; ++i) {
-        if (kScanModeValues[i] == value) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int32_t baudForRateValue(char value) {
-    switch (value) {
-    case '1': return 2400;
-    case '2': return 4800;
-    case '3': return 9600;
-    case '4': return 19200;
-    case '5': return 38400;
-    case '6': return 57600;
-    default: return 115200;
-    }
-}
-
-char rateValueForBaud(int32_t baud) {
-    switch (baud) {
-    case 2400: return '1';
-    case 4800: return '2';
-    case 9600: return '3';
-    case 19200: return '4';
-    case 38400: return '5';
-    case 57600: return '6';
-    case 115200: return '7';
-    default: return 0;
-    }
-}
-
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -420,8 +386,8 @@ void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events) {
     if (need < 0 || !f.has(need)) {
         return;
     }
-    auto ack = [&](AckButton b) { emit events.buttonAcknowledged(b); };
     auto ackText = [&] { emit events.ackText(events.responseText2()); };
+    char sub = 0;
 
     switch (letter) {
     case 'A':
@@ -443,83 +409,58 @@ void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events) {
         emit events.firmwareReadySet();
         break;
     case 'D':
-        events.deleteAckedDelmsg.store(true);
-        events.deleteAckedSetid.store(true);
+        events.deleteAcked.store(true);
         emit events.deleteAcknowledged();
-        break;
-    case 'G':
-        ack(AckButton::HardwareSend);
-        ackText();
         break;
     case 'g':
         emit events.screenParamsRead(*decodeScreenParams(f));
-        ack(AckButton::HardwareRead);
-        events.paramsRead.store(true);
-        emit events.paramsReadSet();
         break;
     case 'K': {
         const CommandEcho e = *decodeCommandEcho(f);
-        if (e.status == 0) {
-            if (e.sub == '1') {
-                ack(AckButton::ScreenOn);
-            } else if (e.sub == '2') {
-                ack(AckButton::ScreenOff);
-            } else if (e.sub == '3') {
-                ack(AckButton::RestartCard);
-            }
+        // Only a card that reports success acknowledges the display command.
+        if (e.status == 0 && (e.sub == '1' || e.sub == '2' || e.sub == '3')) {
+            sub = char(e.sub);
         }
         ackText();
         break;
     }
     case 'P': {
         const CommandEcho e = *decodeCommandEcho(f);
-        if (e.sub == '1') {
-            ack(AckButton::OutputHigh);
-        } else if (e.sub == '2') {
-            ack(AckButton::OutputLow);
+        if (e.sub == '1' || e.sub == '2') {
+            sub = char(e.sub);
         }
         ackText();
         break;
     }
-    case 'M':
-        ack(AckButton::SpeedSend);
-        ackText();
-        break;
     case 'm':
         emit events.speedLevelsRead(*decodeSpeedLevels(f));
-        ack(AckButton::SpeedRead);
-        ackText();
-        break;
-    case 'H':
-        ack(AckButton::ClockSend);
         ackText();
         break;
     case 'h': {
         const CardClock c = *decodeCardClock(f);
         emit events.clockRead(c, c.text(events.responseText1(), events.responseText3(), events.englishWeekdays()));
-        ack(AckButton::ClockRead);
         break;
     }
-    case 'I':
-        ack(AckButton::ClockDisplaySend);
-        ackText();
-        break;
-    case 'U':
-        ack(AckButton::BrightnessSend);
-        ackText();
-        break;
     case 'u':
         emit events.brightnessRead(*decodeBrightness(f));
         break;
+    case 'G':
+    case 'M':
+    case 'H':
+    case 'I':
+    case 'U':
     case 'O':
-        ack(AckButton::PowerSend);
         ackText();
         break;
     case 'Q':
-        ack(AckButton::RateSend);
-        break;
     default:
         break;
+    }
+    emit events.answered(letter, sub);
+    if (letter == 'g') {
+        // Set last, after the read-back is shown: detection stops at this flag.
+        events.paramsRead.store(true);
+        emit events.paramsReadSet();
     }
 }
 

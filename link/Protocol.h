@@ -7,6 +7,9 @@
 // Everything here is plain functions over byte buffers; nothing touches a
 // port, a thread or a window.
 
+#include "link/CardCommands.h"
+#include "link/Choices.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -139,17 +142,6 @@ const CommandInfo* findCommand(char letter);
 // on; -1 for letters the program does not understand.
 int answerMinDataLength(char letter);
 
-// Values of the scan modes in list order ('p' is not used).
-constexpr char kScanModeValues[] = "0123456789abcdefghijklmnoqr";
-// Index of the scan mode with this value, -1 when there is none.
-int scanModeIndexForValue(char value);
-
-// Baud rate for a rate value character: '7' 115200, '6' 57600, '5' 38400,
-// '4' 19200, '3' 9600, '1' 2400, '2' 4800; anything else 115200.
-int32_t baudForRateValue(char value);
-// Rate value character for a baud rate; 0 when the rate has none.
-char rateValueForBaud(int32_t baud);
-
 // ---------------------------------------------------------------------------
 // Answer decoders. Each takes a received frame of its letter and returns the
 // typed values, or nothing when the frame carries fewer data bytes than the
@@ -160,17 +152,11 @@ std::optional<uint16_t> decodeAckNumber(const FrameView& f);
 // 'r': the chunk size the card offers for font uploads.
 std::optional<uint32_t> decodeChunkSize(const FrameView& f);
 
-// 'g': screen parameters and firmware version as the card reports them.
-struct ScreenParamsReadBack {
-    int width = 0;          // pixels (d1 x 8)
-    int height = 0;         // pixels (d2 x 8)
-    int colorIndex = 0;     // d3 - '0'; 0 single red, 1 two colours
-    bool dataReverse = false;
-    int oeIndex = 0;        // d5 - '0'; 0 active low, 1 active high
-    char scanValue = '0';   // value character of the scan mode
-    int scanIndex = -1;     // its list index, -1 for an unknown value
-    bool mirror = false;
-    bool use138 = true;
+// 'g': screen parameters and firmware version as the card reports them:
+// d1 .. d10 the ten bytes of 'G' (the colour and OE as d - '0', which need
+// not be a list index), d11 .. d13 the firmware version.
+struct ScreenParamsReadBack : ScreenParameters {
+    int scanIndex = -1;     // list index of scanValue, -1 for an unknown value
     std::array<uint8_t, 3> firmware{};
     // "固件版本： 2.1.05"
     QString firmwareText() const;
@@ -178,9 +164,6 @@ struct ScreenParamsReadBack {
 std::optional<ScreenParamsReadBack> decodeScreenParams(const FrameView& f);
 
 // 'm': the five global speed levels.
-struct SpeedLevels {
-    std::array<int, 5> levels{};
-};
 std::optional<SpeedLevels> decodeSpeedLevels(const FrameView& f);
 
 // 'h': the card's clock. Only the year comes as BCD.
@@ -212,7 +195,8 @@ struct BrightnessReadBack {
 };
 std::optional<BrightnessReadBack> decodeBrightness(const FrameView& f);
 
-// 'K' and 'P': the answer's status and the sub-command it answers.
+// 'K' and 'P': the answer's status and the sub-command it answers
+// (d1: '1' .. '3' for 'K', '1' or '2' for 'P').
 struct CommandEcho {
     uint8_t status = 0;  // d0 ('K' only acts on buttons when it is 0)
     uint8_t sub = 0;     // d1
@@ -225,9 +209,11 @@ std::optional<CommandEcho> decodeCommandEcho(const FrameView& f);
 class LinkEvents;
 
 // Acts on one received frame: sets the shared values of `events` and emits
-// its signals. Letters the program does not understand, and frames shorter
-// than their letter's answer layout, are ignored. Runs on the thread that
-// receives (the UI thread), once per frame, before the next byte is fed.
+// its signals, among them `answered` with the letter (and the sub-command of
+// 'K' and 'P') for every answer it acts on. Letters the program does not
+// understand, and frames shorter than their letter's answer layout, are
+// ignored. Runs on the thread that receives (the UI thread), once per frame,
+// before the next byte is fed.
 void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events);
 
 }  // namespace lumivex

@@ -55,8 +55,8 @@ SendAllDialog::SendAllDialog(ProgramSender& sender, Store& store, std::function<
     });
     Timer1->start();
 
-    connect(&m_sender, &ProgramSender::finished, this, [this](bool ok, int mode) {
-        if (!m_mine || mode != kTransferAll) return;
+    connect(&m_sender, &ProgramSender::finished, this, [this](bool ok, SendMode mode) {
+        if (!m_mine || mode != SendMode::All) return;
         m_mine = false;
         progress->setValue(ok ? 100 : progress->value());
         setIdle(true);

@@ -10,19 +10,6 @@
 
 namespace lumivex {
 
-namespace {
-std::atomic<bool> g_transferBusy{false};
-}
-
-bool TransferGate::tryAcquire() {
-    bool expected = false;
-    return g_transferBusy.compare_exchange_strong(expected, true);
-}
-
-void TransferGate::release() { g_transferBusy.store(false); }
-
-bool TransferGate::busy() { return g_transferBusy.load(); }
-
 QString transferBusyText(bool english) {
     return english ? QStringLiteral("Busy: wait for the transfer to end") : QStringLiteral("正在发送,请稍候");
 }
@@ -34,7 +21,7 @@ struct TransferWorker::Waker {
     std::condition_variable cv;
 };
 
-TransferWorker::TransferWorker(CardLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent)
+TransferWorker::TransferWorker(CardLink& link, QByteArray stream, SendMode mode, qint64 programId, QObject* parent)
     : QThread(parent), m_link(link), m_stream(std::move(stream)), m_mode(mode), m_programId(programId),
       m_waker(new Waker) {
     m_count = transferBlockCount(m_stream.size());
@@ -44,6 +31,15 @@ TransferWorker::TransferWorker(CardLink& link, QByteArray stream, int mode, qint
             [w = m_waker](quint16) {
                 std::lock_guard lock(w->mutex);
                 w->cv.notify_all();
+            },
+            Qt::DirectConnection);
+    // A broken connection (pulled adapter, closed or reset TCP peer) ends
+    // the wait at once instead of after the answer's time.
+    connect(&m_link, &CardLink::connectionLost, this,
+            [this](const QString&) {
+                std::lock_guard lock(m_waker->mutex);
+                m_linkLost.store(true);
+                m_waker->cv.notify_all();
             },
             Qt::DirectConnection);
 }
@@ -65,9 +61,9 @@ bool TransferWorker::awaitAck(int programNumber) {
     std::unique_lock lock(m_waker->mutex);
     // Compared as 16-bit values: an answer with a high byte never matches.
     const bool answered = m_waker->cv.wait_until(lock, deadline, [&] {
-        return m_stop.load() || m_link.events().ackNumber.load() == uint16_t(programNumber);
+        return m_stop.load() || m_linkLost.load() || m_link.events().ackNumber.load() == uint16_t(programNumber);
     });
-    return answered && !m_stop.load();
+    return answered && !m_stop.load() && !m_linkLost.load();
 }
 
 void TransferWorker::run() {
@@ -79,8 +75,8 @@ void TransferWorker::run() {
         m_link.WriteRaw(blockFrame(block));
         if (!awaitAck(blockProgramNumber(block))) {
             m_link.ReportTransferFailed();
-            if (m_mode == kTransferAll) {
-                m_link.SendCommand(QByteArrayView("1", 1), 'K');  // screen on at once
+            if (m_mode == SendMode::All) {
+                m_link.send(screenControlCommand(ScreenControl::On));  // at once
             }
             ok = false;
             break;
@@ -89,9 +85,9 @@ void TransferWorker::run() {
         m_progress.store(100 * (i + 1) / m_count);
         emit blockAcknowledged(i + 1, m_count);
     }
-    if (ok && m_mode == kTransferAll) {
+    if (ok && m_mode == SendMode::All) {
         QThread::msleep(static_cast<unsigned long>(m_finalPause.count()));
-        m_link.SendCommand(QByteArrayView("1", 1), 'K');
+        m_link.send(screenControlCommand(ScreenControl::On));
     }
     m_stream.clear();
     m_stream.squeeze();
@@ -101,63 +97,68 @@ void TransferWorker::run() {
 
 // ------------------------------------------------------------ ProgramSender
 
-ProgramSender::ProgramSender(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {}
+ProgramSender::ProgramSender(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {
+    qRegisterMetaType<lumivex::SendMode>();
+}
 
 ProgramSender::~ProgramSender() {
     if (m_thread) {
         disconnect(m_thread, nullptr, this, nullptr);
         m_thread->requestStop();
         m_thread->wait();
-        TransferGate::release();
+        m_link.transferGate().release();
+    } else if (m_preparing) {
+        // Gone during the screen-off pause: nothing was started.
+        m_link.transferGate().release();
     }
 }
 
 int ProgramSender::progressValue() const { return m_thread ? m_thread->progressValue() : 0; }
 
 bool ProgramSender::sendOne(qint64 itemId, const Compiler& compile) {
-    if (!TransferGate::tryAcquire()) {
+    if (!m_link.transferGate().tryAcquire()) {
         emit refused();
         return false;
     }
     QByteArray stream;
-    compile(stream, itemId, 0);
-    return start(std::move(stream), kTransferOne, itemId);
+    compile(stream, itemId, SendMode::One);
+    return start(std::move(stream), SendMode::One, itemId);
 }
 
-bool ProgramSender::sendStream(QByteArray stream, int mode, qint64 programId) {
-    if (!TransferGate::tryAcquire()) {
+bool ProgramSender::sendStream(QByteArray stream, SendMode mode, qint64 programId) {
+    if (!m_link.transferGate().tryAcquire()) {
         emit refused();
         return false;
     }
-    if (mode == kTransferAll) {
+    if (mode == SendMode::All) {
         m_link.ClearCounters();
-        m_link.SendCommand(QByteArrayView("2", 1), 'K');
+        m_link.send(screenControlCommand(ScreenControl::Off));
     }
     return start(std::move(stream), mode, programId);
 }
 
 bool ProgramSender::sendAll(const QList<qint64>& itemIds, const Compiler& compile) {
-    if (!TransferGate::tryAcquire()) {
+    if (!m_link.transferGate().tryAcquire()) {
         emit refused();
         return false;
     }
     m_preparing = true;
     m_link.ClearCounters();
-    m_link.SendCommand(QByteArrayView("2", 1), 'K');  // screen off
+    m_link.send(screenControlCommand(ScreenControl::Off));
     // The card needs a moment with the screen off before the first block;
     // the window stays responsive meanwhile.
     QTimer::singleShot(m_screenOffPause, this, [this, itemIds, compile] {
         QByteArray stream;
         for (qint64 id : itemIds) {
-            compile(stream, id, 2);
+            compile(stream, id, SendMode::All);
         }
         m_preparing = false;
-        start(std::move(stream), kTransferAll, -1);
+        start(std::move(stream), SendMode::All, -1);
     });
     return true;
 }
 
-bool ProgramSender::start(QByteArray stream, int mode, qint64 programId) {
+bool ProgramSender::start(QByteArray stream, SendMode mode, qint64 programId) {
     auto* thread = new TransferWorker(m_link, std::move(stream), mode, programId, this);
     thread->setAckTimeout(m_ackTimeout);
     m_thread = thread;
@@ -165,10 +166,10 @@ bool ProgramSender::start(QByteArray stream, int mode, qint64 programId) {
             Qt::QueuedConnection);
     connect(thread, &QThread::finished, this, [this, thread] {
         const bool ok = thread->succeeded();
-        const int mode = thread->mode();
+        const SendMode mode = thread->mode();
         m_thread = nullptr;
         thread->deleteLater();
-        TransferGate::release();
+        m_link.transferGate().release();
         emit finished(ok, mode);
     });
     emit started(mode, thread->blockCount());

@@ -3,9 +3,12 @@
 // Program transfer: a compiled stream goes to the card block by block, each
 // block's frame written and then acknowledged before the next one goes.
 //
-// Only one transfer (or upload) uses the link at a time: acknowledgements
+// Only one transfer (or upload) uses a link at a time: acknowledgements
 // carry nothing but a program number, so two interleaved transfers would
-// take each other's answers. A second request while one runs is refused.
+// take each other's answers. A second request while one runs is refused
+// (the link's TransferGate).
+
+#include "link/Choices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,27 +23,17 @@ namespace lumivex {
 
 class CardLink;
 
-// The one-transfer-at-a-time rule, shared by transfers and uploads.
-class TransferGate {
-public:
-    static bool tryAcquire();
-    static void release();
-    static bool busy();
-};
-
-constexpr int kTransferOne = 1;  // one program
-constexpr int kTransferAll = 2;  // send-all: screen off before, on after
-
 // The worker of one transfer. It owns its stream and ends after the last
-// block or the first block that was not acknowledged. It never touches a
-// window: progress and the end are signals.
+// block or the first block that was not acknowledged, or at once when the
+// link's connection breaks. It never touches a window: progress and the end
+// are signals.
 class TransferWorker : public QThread {
     Q_OBJECT
 public:
-    TransferWorker(CardLink& link, QByteArray stream, int mode, qint64 programId, QObject* parent = nullptr);
+    TransferWorker(CardLink& link, QByteArray stream, SendMode mode, qint64 programId, QObject* parent = nullptr);
     ~TransferWorker() override;
 
-    int mode() const { return m_mode; }
+    SendMode mode() const { return m_mode; }
     qint64 programId() const { return m_programId; }
     int blockCount() const { return m_count; }
     // 0..100, written by the worker as blocks are acknowledged.
@@ -68,12 +61,13 @@ private:
 
     CardLink& m_link;
     QByteArray m_stream;
-    int m_mode;
+    SendMode m_mode;
     qint64 m_programId;
     int m_count = 0;
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_ok{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_linkLost{false};
     std::chrono::milliseconds m_ackTimeout{5000};
     std::chrono::milliseconds m_finalPause{200};
 
@@ -90,7 +84,7 @@ class ProgramSender : public QObject {
 public:
     // Appends the blocks of one program to the stream; the program is chosen
     // by its id. Returns the number of blocks appended.
-    using Compiler = std::function<int(QByteArray& stream, qint64 itemId, int callerMode)>;
+    using Compiler = std::function<int(QByteArray& stream, qint64 itemId, SendMode mode)>;
 
     ProgramSender(CardLink& link, QObject* parent = nullptr);
     // Stops a running transfer and waits for its worker.
@@ -102,7 +96,7 @@ public:
     // The send-all sequence for these programs, in this order.
     bool sendAll(const QList<qint64>& itemIds, const Compiler& compile);
     // A stream compiled elsewhere.
-    bool sendStream(QByteArray stream, int mode, qint64 programId);
+    bool sendStream(QByteArray stream, SendMode mode, qint64 programId);
 
     bool running() const { return m_thread != nullptr || m_preparing; }
     TransferWorker* thread() const { return m_thread; }
@@ -115,13 +109,13 @@ public:
 
 signals:
     void refused();
-    void started(int mode, int blockCount);
+    void started(lumivex::SendMode mode, int blockCount);
     void progressChanged(int done, int count);
     // The transfer is over and the link free again.
-    void finished(bool ok, int mode);
+    void finished(bool ok, lumivex::SendMode mode);
 
 private:
-    bool start(QByteArray stream, int mode, qint64 programId);
+    bool start(QByteArray stream, SendMode mode, qint64 programId);
 
     CardLink& m_link;
     TransferWorker* m_thread = nullptr;

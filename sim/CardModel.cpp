@@ -14,8 +14,6 @@ namespace lumivex::sim {
 
 namespace {
 
-constexpr int kHeaderSize = 21;
-
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
     for (int v : values) {
@@ -162,9 +160,9 @@ std::optional<CardModel::Answer> CardModel::handle(char letter, QByteArrayView d
 
 std::optional<CardModel::Answer> CardModel::storeProgram(QByteArrayView data) {
     StoredProgram p;
-    p.header = data.first(kHeaderSize).toByteArray();
-    p.content = data.sliced(kHeaderSize).toByteArray();
-    p.number = uint8_t(p.header[2]);
+    p.header = *ProgramHeader::decode(data);
+    p.content = data.sliced(kProgramHeaderSize).toByteArray();
+    p.number = p.header.number;
     removeProgramFiles(p.number);
     m_programs[p.number] = p;
     writeProgramFile(p);
@@ -337,7 +335,7 @@ void CardModel::writeStateSummary() {
         programs.append(QJsonObject{{QStringLiteral("number"), number},
                                     {QStringLiteral("kind"), p.bitmap() ? QStringLiteral("bitmap") : QStringLiteral("text")},
                                     {QStringLiteral("page"), QStringLiteral("%1/%2").arg(p.pageIndex()).arg(p.pageCount())},
-                                    {QStringLiteral("header"), hex(p.header)},
+                                    {QStringLiteral("header"), hex(p.header.encode())},
                                     {QStringLiteral("contentBytes"), int(p.content.size())}});
     }
     QJsonObject root{

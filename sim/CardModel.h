@@ -4,6 +4,8 @@
 // command. No input or output here; the server feeds it frames and sends its
 // answers, and it writes its state into a folder when asked to.
 
+#include "link/ProgramHeader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -21,12 +23,12 @@ namespace lumivex::sim {
 // One program as the card stores it under its number.
 struct StoredProgram {
     int number = 0;
-    QByteArray header;   // the 21 header bytes (data bytes 0 .. 20 of the 'A' frame)
-    QByteArray content;  // everything after the header
-    bool bitmap() const { return header.size() > 14 && uint8_t(header[14]) == 1; }
-    int pageMode() const { return uint8_t(header[3]); }
-    int pageCount() const { return uint8_t(header[4]); }
-    int pageIndex() const { return uint8_t(header[5]); }
+    ProgramHeader header;  // data bytes 0 .. 20 of the 'A' frame
+    QByteArray content;    // everything after the header
+    bool bitmap() const { return header.bitmap(); }
+    int pageMode() const { return header.pageMode; }
+    int pageCount() const { return header.pageCount; }
+    int pageIndex() const { return header.pageIndex; }
 };
 
 // A file image sent in numbered chunks (font library or firmware).

@@ -1,14 +1,17 @@
-// lumivex-cardsim: a virtual controller card on a pseudo-terminal or a
-// serial device, so the program can be tried without hardware.
+// lumivex-cardsim: a virtual controller card on a pseudo-terminal, a serial
+// device or a TCP port (as behind a serial device server), so the program
+// can be tried without hardware.
 
 #include "link/Protocol.h"
 #include "sim/CardModel.h"
 #include "sim/CardServer.h"
 #include "sim/FdDevice.h"
 #include "sim/Pty.h"
+#include "sim/TcpCardService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSerialPort>
 #include <QSocketNotifier>
 
@@ -85,6 +88,10 @@ int main(int argc, char** argv) {
     p.addOptions({
         {QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal and print its device path first.")},
         {QStringLiteral("port"), QStringLiteral("Serve on an existing serial device."), QStringLiteral("DEV")},
+        {QStringLiteral("tcp"),
+         QStringLiteral("Serve on TCP port N of 127.0.0.1, one client at a time (0: a free port), and print "
+                        "tcp://127.0.0.1:N first."),
+         QStringLiteral("N")},
         {QStringLiteral("baud"), QStringLiteral("Rate of --port (default 115200)."), QStringLiteral("N")},
         {QStringLiteral("line-rate"), QStringLiteral("Emulate the wire time of N baud."), QStringLiteral("N")},
         {QStringLiteral("ack-delay"), QStringLiteral("Answer MS milliseconds late."), QStringLiteral("MS")},
@@ -103,8 +110,10 @@ int main(int argc, char** argv) {
     });
     p.process(app);
 
-    if (p.isSet(QStringLiteral("pty")) == p.isSet(QStringLiteral("port"))) {
-        return fail(QStringLiteral("give either --pty or --port DEV"), 2);
+    const int where = int(p.isSet(QStringLiteral("pty"))) + int(p.isSet(QStringLiteral("port"))) +
+                      int(p.isSet(QStringLiteral("tcp")));
+    if (where != 1) {
+        return fail(QStringLiteral("give one of --pty, --port DEV or --tcp N"), 2);
     }
 
     CardConfig config;
@@ -112,7 +121,9 @@ int main(int argc, char** argv) {
     int baud = 115200;
     int chunk = int(config.chunkSize);
     int lineRate = 0;
-    if (!parseInt(p, QStringLiteral("baud"), 50, 4000000, &baud) ||
+    int tcpPort = 0;
+    if (!parseInt(p, QStringLiteral("tcp"), 0, 65535, &tcpPort) ||
+        !parseInt(p, QStringLiteral("baud"), 50, 4000000, &baud) ||
         !parseInt(p, QStringLiteral("line-rate"), 50, 4000000, &lineRate) ||
         !parseInt(p, QStringLiteral("ack-delay"), 0, 600000, &options.ackDelayMs) ||
         !parseInt(p, QStringLiteral("chunk-size"), 1, 65000, &chunk) ||
@@ -143,6 +154,27 @@ int main(int argc, char** argv) {
     model.setBaud(baud);
     if (p.isSet(QStringLiteral("state-dir"))) {
         model.setStateDir(p.value(QStringLiteral("state-dir")));
+    }
+
+#ifdef Q_OS_UNIX
+    quitOnSignals(app);
+#endif
+
+    if (p.isSet(QStringLiteral("tcp"))) {
+        TcpCardService service(&model, options);
+        QString error;
+        if (!service.listen(QHostAddress::LocalHost, quint16(tcpPort), &error)) {
+            return fail(QStringLiteral("cannot listen on port %1: %2").arg(tcpPort).arg(error));
+        }
+        if (!options.logPath.isEmpty()) {
+            QFile log(options.logPath);
+            if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+                return fail(QStringLiteral("cannot open the log file %1").arg(options.logPath));
+            }
+        }
+        std::fprintf(stdout, "%s\n", qPrintable(service.endpoint()));
+        std::fflush(stdout);
+        return app.exec();
     }
 
     std::unique_ptr<QIODevice> device;
@@ -180,9 +212,6 @@ int main(int argc, char** argv) {
     }
     server.setRateSwitcher(switcher);
 
-#ifdef Q_OS_UNIX
-    quitOnSignals(app);
-#endif
     const int code = app.exec();
     device.reset();
     closePseudoTerminal(&pty);

@@ -20,6 +20,7 @@ inline const QString readFailed() { return QStringLiteral("读取数据失败!")
 inline const QString selectScreen() { return QStringLiteral("请选择控制卡"); }
 inline const QString enterName() { return QStringLiteral("请输入名称"); }
 inline const QString programsFull() { return QStringLiteral("节目已满!"); }
+inline const QString saveFirst() { return QStringLiteral("请先保存数据!"); }
 inline const QString numberTaken() { return QStringLiteral("      此编号已经被占用,请重新选择       "); }
 inline const QString numberTakenBefore() { return QStringLiteral("      此编号被前面的节目占用,请重新选择      "); }
 inline const QString numberNoRoom() { return QStringLiteral("      此编号无法装下本节目,请重新选择      "); }

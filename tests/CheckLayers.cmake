@@ -1,7 +1,17 @@
+cmake_minimum_required(VERSION 3.25)
 # Which folder may include which: the application includes the window
 # folders, never the reverse; the base of the windows includes no window
 # folder; the widget-free code includes no window code at all.
 #   cmake -DROOT=<source folder> -P CheckLayers.cmake
+#
+# A window folder may hold a widget-free library below its windows (media's
+# lumivex_media: transitions, preview pages and player). Its headers are
+# listed here; the command-line tool and the other window folders may use
+# them, and they themselves include no window code.
+set(widget_free_headers
+    media/Transitions.h
+    media/PreviewPages.h
+    media/PreviewPlayer.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
@@ -21,6 +31,10 @@ foreach(rule IN LISTS rules)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
+      if(included IN_LIST widget_free_headers AND NOT folder STREQUAL "content")
+        continue()
+      endif()
       foreach(prefix IN LISTS rule)
         if(line MATCHES "^#include \"${prefix}")
           file(RELATIVE_PATH shown "${ROOT}" "${source}")
@@ -28,6 +42,18 @@ foreach(rule IN LISTS rules)
         endif()
       endforeach()
     endforeach()
+  endforeach()
+endforeach()
+# The widget-free headers and their sources include no window code.
+foreach(header IN LISTS widget_free_headers)
+  string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+  foreach(file IN ITEMS "${header}" "${source}")
+    if(EXISTS "${ROOT}/${file}")
+      file(STRINGS "${ROOT}/${file}" includes REGEX "^#include [\"<](ui/|app/|editors/|cardcfg/|Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*[\">])")
+      foreach(line IN LISTS includes)
+        list(APPEND failures "${file}: ${line} (a widget-free header)")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 if(failures)

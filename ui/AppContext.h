@@ -5,6 +5,8 @@
 // application's services. Each window folder has one install function,
 // called from one place in the application (app/Install.cpp).
 
+#include "link/Choices.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -23,7 +25,7 @@ struct InterfaceTexts;
 
 // Appends the blocks of one program for sending, reporting into the result
 // pane and message boxes; returns the blocks appended.
-using CompileForSendingFunction = std::function<int(QByteArray& stream, qint64 itemId, int callerMode)>;
+using CompileForSendingFunction = std::function<int(QByteArray& stream, qint64 itemId, SendMode mode)>;
 
 struct AppContext {
     Shell& shell;

@@ -46,11 +46,11 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
 
     f.tree()->setCurrentItem(f.FindItemNode(id));
     f.findChild<QAction*>("N26")->trigger();
-    EXPECT_TRUE(TransferGate::busy());
+    EXPECT_TRUE(fx.app->link().transferGate().busy());
     // A second request while the first runs, the way an editor sends.
     fx.app->editorContext().sendProgram(id);
     EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !TransferGate::busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.app->link().transferGate().busy(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
     EXPECT_EQ(f.RzStatusPane2->text(), fx.texts().SendOkText);
     EXPECT_FALSE(f.RzStatusPane1->text().isEmpty());  // the answer's bytes were echoed
@@ -67,11 +67,12 @@ TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
     ASSERT_GE(id, 0);
     fx.start();
     fx.app->sendProgram(id);
-    ASSERT_TRUE(TransferGate::busy());
+    ASSERT_TRUE(fx.app->link().transferGate().busy());
     // The card never answers; the application goes while the worker waits.
+    // (The gate goes with its link; what matters is that the worker ended
+    // first, without waiting out the answer.)
     QElapsedTimer timer;
     timer.start();
     fx.app.reset();
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_FALSE(TransferGate::busy());
 }

@@ -225,8 +225,8 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     const qint64 image = ts.addProgram(single, QStringLiteral("img"), 9, 1, 3, 2);
     QByteArray expected;
     RecordingReporter reporter;
-    CompileTextItem(expected, ts.store(), text, kCallerSendAll, reporter);
-    CompileBitmapItem(expected, ts.store(), rich, kCallerSendAll, reporter);
+    CompileTextItem(expected, ts.store(), text, SendMode::All, reporter);
+    CompileBitmapItem(expected, ts.store(), rich, SendMode::All, reporter);
     ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
 
     const QString out = files.filePath(QStringLiteral("stream.bin"));

@@ -25,14 +25,14 @@ TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
     enum Expect { None, Text, Bitmap };
     const struct {
         qint64 id;
-        int mode;
+        SendMode mode;
         Expect expect;
     } cases[] = {
-        {text, kCallerSingleSend, Text},          {text, kCallerSendAll, Text},
-        {rich, kCallerSingleSend, Bitmap},        {rich, kCallerSendAll, Bitmap},
-        {richAsText, kCallerSingleSend, Bitmap},  {richAsText, kCallerSendAll, Text},
-        {textPaged, kCallerSingleSend, Text},     {textPaged, kCallerSendAll, None},
-        {image, kCallerSingleSend, None},         {image, kCallerSendAll, None},
+        {text, SendMode::One, Text},          {text, SendMode::All, Text},
+        {rich, SendMode::One, Bitmap},        {rich, SendMode::All, Bitmap},
+        {richAsText, SendMode::One, Bitmap},  {richAsText, SendMode::All, Text},
+        {textPaged, SendMode::One, Text},     {textPaged, SendMode::All, None},
+        {image, SendMode::One, None},         {image, SendMode::All, None},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;
@@ -44,7 +44,7 @@ TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
         } else if (c.expect == Bitmap) {
             CompileBitmapItem(expected, ts.store(), c.id, c.mode, reporter);
         }
-        EXPECT_EQ(stream, expected) << "program " << c.id << " mode " << c.mode;
+        EXPECT_EQ(stream, expected) << "program " << c.id << " mode " << int(c.mode);
         EXPECT_EQ(blocks, int(expected.size() / programframe::kBlockSize)) << "program " << c.id;
         EXPECT_EQ(blocks == 0, c.expect == None) << "program " << c.id;
     }

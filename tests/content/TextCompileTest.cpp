@@ -11,7 +11,7 @@ class TextCompile : public ::testing::Test {
 protected:
     QByteArray compile(qint64 id) {
         QByteArray out;
-        CompileTextItem(out, ts.store(), id, kCallerSingleSend, reporter);
+        CompileTextItem(out, ts.store(), id, SendMode::One, reporter);
         return out;
     }
     QByteArray textProgram(const QString& text) {
@@ -144,7 +144,7 @@ TEST_F(TextCompile, UnreadableContentIsAnEmptyText) {
 TEST_F(TextCompile, ItemsAppendOneBlockEach) {
     QByteArray out("prefix");
     for (int i = 0; i < 3; ++i) {
-        CompileTextItem(out, ts.store(), addTextItem(ts, card, i, textProgram(QStringLiteral("x"))), kCallerSendAll,
+        CompileTextItem(out, ts.store(), addTextItem(ts, card, i, textProgram(QStringLiteral("x"))), SendMode::All,
                         reporter);
     }
     EXPECT_EQ(out.size(), 6 + 3 * programframe::kBlockSize);

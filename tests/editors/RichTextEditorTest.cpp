@@ -57,7 +57,7 @@ struct Reporter : CompileReporter {
 QByteArray compile(Store& store, qint64 id) {
     QByteArray out;
     Reporter r;
-    CompileBitmapItem(out, store, id, kCallerSingleSend, r);
+    CompileBitmapItem(out, store, id, SendMode::One, r);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "link/CardLink.h"
 #include "sim/Pty.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         QString error;
         ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
         link = std::make_unique<CardLink>();
-        ASSERT_TRUE(link->openDevice(pty.slavePath, 115200, &error)) << error.toStdString();
+        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
         link->setSendOkText("sent");
         link->setSendFailText("failed");
         link->setResponseText2("answered");
@@ -140,7 +141,7 @@ TEST_F(SerialLinkTest, SendCommandWritesTheFrameAndTheMonitorLine) {
         link->setMonitorStarted(c.started);
         link->setMonitorHex(c.hexMode);
         QSignalSpy lines(link.get(), &CardLink::monitorLine);
-        link->SendCommand(hex("31"), 'K');
+        link->send(screenControlCommand(ScreenControl::On));
         EXPECT_EQ(hexText(readWire(13)), "51 58 00 0D 0B 00 00 00 4B 31 01 3D AA");
         if (c.line) {
             ASSERT_EQ(lines.count(), 1);
@@ -167,12 +168,12 @@ TEST_F(SerialLinkTest, SecondSenderLosesTheRace) {
             }
         });
         const int droppedBefore = link->droppedFrames();
-        std::thread a([&] { link->SendCommand(hex("31"), 'K'); });
+        std::thread a([&] { link->send(screenControlCommand(ScreenControl::On)); });
         inside.wait();
         if (secondOnUiThread) {
-            link->SendCommand(hex("32"), 'K');
+            link->send(screenControlCommand(ScreenControl::Off));
         } else {
-            std::thread b([&] { link->SendCommand(hex("32"), 'K'); });
+            std::thread b([&] { link->send(screenControlCommand(ScreenControl::Off)); });
             b.join();
         }
         release.count_down();
@@ -222,7 +223,7 @@ TEST_F(SerialLinkTest, WriteRawIgnoresTheBusyFlag) {
         inside.count_down();
         release.wait();
     });
-    std::thread a([&] { link->SendCommand(hex("31"), 'K'); });
+    std::thread a([&] { link->send(screenControlCommand(ScreenControl::On)); });
     inside.wait();
     QByteArray block = frame('A', QByteArray(21, '\0') + "AB");
     QByteArray slot = block;
@@ -360,6 +361,6 @@ TEST(SerialLinkPort, OpenByNumberThroughThePortNames) {
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(error.isEmpty());
     // Sending on a closed port loses the frame without harm.
-    link.SendCommand(hex("31"), 'K');
+    link.send(screenControlCommand(ScreenControl::On));
     sim::closePseudoTerminal(&pty);
 }

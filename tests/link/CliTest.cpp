@@ -1,26 +1,17 @@
-#include "tests/link/LinkTestSupport.h"
+// lumivex-cli frame and receive.
+
+#include "tests/support/Cli.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+using lumivex::test::runCli;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out;
-};
-
-CliRun cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QStringLiteral(LUMIVEX_CLI), args);
-    if (!p.waitForStarted(10000)) {
-        return {};
-    }
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(20000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+lumivex::test::CliResult cli(const QStringList& args, const QByteArray& input = {}) {
+    lumivex::test::CliOptions o;
+    o.input = input;
+    return runCli(args, o);
 }
 
 }  // namespace
@@ -44,9 +35,9 @@ TEST(LinkCli, Frame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const CliRun r = cli(c.args);
+        const auto r = cli(c.args);
         EXPECT_EQ(r.code, c.code);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(QString::fromUtf8(r.rawOut), c.out);
     }
 }
 
@@ -55,9 +46,9 @@ TEST(LinkCli, Receive) {
         "00 51 51 58 00 0D 0B 00 00 00 4B 31 01 3D AA\n"   // broken by the second 51
         "51 58 00 0E 0B 00 00 00 41\t00 07 01 0A AA 13\n"  // one answer, then noise
         "5158000D0B0000004B31013DAA\n";                    // pairs without blanks
-    const CliRun r = cli({"receive"}, input);
+    const auto r = cli({"receive"}, input);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(QString::fromUtf8(r.rawOut),
               "51 58 00 0E 0B 00 00 00 41 00 07 01 0A AA\n"
               "51 58 00 0D 0B 00 00 00 4B 31 01 3D AA\n");
 

@@ -1,6 +1,7 @@
 #include "link/LinkEvents.h"
 #include "link/Protocol.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@ namespace {
 class Recorder {
 public:
     explicit Recorder(LinkEvents& e) {
-        QObject::connect(&e, &LinkEvents::buttonAcknowledged, [this](AckButton b) {
-            const AckButtonName n = ackButtonName(b);
-            log << QStringLiteral("button %1.%2").arg(QString::fromUtf8(n.dialog), QString::fromUtf8(n.button));
+        QObject::connect(&e, &LinkEvents::answered, [this](char letter, char sub) {
+            log << QStringLiteral("answered %1%2").arg(QChar::fromLatin1(letter)).arg(sub ? QString(QChar::fromLatin1(sub)) : QString());
         });
         QObject::connect(&e, &LinkEvents::ackText, [this](const QString& t) { log << "ack text " + t; });
         QObject::connect(&e, &LinkEvents::ackNumberSet, [this](quint16 n) { log << QStringLiteral("ackNumber %1").arg(n); });
@@ -76,52 +76,52 @@ struct DispatchCase {
 // program does with it.
 TEST(DispatchResponse, EveryAnswerLetter) {
     const std::vector<DispatchCase> cases = {
-        {"A program block", 'A', hex("00 07"), {"ackNumber 7"}},
-        {"A ignores the high byte", 'A', hex("01 05"), {"ackNumber 5"}},
-        {"R chunk number", 'R', hex("00 01 02"), {"ackNumber 258"}},
-        {"s chunk number", 's', hex("00 00 05"), {"ackNumber 5"}},
-        {"r chunk size", 'r', hex("00 00 00 0C 00"), {"chunk size 3072"}},
-        {"r large", 'r', hex("00 01 02 03 04"), {"chunk size 16909060"}},
-        {"S firmware ready", 'S', hex("00"), {"firmware ready"}},
-        {"D delete", 'D', hex("00"), {"delete acked"}},
-        {"G screen parameters written", 'G', hex("00"), {"button Thardsetf.RzBitBtn7", "ack text OK!"}},
+        {"A program block", 'A', hex("00 07"), {"ackNumber 7", "answered A"}},
+        {"A ignores the high byte", 'A', hex("01 05"), {"ackNumber 5", "answered A"}},
+        {"R chunk number", 'R', hex("00 01 02"), {"ackNumber 258", "answered R"}},
+        {"s chunk number", 's', hex("00 00 05"), {"ackNumber 5", "answered s"}},
+        {"r chunk size", 'r', hex("00 00 00 0C 00"), {"chunk size 3072", "answered r"}},
+        {"r large", 'r', hex("00 01 02 03 04"), {"chunk size 16909060", "answered r"}},
+        {"S firmware ready", 'S', hex("00"), {"firmware ready", "answered S"}},
+        {"D delete", 'D', hex("00"), {"delete acked", "answered D"}},
+        {"G screen parameters written", 'G', hex("00"), {"ack text OK!", "answered G"}},
         {"g read back",
          'g',
          hex("00 08 04 31 31 30 61 31 0A 00 30 02 01 05"),
-         {"screen 64x32 color 1 reverse 1 oe 0 scan a/10 mirror 1 138 1 | 固件版本： 2.1.05",
-          "button Thardsetf.RzBitBtn9", "params read"}},
+         {"screen 64x32 color 1 reverse 1 oe 0 scan a/10 mirror 1 138 1 | 固件版本： 2.1.05", "answered g",
+          "params read"}},
         {"g scan q, 138 off",
          'g',
          hex("00 FE 40 30 30 31 71 30 0A 00 31 03 00 11"),
-         {"screen 2032x512 color 0 reverse 0 oe 1 scan q/25 mirror 0 138 0 | 固件版本： 3.0.17",
-          "button Thardsetf.RzBitBtn9", "params read"}},
+         {"screen 2032x512 color 0 reverse 0 oe 1 scan q/25 mirror 0 138 0 | 固件版本： 3.0.17", "answered g",
+          "params read"}},
         {"g unknown scan value", 'g', hex("00 02 02 35 30 30 70 30 0A 00 30 01 02 03"),
-         {"screen 16x16 color 5 reverse 0 oe 0 scan p/-1 mirror 0 138 1 | 固件版本： 1.2.03",
-          "button Thardsetf.RzBitBtn9", "params read"}},
-        {"K screen off", 'K', hex("00 32"), {"button Thardsetf.RzBitBtn5", "ack text OK!"}},
-        {"K screen on", 'K', hex("00 31"), {"button Thardsetf.RzBitBtn4", "ack text OK!"}},
-        {"K restart", 'K', hex("00 33"), {"button Thardsetf.重启", "ack text OK!"}},
-        {"K other status", 'K', hex("01 32"), {"ack text OK!"}},
-        {"K other sub-command", 'K', hex("00 39"), {"ack text OK!"}},
-        {"P all high", 'P', hex("00 31"), {"button Thardsetf.RzBitBtn17", "ack text OK!"}},
-        {"P all low", 'P', hex("00 32"), {"button Thardsetf.RzBitBtn18", "ack text OK!"}},
-        {"M speeds written", 'M', hex("00"), {"button Thardsetf.RzBitBtn20", "ack text OK!"}},
-        {"m speeds read", 'm', hex("00 01 02 1E 05 03"), {"speeds 1 2 30 5 3", "button Thardsetf.RzBitBtn19", "ack text OK!"}},
-        {"H clock set", 'H', hex("00"), {"button TTimeF.RzBitBtn3", "ack text OK!"}},
+         {"screen 16x16 color 5 reverse 0 oe 0 scan p/-1 mirror 0 138 1 | 固件版本： 1.2.03", "answered g",
+          "params read"}},
+        {"K screen off", 'K', hex("00 32"), {"ack text OK!", "answered K2"}},
+        {"K screen on", 'K', hex("00 31"), {"ack text OK!", "answered K1"}},
+        {"K restart", 'K', hex("00 33"), {"ack text OK!", "answered K3"}},
+        {"K other status", 'K', hex("01 32"), {"ack text OK!", "answered K"}},
+        {"K other sub-command", 'K', hex("00 39"), {"ack text OK!", "answered K"}},
+        {"P all high", 'P', hex("00 31"), {"ack text OK!", "answered P1"}},
+        {"P all low", 'P', hex("00 32"), {"ack text OK!", "answered P2"}},
+        {"M speeds written", 'M', hex("00"), {"ack text OK!", "answered M"}},
+        {"m speeds read", 'm', hex("00 01 02 1E 05 03"), {"speeds 1 2 30 5 3", "ack text OK!", "answered m"}},
+        {"H clock set", 'H', hex("00"), {"ack text OK!", "answered H"}},
         {"h clock read", 'h', hex("00 26 0C 0D 0E 05 09 00"),
-         {"clock Card time 2026-12-13  14:5:9 weekday 0", "button TTimeF.RzBitBtn2"}},
+         {"clock Card time 2026-12-13  14:5:9 weekday 0", "answered h"}},
         {"h English weekday", 'h', hex("00 10 01 02 03 04 05 03"),
-         {"clock Card time 2010-1-2  3:4:5 weekday Wed", "button TTimeF.RzBitBtn2"}, true},
+         {"clock Card time 2010-1-2  3:4:5 weekday Wed", "answered h"}, true},
         {"h English weekday without a name", 'h', hex("00 10 01 02 03 04 05 07"),
-         {"clock Card time 2010-1-2  3:4:5 weekday 7", "button TTimeF.RzBitBtn2"}, true},
-        {"I clock display", 'I', hex("00"), {"button TTimeF.RzBitBtn6", "ack text OK!"}},
-        {"U brightness written", 'U', hex("00"), {"button Tlightsetf.RzBitBtn22", "ack text OK!"}},
+         {"clock Card time 2010-1-2  3:4:5 weekday 7", "answered h"}, true},
+        {"I clock display", 'I', hex("00"), {"ack text OK!", "answered I"}},
+        {"U brightness written", 'U', hex("00"), {"ack text OK!", "answered U"}},
         {"u by period", 'u', hex("00 33 06 1E F8 16 00 14 FF FF FF FF FF FF"),
-         {"brightness mode 3 level 6 6:30=248 22:0=20 - -"}},
+         {"brightness mode 3 level 6 6:30=248 22:0=20 - -", "answered u"}},
         {"u fixed", 'u', hex("00 31 E8 00 00 00 00 00 00 00 00 00 00 00"),
-         {"brightness mode 1 level 232 232:0=0 0:0=0 0:0=0 0:0=0"}},
-        {"O power schedule", 'O', hex("00"), {"button Tautodownf.RzBitBtn13", "ack text OK!"}},
-        {"Q rate", 'Q', hex("00"), {"button Tcommuf.RzBitBtn3"}},
+         {"brightness mode 1 level 232 232:0=0 0:0=0 0:0=0 0:0=0", "answered u"}},
+        {"O power schedule", 'O', hex("00"), {"ack text OK!", "answered O"}},
+        {"Q rate", 'Q', hex("00"), {"answered Q"}},
         {"unknown letter", 'Z', hex("00 01 02"), {}},
         {"B has no answer", 'B', hex("00 01 02"), {}},
     };
@@ -155,8 +155,7 @@ TEST(DispatchResponse, SharedValues) {
     dispatch('S', "00");
     EXPECT_TRUE(e.firmwareReady.load());
     dispatch('D', "00");
-    EXPECT_TRUE(e.deleteAckedDelmsg.load());
-    EXPECT_TRUE(e.deleteAckedSetid.load());
+    EXPECT_TRUE(e.deleteAcked.load());
     dispatch('g', "00 08 04 30 30 31 30 30 0A 00 30 02 01 05");
     EXPECT_TRUE(e.paramsRead.load());
 }

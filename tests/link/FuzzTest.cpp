@@ -108,10 +108,8 @@ TEST(ReceivePathFuzz, RandomAndMutatedBytes) {
     qint64 dispatched = 0;
     qint64 validSent = 0;
     qint64 validAccepted = 0;
-    QObject::connect(&events, &LinkEvents::ackNumberSet, [&](quint16) { ++dispatched; });
-    QObject::connect(&events, &LinkEvents::buttonAcknowledged, [&](AckButton) { ++dispatched; });
-    QObject::connect(&events, &LinkEvents::brightnessRead, [&](const BrightnessReadBack&) { ++dispatched; });
-    QObject::connect(&events, &LinkEvents::fontChunkReplySet, [&](quint32) { ++dispatched; });
+    // Every answer the dispatcher acts on is reported once.
+    QObject::connect(&events, &LinkEvents::answered, [&](char, char) { ++dispatched; });
 
     qint64 fed = 0;
     while (fed < target) {

@@ -1,8 +1,10 @@
 #include "link/PortNames.h"
 #include "store/AppSettings.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace lumivex;
@@ -64,13 +66,42 @@ TEST(PortNames, FromTheSettingsFile) {
     QTemporaryDir dir;
     AppSettings settings(dir.path());
     settings.setPortDevice(9, "/dev/pts/42");
-    const PortNames names = PortNames::fromSettings(settings);
+    const PortNames names = PortNames::withInstalledPorts(settings.portMap());
     EXPECT_EQ(names.deviceFor(9), "/dev/pts/42");
     EXPECT_EQ(names.comFor("/dev/pts/42"), 9);
 }
 #endif
 
-TEST(PortNames, InstalledDevicesInAStableOrder) {
-    const QStringList a = installedSerialDevices();
-    EXPECT_EQ(a, installedSerialDevices());
+// A number of the map may stand for a serial device server; it is offered
+// with the installed ports and opened over TCP.
+TEST(PortNames, NetworkEndpointsInTheMap) {
+    PortNames names({{2, "tcp://10.0.0.7:4001"}}, {});
+    EXPECT_EQ(names.deviceFor(2), "tcp://10.0.0.7:4001");
+    EXPECT_EQ(names.installedPortNames(), QStringList{"COM2 (tcp://10.0.0.7:4001)"});
+    EXPECT_EQ(portNumberFromName(names.installedPortNames().first()), 2);
+    const auto e = names.endpointFor(2);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->isTcp());
+    EXPECT_EQ(e->host, "10.0.0.7");
+    EXPECT_EQ(e->port, 4001);
+    EXPECT_FALSE(names.endpointFor(5));
+
+    // Binding a number to an endpoint moves the endpoint there.
+    names.bind(4, "tcp://10.0.0.7:4001");
+    EXPECT_EQ(names.comFor("tcp://10.0.0.7:4001"), 4);
+    EXPECT_TRUE(names.deviceFor(2).isEmpty() || names.deviceFor(2).startsWith("COM"));
+}
+
+// The installed ports come in natural order whatever order the system (here
+// the test's stand-in for it) reports them in, without duplicates.
+TEST(PortNames, InstalledDevicesInNaturalOrder) {
+    const QByteArray saved = qgetenv("LUMIVEX_INSTALLED_PORTS");
+    const QString sep = QString(QDir::listSeparator());
+    qputenv("LUMIVEX_INSTALLED_PORTS",
+            QStringList{"/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS2", "/dev/ttyACM1"}.join(sep).toUtf8());
+    EXPECT_EQ(installedSerialDevices(), (QStringList{"/dev/ttyACM1", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"}));
+    qputenv("LUMIVEX_INSTALLED_PORTS", "");
+    EXPECT_TRUE(installedSerialDevices().isEmpty());
+    qputenv("LUMIVEX_INSTALLED_PORTS", saved);
+    EXPECT_EQ(sortedPortDevices({"COM10", "COM2", "COM1"}), (QStringList{"COM1", "COM2", "COM10"}));
 }

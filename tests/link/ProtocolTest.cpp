@@ -1,5 +1,6 @@
 #include "link/Protocol.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST(TransferBlock, StreamOfSlots) {
     EXPECT_TRUE(blockFrame(bad).isEmpty());
 }
 
-TEST(CommandTable, LettersAndRates) {
+TEST(CommandTable, Letters) {
     const char letters[] = "ABDGgHhIKMmOPQRrSsUu";
     EXPECT_EQ(commandTable().size(), sizeof letters - 1);
     for (const char* l = letters; *l; ++l) {
@@ -210,16 +211,4 @@ TEST(CommandTable, LettersAndRates) {
     EXPECT_EQ(findCommand('Z'), nullptr);
     EXPECT_EQ(findCommand('G')->dataLength, 10);
     EXPECT_EQ(findCommand('I')->dataLength, 13);
-
-    EXPECT_EQ(scanModeIndexForValue('a'), 10);
-    EXPECT_EQ(scanModeIndexForValue('q'), 25);
-    EXPECT_EQ(scanModeIndexForValue('p'), -1);
-
-    const std::vector<std::pair<char, int32_t>> rates = {
-        {'7', 115200}, {'6', 57600}, {'5', 38400}, {'4', 19200}, {'3', 9600}, {'1', 2400}, {'2', 4800}};
-    for (const auto& [value, baud] : rates) {
-        EXPECT_EQ(baudForRateValue(value), baud);
-        EXPECT_EQ(rateValueForBaud(baud), value);
-    }
-    EXPECT_EQ(baudForRateValue('9'), 115200);
 }

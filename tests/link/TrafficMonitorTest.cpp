@@ -1,6 +1,7 @@
 #include "link/CardLink.h"
 #include "link/TrafficMonitor.h"
-#include "tests/link/LinkTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ TEST(TrafficMonitor, LogsSentFramesWhileStarted) {
     EXPECT_TRUE(hexBox->isChecked());
 
     // Not started: nothing is logged.
-    link.SendCommand(hex("31"), 'K');
+    link.send(screenControlCommand(ScreenControl::On));
     QCoreApplication::processEvents();
     EXPECT_TRUE(output->toPlainText().isEmpty());
 
     started->setChecked(true);
-    link.SendCommand(hex("31"), 'K');
+    link.send(screenControlCommand(ScreenControl::On));
     // A worker's frame reaches the memo through the UI thread.
-    std::thread worker([&] { link.SendCommand(hex("32"), 'K'); });
+    std::thread worker([&] { link.send(screenControlCommand(ScreenControl::Off)); });
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(output->toPlainText(),

@@ -1,5 +1,6 @@
 #include "sim/CardModel.h"
-#include "tests/sim/SimTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,41 @@ namespace {
 
 struct Step {
     const char* name;
-    char letter;
-    QByteArray data;
+    CardCommand command;
     const char* answer;  // "L: hex" or nullptr for no answer
 };
+
+ScreenParameters wideTwoColour() {
+    ScreenParameters p;
+    p.width = 2032;
+    p.height = 512;
+    p.colorIndex = 1;
+    p.scanValue = 'a';
+    return p;
+}
+
+BrightnessSchedule twoPeriods() {
+    BrightnessSchedule b;
+    b.mode = BrightnessSchedule::Mode::ByPeriod;
+    b.periods = {{{}, {true, 6, 30, 248}, {}, {true, 22, 0, 20}}};
+    return b;
+}
+
+PowerSchedule morning() {
+    PowerSchedule p;
+    p.automatic = true;
+    p.groups[0] = {true, 8, 0, 12, 0};
+    return p;
+}
+
+// A card screen of `w` x `h` single-coloured or two-coloured pixels.
+ScreenParameters screen(int w, int h, bool dual) {
+    ScreenParameters p;
+    p.width = w;
+    p.height = h;
+    p.colorIndex = dual ? 1 : 0;
+    return p;
+}
 
 QString describe(const std::optional<CardModel::Answer>& a) {
     if (!a) {
@@ -38,33 +70,37 @@ QString describe(const std::optional<CardModel::Answer>& a) {
 
 // One card, commands in order, each with the answer the card gives.
 TEST(CardModel, AnswersEveryCommand) {
+    TimeDisplaySettings oneLine;
+    oneLine.format = '1';
+    oneLine.entry = '0';
+    oneLine.exit = '1';
     const std::vector<Step> steps = {
-        {"read screen parameters", 'g', hex("FF"), "g: 00 08 04 30 30 31 30 30 0A 00 30 02 01 05"},
-        {"write screen parameters", 'G', hex("FE 40 31 30 31 61 30 0A 00 30"), "G: 00"},
-        {"read them back", 'g', hex("FF"), "g: 00 FE 40 31 30 31 61 30 0A 00 30 02 01 05"},
-        {"too short to be screen parameters", 'G', hex("01 02 03"), nullptr},
-        {"screen off", 'K', hex("32"), "K: 00 32"},
-        {"restart", 'K', hex("33"), "K: 00 33"},
-        {"outputs high", 'P', hex("31"), "P: 00 31"},
-        {"speeds", 'M', hex("05 06 07 08 09 00 00 00 00 00"), "M: 00"},
-        {"speeds back", 'm', hex("32"), "m: 00 05 06 07 08 09 00 00 00 00 00"},
-        {"brightness", 'U', hex("33 06 1E F8 16 00 14 FF FF FF FF FF FF"), "U: 00"},
-        {"brightness back", 'u', hex("FF"), "u: 00 33 06 1E F8 16 00 14 FF FF FF FF FF FF"},
-        {"power schedule", 'O', hex("31 08 00 0C 00 00 00 00 00"), "O: 00"},
-        {"clock display", 'I', hex("31 30 31 31 31 35 33 31 30 00 00 00 00"), "I: 00"},
-        {"chunk size", 'r', hex("00"), "r: 00 00 00 0C 00"},
-        {"firmware upgrade", 'S', hex("FF"), "S: 00"},
-        {"rate", 'Q', hex("35"), "Q: 00"},
-        {"program block", 'A', programData(7, false, "AB"), "A: 00 07"},
-        {"program block without its header", 'A', hex("01 01 07"), nullptr},
-        {"delete", 'D', hex("00 FF"), "D: 00"},
-        {"alarm text has no answer", 'B', hex("05 05 01 01 01 01 01 01 01 01 01 01") + gbk("报警"), nullptr},
-        {"unknown letter", 'Z', hex("00"), nullptr},
+        {"read screen parameters", readScreenParametersCommand(), "g: 00 08 04 30 30 31 30 30 0A 00 30 02 01 05"},
+        {"write screen parameters", screenParametersCommand(wideTwoColour()), "G: 00"},
+        {"read them back", readScreenParametersCommand(), "g: 00 FE 40 31 30 31 61 30 0A 00 30 02 01 05"},
+        {"too short to be screen parameters", {'G', hex("01 02 03")}, nullptr},
+        {"screen off", screenControlCommand(ScreenControl::Off), "K: 00 32"},
+        {"restart", screenControlCommand(ScreenControl::Restart), "K: 00 33"},
+        {"outputs high", outputTestCommand(OutputTest::AllHigh), "P: 00 31"},
+        {"speeds", speedLevelsCommand(SpeedLevels{{5, 6, 7, 8, 9}}), "M: 00"},
+        {"speeds back", readSpeedLevelsCommand(), "m: 00 05 06 07 08 09 00 00 00 00 00"},
+        {"brightness", brightnessCommand(twoPeriods()), "U: 00"},
+        {"brightness back", readBrightnessCommand(), "u: 00 33 06 1E F8 16 00 14 FF FF FF FF FF FF"},
+        {"power schedule", *powerScheduleCommand(morning()), "O: 00"},
+        {"clock display", timeDisplayCommand(oneLine), "I: 00"},
+        {"chunk size", fontChunkSizeRequestCommand(), "r: 00 00 00 0C 00"},
+        {"firmware upgrade", firmwareUpgradeCommand(), "S: 00"},
+        {"rate", rateCommand('5'), "Q: 00"},
+        {"program block", {'A', programData(7, false, "AB")}, "A: 00 07"},
+        {"program block without its header", {'A', hex("01 01 07")}, nullptr},
+        {"delete", deleteAllProgramsCommand(), "D: 00"},
+        {"alarm text has no answer", alarmTextCommand({5, 5, QStringLiteral("报警")}), nullptr},
+        {"unknown letter", {'Z', hex("00")}, nullptr},
     };
     CardModel card;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        const auto a = card.handle(s.letter, s.data);
+        const auto a = card.handle(s.command.letter, s.command.data);
         EXPECT_EQ(describe(a), s.answer ? QString::fromLatin1(s.answer) : QString("none"));
         // A frame without data cannot be received, so no answer is empty.
         if (a) {
@@ -84,7 +120,7 @@ TEST(CardModel, RateChangeTakesEffectAfterTheAnswer) {
     const std::vector<std::pair<char, int32_t>> rates = {{'3', 9600}, {'5', 38400}, {'7', 115200}, {'1', 2400}};
     for (const auto& [value, baud] : rates) {
         CardModel card;
-        const auto a = card.handle('Q', QByteArray(1, value));
+        const auto a = card.handle('Q', rateCommand(value).data);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->switchBaudAfter, baud);
         EXPECT_EQ(card.baud(), 115200);  // the server switches once the answer is out
@@ -94,8 +130,9 @@ TEST(CardModel, RateChangeTakesEffectAfterTheAnswer) {
 TEST(CardModel, ClockSetAndRead) {
     CardModel card;
     // 2026-12-13 14:05:09, a Sunday (1 in the command, 0 in the answer).
-    ASSERT_TRUE(card.handle('H', hex("1A 0C 0D 0E 05 09 01 01")));
-    const auto a = card.handle('h', hex("FF"));
+    const CardCommand set = clockCommand(ClockSetting::fromDateTime(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9))));
+    ASSERT_TRUE(card.handle(set.letter, set.data));
+    const auto a = card.handle('h', readClockCommand().data);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->data.size(), 8);
     EXPECT_EQ(hexText(a->data.left(5)), "00 26 0C 0D 0E");
@@ -114,13 +151,14 @@ TEST(CardModel, ProgramsByNumberAndDeletion) {
     card.handle('A', programData(4, false, "again"));
     EXPECT_EQ(card.programs().at(4).content, "again");
 
-    card.handle('D', hex("04 05"));
+    auto handle = [&](const CardCommand& c) { return card.handle(c.letter, c.data); };
+    handle(deleteProgramsCommand(4, 5));
     EXPECT_EQ(card.programs().size(), 2u);
     EXPECT_TRUE(card.programs().count(3));
     EXPECT_TRUE(card.programs().count(200));
-    card.handle('D', hex("05 03"));  // first above last deletes nothing
+    handle(deleteProgramsCommand(5, 3));  // first above last deletes nothing
     EXPECT_EQ(card.programs().size(), 2u);
-    card.handle('D', hex("00 FF"));
+    handle(deleteAllProgramsCommand());
     EXPECT_TRUE(card.programs().empty());
 }
 
@@ -130,18 +168,7 @@ TEST(CardModel, ChunkedUploads) {
     card.setStateDir(dir.path());
 
     auto chunk = [](const QByteArray& file, int chunkSize, int number) {
-        const int count = int((file.size() + chunkSize - 1) / chunkSize);
-        QByteArray d(9, '\0');
-        const uint32_t size = uint32_t(file.size());
-        d[1] = char(size >> 24);
-        d[2] = char(size >> 16);
-        d[3] = char(size >> 8);
-        d[4] = char(size);
-        d[5] = char(count >> 8);
-        d[6] = char(count);
-        d[7] = char(number >> 8);
-        d[8] = char(number);
-        return d + file.mid(qsizetype(number - 1) * chunkSize, chunkSize);
+        return uploadChunk(file, chunkSize, number).encode();
     };
     QByteArray font(10000, '\0');
     for (int i = 0; i < font.size(); ++i) {
@@ -166,7 +193,7 @@ TEST(CardModel, ChunkedUploads) {
     EXPECT_FALSE(card.handle('R', bad));
 
     const QByteArray firmware(5000, '\x42');
-    ASSERT_TRUE(card.handle('S', hex("FF")));
+    ASSERT_TRUE(card.handle('S', firmwareUpgradeCommand().data));
     ASSERT_TRUE(card.handle('s', chunk(firmware, 3072, 1)));
     EXPECT_FALSE(card.firmwareImage().complete());
     ASSERT_TRUE(card.handle('s', chunk(firmware, 3072, 2)));
@@ -190,11 +217,11 @@ TEST(CardModel, StateFolderShowsWhatTheCardShows) {
     const QByteArray red = plane(16, 8, {{0, 0}, {15, 7}});
     const QByteArray green = plane(16, 8, {{0, 0}, {1, 0}});
     const std::vector<PixelCase> cases = {
-        {"single colour", hex("02 01 30 30 31 30 30 0A 00 30"), red,
+        {"single colour", screen(16, 8, false).encode(), red,
          {{0, 0, qRgb(255, 0, 0)}, {1, 0, qRgb(0, 0, 0)}, {15, 7, qRgb(255, 0, 0)}, {8, 3, qRgb(0, 0, 0)}}},
-        {"two colours", hex("02 01 31 30 31 30 30 0A 00 30"), red + green,
+        {"two colours", screen(16, 8, true).encode(), red + green,
          {{0, 0, qRgb(255, 255, 0)}, {1, 0, qRgb(0, 255, 0)}, {15, 7, qRgb(255, 0, 0)}, {2, 0, qRgb(0, 0, 0)}}},
-        {"leftmost pixel is bit 7", hex("02 01 30 30 31 30 30 0A 00 30"), hex("7F FF") + QByteArray(14, char(0xFF)),
+        {"leftmost pixel is bit 7", screen(16, 8, false).encode(), hex("7F FF") + QByteArray(14, char(0xFF)),
          {{0, 0, qRgb(255, 0, 0)}, {7, 0, qRgb(0, 0, 0)}}},
     };
     for (const PixelCase& c : cases) {
@@ -220,7 +247,7 @@ TEST(CardModel, StateFolderShowsWhatTheCardShows) {
     EXPECT_FALSE(QFile::exists(dir.filePath("program-012.png")));
     EXPECT_TRUE(QFile::exists(dir.filePath("program-012.txt")));
 
-    ASSERT_TRUE(card.handle('D', hex("0C 0D")));
+    ASSERT_TRUE(card.handle('D', deleteProgramsCommand(12, 13).data));
     EXPECT_FALSE(QFile::exists(dir.filePath("program-012.txt")));
     EXPECT_FALSE(QFile::exists(dir.filePath("program-013.txt")));
 

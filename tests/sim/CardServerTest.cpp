@@ -1,5 +1,6 @@
 #include "sim/CardServer.h"
-#include "tests/sim/SimTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ using namespace lumivex;
 using namespace lumivex::sim;
 using lumivex::test::hex;
 using lumivex::test::hexText;
+using lumivex::test::frame;
+using lumivex::test::framesIn;
 using lumivex::test::programData;
 
 namespace {
@@ -33,19 +36,6 @@ protected:
     }
 };
 
-std::vector<QByteArray> framesIn(const QByteArray& bytes) {
-    FrameReceiver r;
-    std::vector<QByteArray> out;
-    for (char c : bytes) {
-        r.FeedByte(uint8_t(c));
-        if (r.frameReady) {
-            out.emplace_back(reinterpret_cast<const char*>(r.buffer.data()), r.length);
-            r.frameReady = false;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(CardServer, AnswersFramesFedInAnyPieces) {
@@ -53,7 +43,7 @@ TEST(CardServer, AnswersFramesFedInAnyPieces) {
     CardModel card;
     CardServer server(&io, &card, {});
     const QByteArray block = EncodeFrame(programData(9, false, QByteArray(16000, 'a')), 'A');
-    const QByteArray input = EncodeFrame(hex("31"), 'K') + hex("00 13 58") + block + EncodeFrame(hex("FF"), 'g');
+    const QByteArray input = frame(screenControlCommand(ScreenControl::On)) + hex("00 13 58") + block + frame(readScreenParametersCommand());
     for (char c : input) {
         server.receive(QByteArrayView(&c, 1));
     }
@@ -75,9 +65,9 @@ TEST(CardServer, DroppedAcknowledgementsAndSilentLetters) {
     for (int n = 1; n <= 3; ++n) {
         server.receive(EncodeFrame(programData(n, false, "x"), 'A'));
     }
-    server.receive(EncodeFrame(hex("32"), 'K'));
-    server.receive(EncodeFrame(hex("FF"), 'h'));
-    server.receive(EncodeFrame(hex("FF"), 'g'));
+    server.receive(frame(screenControlCommand(ScreenControl::Off)));
+    server.receive(frame(readClockCommand()));
+    server.receive(frame(readScreenParametersCommand()));
     const auto frames = framesIn(io.written);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0], EncodeFrame(hex("00 01"), 'A'));
@@ -97,7 +87,7 @@ TEST(CardServer, LogsEveryReceivedFrame) {
     {
         CardServer server(&io, &card, options);
         ASSERT_TRUE(server.logOk());
-        server.receive(EncodeFrame(hex("31"), 'K') + hex("FF 00") + EncodeFrame(hex("01 02"), 'Z'));
+        server.receive(frame(screenControlCommand(ScreenControl::On)) + hex("FF 00") + EncodeFrame(hex("01 02"), 'Z'));
     }
     QFile f(options.logPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -126,7 +116,7 @@ TEST(CardServer, DelayedAndWireTimedAnswersKeepTheirOrder) {
         options.ackDelayMs = c.ackDelay;
         CardServer server(&io, &card, options);
         QSignalSpy sent(&server, &CardServer::answerSent);
-        server.receive(EncodeFrame(hex("31"), 'K') + EncodeFrame(hex("FF"), 'g') + EncodeFrame(hex("34"), 'Q'));
+        server.receive(frame(screenControlCommand(ScreenControl::On)) + frame(readScreenParametersCommand()) + frame(rateCommand('4')));
         // Nothing goes out before its time.
         EXPECT_TRUE(io.written.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return sent.count() == 3; }, 5000));
@@ -149,7 +139,7 @@ TEST(CardServer, RateSwitcherRunsAfterTheAnswer) {
         rate = r;
         writtenAtSwitch = io.written.size();
     });
-    server.receive(EncodeFrame(hex("33"), 'Q'));
+    server.receive(frame(rateCommand('3')));
     EXPECT_EQ(rate, 9600);
     EXPECT_EQ(writtenAtSwitch, 13);
 }

@@ -1,11 +1,13 @@
-// The program's link against the virtual card program on a pseudo-terminal:
-// commands go out through the transport and QSerialPort, the card answers,
-// and the answers come back through the receive path and the dispatcher.
+// The program's link against the virtual card program, on a pseudo-terminal
+// and on TCP: commands go out through the transport, the card answers, and
+// the answers come back through the receive path and the dispatcher.
 
 #include "link/CardLink.h"
 #include "sim/Pty.h"
 #include "store/AppSettings.h"
-#include "tests/sim/SimTestSupport.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Hex.h"
+#include "tests/support/VirtualCard.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,23 +34,22 @@ namespace {
 
 constexpr int kCom = 3;
 
-class EndToEnd : public ::testing::Test {
+// The card on a pseudo-terminal (a serial line) or on TCP (behind a serial
+// device server): the program must see no difference.
+enum class Wire { Pty, Tcp };
+
+class EndToEnd : public ::testing::TestWithParam<Wire> {
 protected:
     // Starts the card with the extra options and opens COM3 on it through
     // the settings file's port map.
     void start(const QStringList& extra = {}) {
         ASSERT_TRUE(dir.isValid());
-        QStringList args{"--pty", "--log", dir.filePath("frames.log"), "--state-dir", dir.filePath("card")};
-        args += extra;
-        card.start(QStringLiteral(LUMIVEX_CARDSIM), args);
-        ASSERT_TRUE(card.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card.canReadLine(); }, 10000)) << "no device path from the card";
-        const QString device = QString::fromUtf8(card.readLine()).trimmed();
-        ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
+        const QString endpoint = GetParam() == Wire::Tcp ? card.startTcp(extra) : card.start(extra);
+        ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
 
         AppSettings settings(dir.path());
-        settings.setPortDevice(kCom, device);
-        link.setPortNames(PortNames::fromSettings(settings));
+        settings.setPortDevice(kCom, endpoint);
+        link.setPortNames(PortNames::withInstalledPorts(settings.portMap()));
         link.setSendOkText("sent");
         link.setSendFailText("failed");
         link.setResponseText1("Card clock");
@@ -55,57 +57,72 @@ protected:
         link.setResponseText3("day");
         QString error;
         ASSERT_TRUE(link.open(kCom, 115200, &error)) << error.toStdString();
+        EXPECT_EQ(link.isNetwork(), GetParam() == Wire::Tcp);
     }
 
     void TearDown() override {
         link.close();
-        if (card.state() != QProcess::NotRunning) {
-            card.terminate();
-            if (!card.waitForFinished(5000)) {
-                card.kill();
-                card.waitForFinished(5000);
-            }
-        }
+        card.stop();
     }
 
     // Sends one command and waits until `answered` holds.
     template <typename Pred>
-    bool command(char letter, const QByteArray& data, Pred answered) {
-        link.SendCommand(data, letter);
+    bool command(const CardCommand& c, Pred answered) {
+        link.send(c);
         return QTest::qWaitFor(answered, 5000);
     }
 
     QTemporaryDir dir;
-    QProcess card;
+    test::VirtualCard card;
     CardLink link;
 };
 
+std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
+
 }  // namespace
 
-TEST_F(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
+INSTANTIATE_TEST_SUITE_P(Wires, EndToEnd, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+
+TEST_P(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     ASSERT_NO_FATAL_FAILURE(start());
     LinkEvents& e = link.events();
-    QSignalSpy buttons(&e, &LinkEvents::buttonAcknowledged);
+    ScreenParameters wideTwoColour;
+    wideTwoColour.width = 2032;
+    wideTwoColour.height = 512;
+    wideTwoColour.colorIndex = 1;
+    wideTwoColour.scanValue = 'a';
+    BrightnessSchedule byPeriod;
+    byPeriod.mode = BrightnessSchedule::Mode::ByPeriod;
+    byPeriod.periods = {{{true, 22, 0, 20}, {}, {true, 6, 30, 248}, {}}};
+    PowerSchedule morning;
+    morning.automatic = true;
+    morning.groups[0] = {true, 8, 0, 12, 0};
+    QSignalSpy answers(&e, &LinkEvents::answered);
     QSignalSpy results(&link, &CardLink::resultTextChanged);
     QSignalSpy params(&e, &LinkEvents::screenParamsRead);
     QSignalSpy clock(&e, &LinkEvents::clockRead);
     QSignalSpy echo(&link, &CardLink::echoChanged);
 
-    auto lastButton = [&] { return buttons.isEmpty() ? -1 : int(buttons.last().at(0).value<AckButton>()); };
+    // The last answer as its letter and sub-command ("K2").
+    auto last = [&] {
+        if (answers.isEmpty()) return QString();
+        const char sub = answers.last().at(1).value<char>();
+        return QString(QChar::fromLatin1(answers.last().at(0).value<char>())) + (sub ? QString(QChar::fromLatin1(sub)) : QString());
+    };
 
     // Port detection's probe: the answer sets paramsRead.
     e.paramsRead = false;
-    ASSERT_TRUE(command('g', hex("FF"), [&] { return e.paramsRead.load(); }));
+    ASSERT_TRUE(command(readScreenParametersCommand(), [&] { return e.paramsRead.load(); }));
     ASSERT_EQ(params.count(), 1);
     EXPECT_EQ(params.last().at(0).value<ScreenParamsReadBack>().width, 64);
     EXPECT_FALSE(echo.isEmpty());
 
-    ASSERT_TRUE(command('G', hex("FE 40 31 30 31 61 30 0A 00 30"),
-                        [&] { return lastButton() == int(AckButton::HardwareSend); }));
+    ASSERT_TRUE(command(screenParametersCommand(wideTwoColour),
+                        [&] { return last() == "G"; }));
     EXPECT_EQ(results.last().at(0).toString(), "answered");
 
     e.paramsRead = false;
-    ASSERT_TRUE(command('g', hex("FF"), [&] { return e.paramsRead.load(); }));
+    ASSERT_TRUE(command(readScreenParametersCommand(), [&] { return e.paramsRead.load(); }));
     const auto p = params.last().at(0).value<ScreenParamsReadBack>();
     EXPECT_EQ(p.width, 2032);
     EXPECT_EQ(p.height, 512);
@@ -114,42 +131,42 @@ TEST_F(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     EXPECT_TRUE(p.use138);
     EXPECT_EQ(p.firmwareText(), QStringLiteral("固件版本： 2.1.05"));
 
-    ASSERT_TRUE(command('K', hex("32"), [&] { return lastButton() == int(AckButton::ScreenOff); }));
-    ASSERT_TRUE(command('P', hex("32"), [&] { return lastButton() == int(AckButton::OutputLow); }));
-    ASSERT_TRUE(command('M', hex("01 02 03 04 05 00 00 00 00 00"),
-                        [&] { return lastButton() == int(AckButton::SpeedSend); }));
+    ASSERT_TRUE(command(screenControlCommand(ScreenControl::Off), [&] { return last() == "K2"; }));
+    ASSERT_TRUE(command(outputTestCommand(OutputTest::AllLow), [&] { return last() == "P2"; }));
+    ASSERT_TRUE(command(speedLevelsCommand(SpeedLevels{{1, 2, 3, 4, 5}}),
+                        [&] { return last() == "M"; }));
     QSignalSpy speeds(&e, &LinkEvents::speedLevelsRead);
-    ASSERT_TRUE(command('m', hex("32"), [&] { return speeds.count() == 1; }));
+    ASSERT_TRUE(command(readSpeedLevelsCommand(), [&] { return speeds.count() == 1; }));
     EXPECT_EQ(speeds.last().at(0).value<SpeedLevels>().levels, (std::array<int, 5>{1, 2, 3, 4, 5}));
 
-    ASSERT_TRUE(command('H', hex("1A 0C 0D 0E 05 09 01 01"), [&] { return lastButton() == int(AckButton::ClockSend); }));
-    ASSERT_TRUE(command('h', hex("FF"), [&] { return clock.count() == 1; }));
+    ASSERT_TRUE(command(clockCommand(ClockSetting::fromDateTime(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)))), [&] { return last() == "H"; }));
+    ASSERT_TRUE(command(readClockCommand(), [&] { return clock.count() == 1; }));
     EXPECT_TRUE(clock.last().at(1).toString().startsWith("Card clock 2026-12-13  14:5:")) << clock.last().at(1).toString().toStdString();
-    ASSERT_TRUE(command('I', hex("32 30 31 31 31 35 33 31 30 00 00 00 00"),
-                        [&] { return lastButton() == int(AckButton::ClockDisplaySend); }));
+    ASSERT_TRUE(command(timeDisplayCommand(TimeDisplaySettings{}),
+                        [&] { return last() == "I"; }));
 
-    ASSERT_TRUE(command('U', hex("33 06 1E F8 16 00 14 FF FF FF FF FF FF"),
-                        [&] { return lastButton() == int(AckButton::BrightnessSend); }));
+    ASSERT_TRUE(command(brightnessCommand(byPeriod),
+                        [&] { return last() == "U"; }));
     QSignalSpy brightness(&e, &LinkEvents::brightnessRead);
-    ASSERT_TRUE(command('u', hex("FF"), [&] { return brightness.count() == 1; }));
+    ASSERT_TRUE(command(readBrightnessCommand(), [&] { return brightness.count() == 1; }));
     const auto b = brightness.last().at(0).value<BrightnessReadBack>();
     EXPECT_EQ(b.mode, '3');
     EXPECT_EQ(b.periods[0].hour, 6);
     EXPECT_EQ(b.periods[0].minute, 30);
     EXPECT_EQ(b.periods[0].level, 248);
     EXPECT_FALSE(b.periods[2].used);
-    ASSERT_TRUE(command('O', hex("31 08 00 0C 00 00 00 00 00"), [&] { return lastButton() == int(AckButton::PowerSend); }));
+    ASSERT_TRUE(command(*powerScheduleCommand(morning), [&] { return last() == "O"; }));
 
     e.fontChunkReply = 0;
-    ASSERT_TRUE(command('r', hex("00"), [&] { return e.fontChunkReply.load() == 3072; }));
+    ASSERT_TRUE(command(fontChunkSizeRequestCommand(), [&] { return e.fontChunkReply.load() == 3072; }));
     e.firmwareReady = false;
-    ASSERT_TRUE(command('S', hex("FF"), [&] { return e.firmwareReady.load(); }));
-    e.deleteAckedDelmsg = false;
-    ASSERT_TRUE(command('D', hex("00 FF"), [&] { return e.deleteAckedDelmsg.load(); }));
-    ASSERT_TRUE(command('Q', hex("37"), [&] { return lastButton() == int(AckButton::RateSend); }));
+    ASSERT_TRUE(command(firmwareUpgradeCommand(), [&] { return e.firmwareReady.load(); }));
+    e.deleteAcked = false;
+    ASSERT_TRUE(command(deleteAllProgramsCommand(), [&] { return e.deleteAcked.load(); }));
+    ASSERT_TRUE(command(rateCommand('7'), [&] { return last() == "Q"; }));
 
     // Every command reached the card as a whole frame.
-    QFile log(dir.filePath("frames.log"));
+    QFile log(card.logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count('\n'), 17);
 }
@@ -157,7 +174,7 @@ TEST_F(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
 // A program transfer as the transfer worker runs it: blocks written from a
 // worker thread, each acknowledgement polled from the shared value. The card
 // loses the acknowledgement of the third block.
-TEST_F(EndToEnd, ProgramTransferFromAWorkerThread) {
+TEST_P(EndToEnd, ProgramTransferFromAWorkerThread) {
     ASSERT_NO_FATAL_FAILURE(start({"--drop-ack", "3", "--width", "16", "--height", "16"}));
 
     QByteArray stream;
@@ -202,7 +219,7 @@ TEST_F(EndToEnd, ProgramTransferFromAWorkerThread) {
 
     // What the card now shows: two pictures and the third block's text (the
     // card stored it; only its acknowledgement was lost). Block four never went.
-    const QString folder = dir.filePath("card");
+    const QString folder = card.stateDir();
     QImage first(folder + "/program-010.png");
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), QSize(16, 16));
@@ -218,9 +235,9 @@ TEST_F(EndToEnd, ProgramTransferFromAWorkerThread) {
     EXPECT_FALSE(QFile::exists(folder + "/program-013.txt"));
 
     // Deleting on the card removes what it shows.
-    link.events().deleteAckedSetid = false;
-    link.SendCommand(hex("0A 0B"), 'D');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.events().deleteAckedSetid.load(); }, 5000));
+    link.events().deleteAcked = false;
+    link.send(deleteProgramsCommand(10, 11));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.events().deleteAcked.load(); }, 5000));
     EXPECT_FALSE(QFile::exists(folder + "/program-010.png"));
     EXPECT_FALSE(QFile::exists(folder + "/program-011.png"));
     EXPECT_TRUE(QFile::exists(folder + "/program-012.txt"));
@@ -229,14 +246,15 @@ TEST_F(EndToEnd, ProgramTransferFromAWorkerThread) {
 // A card that answers late, over an emulated slow line, and never answers
 // some letters: answers still come in order, and the silent letter changes
 // nothing.
-TEST_F(EndToEnd, SlowLineAndSilentLetters) {
+TEST_P(EndToEnd, SlowLineAndSilentLetters) {
     ASSERT_NO_FATAL_FAILURE(start({"--line-rate", "9600", "--ack-delay", "20", "--silent", "g"}));
     LinkEvents& e = link.events();
-    QSignalSpy buttons(&e, &LinkEvents::buttonAcknowledged);
+    QSignalSpy answers(&e, &LinkEvents::answered);
     e.paramsRead = false;
-    link.SendCommand(hex("FF"), 'g');
-    ASSERT_TRUE(command('K', hex("31"), [&] { return buttons.count() == 1; }));
-    EXPECT_EQ(buttons.last().at(0).value<AckButton>(), AckButton::ScreenOn);
+    link.send(readScreenParametersCommand());
+    ASSERT_TRUE(command(screenControlCommand(ScreenControl::On), [&] { return answers.count() == 1; }));
+    EXPECT_EQ(answers.last().at(0).value<char>(), 'K');
+    EXPECT_EQ(answers.last().at(1).value<char>(), '1');
     // The card answers in order, so an answer to 'g' would have come first.
     EXPECT_FALSE(e.paramsRead.load());
 
@@ -254,7 +272,7 @@ TEST(CardSimProgram, ServesOnAnExistingDevice) {
     QString error;
     ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
     QProcess card;
-    card.start(QStringLiteral(LUMIVEX_CARDSIM), {"--port", pty.slavePath, "--baud", "57600"});
+    card.start(test::VirtualCard::executable(), {"--port", pty.slavePath, "--baud", "57600"});
     ASSERT_TRUE(card.waitForStarted(10000));
 
     // Sends a command until the expected answer comes back: the card may
@@ -285,12 +303,54 @@ TEST(CardSimProgram, ServesOnAnExistingDevice) {
         }
         return false;
     };
-    EXPECT_TRUE(answered(EncodeFrame(hex("31"), 'K'), EncodeFrame(hex("00 31"), 'K')));
-    EXPECT_TRUE(answered(EncodeFrame(hex("33"), 'Q'), EncodeFrame(hex("00"), 'Q')));
+    EXPECT_TRUE(answered(test::frame(screenControlCommand(ScreenControl::On)), EncodeFrame(hex("00 31"), 'K')));
+    EXPECT_TRUE(answered(test::frame(rateCommand('3')), EncodeFrame(hex("00"), 'Q')));
 
     card.terminate();
     EXPECT_TRUE(card.waitForFinished(5000));
     EXPECT_EQ(card.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(card.exitCode(), 0);
     sim::closePseudoTerminal(&pty);
+}
+
+// On TCP the card serves one client at a time, as a serial device server
+// does; the next one is served once the first has gone.
+TEST(CardSimProgram, TcpServesOneClientAtATime) {
+    test::VirtualCard card;
+    const QString endpoint = card.startTcp();
+    ASSERT_TRUE(endpoint.startsWith("tcp://127.0.0.1:")) << endpoint.toStdString();
+    const std::optional<Endpoint> e = parseEndpoint(endpoint);
+    ASSERT_TRUE(e);
+
+    auto connectTo = [&](QTcpSocket& s) {
+        s.connectToHost(e->host, e->port);
+        return s.waitForConnected(5000);
+    };
+    auto answersOn = [](QTcpSocket& s, int ms) {
+        FrameReceiver r;
+        std::vector<QByteArray> got;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QByteArray& f : test::receiveAll(r, s.readAll())) got.push_back(f);
+                return !got.empty();
+            },
+            ms);
+        return got;
+    };
+    const QByteArray on = test::frame(screenControlCommand(ScreenControl::On));
+
+    QTcpSocket first;
+    ASSERT_TRUE(connectTo(first));
+    first.write(on);
+    ASSERT_EQ(answersOn(first, 5000).size(), 1u);
+
+    QTcpSocket second;
+    ASSERT_TRUE(connectTo(second));  // accepted by the system, not yet served
+    second.write(on);
+    EXPECT_TRUE(answersOn(second, 300).empty());
+
+    first.disconnectFromHost();
+    const auto later = answersOn(second, 5000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0], EncodeFrame(hex("00 31"), 'K'));
 }

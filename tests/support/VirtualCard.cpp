@@ -20,6 +20,13 @@ QString VirtualCard::start(const QStringList& options) {
     return startWith(args);
 }
 
+QString VirtualCard::startTcp(const QStringList& options) {
+    QStringList args{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--log"), logPath(),
+                     QStringLiteral("--state-dir"), stateDir()};
+    args += options;
+    return startWith(args);
+}
+
 QString VirtualCard::startWith(const QStringList& arguments) {
     stop();
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -46,6 +53,14 @@ void VirtualCard::stop() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+void VirtualCard::kill() {
+    if (m_process.state() == QProcess::NotRunning) {
+        return;
+    }
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 QStringList VirtualCard::receivedLetters() const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The virtual card (lumivex-cardsim) as a separate process, started the way
-// an operator starts it, for tests that drive the program against it.
+// an operator starts it, for tests that drive the program against it: on a
+// pseudo-terminal, or on TCP as behind a serial device server.
 
 #include <QProcess>
 #include <QString>
@@ -21,12 +22,17 @@ public:
     // a log and state folder of its own. Returns the device path (the first
     // line the card prints); empty when it did not start.
     QString start(const QStringList& options = {});
+    // The same on a free TCP port of this machine; returns "tcp://127.0.0.1:N".
+    QString startTcp(const QStringList& options = {});
     // The same with any first option (--pty, --port DEV, ...); the returned
     // text is the first line the card prints.
     QString startWith(const QStringList& arguments);
 
     // Ends the card (SIGTERM, then kill) and waits for it.
     void stop();
+    // Ends the card at once (SIGKILL), as a pulled cable or a powered-off
+    // device server would, and waits for it.
+    void kill();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
     // The folder the card writes its programs and state into.

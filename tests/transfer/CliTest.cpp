@@ -1,88 +1,137 @@
-// lumivex-cli send and detect against the virtual card.
+// lumivex-cli send and detect against the virtual card, on a pseudo-terminal
+// and on TCP.
 
 #include "store/AppSettings.h"
+#include "tests/support/Cli.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/VirtualCard.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace lumivex;
+using lumivex::test::CliResult;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 class TransferCli : public ::testing::Test {
 protected:
-    QString startCard(const QStringList& extra) {
-        card.start(QStringLiteral(LUMIVEX_CARDSIM), QStringList{"--pty", "--state-dir", dir.filePath("card")} + extra);
-        if (!card.waitForStarted(10000) || !QTest::qWaitFor([&] { return card.canReadLine(); }, 10000)) return {};
-        return QString::fromUtf8(card.readLine()).trimmed();
-    }
-    CliRun cli(const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral(LUMIVEX_CLI), QStringList{"--data-dir", ts.folder()} + args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    CliResult cli(const QStringList& args) { return test::runCli(ts.folder(), args); }
     qint64 addText(const QString& text) {
-        const CliRun r = cli({"add-text", QString::number(screen), text});
+        const CliResult r = cli({"add-text", QString::number(screen), text});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        return r.out.trimmed().toLongLong();
+        return r.out.toLongLong();
     }
-    void TearDown() override {
-        card.terminate();
-        if (!card.waitForFinished(5000)) card.kill();
+    static QString stored(const test::VirtualCard& card, const QString& name) {
+        QFile f(card.stateDir() + "/" + name);
+        if (!QTest::qWaitFor([&] { return f.exists(); }, 3000) || !f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
     }
 
     test::TestStore ts;
     qint64 screen = ts.addScreen("S", 128, 32);
-    QTemporaryDir dir;
-    QProcess card;
+    test::VirtualCard card;
 };
 
+}  // namespace
+
+// The same program reaches the card the same way over both wires.
 TEST_F(TransferCli, SendReportsEveryBlockAndTheCardStoresIt) {
     ts.close();
     const qint64 id = addText("门口 LED");
-    const QString device = startCard({"--width", "128", "--height", "32"});
-    const CliRun r = cli({"send", QString::number(id), "--port", device, "--all"});
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "pty");
+        test::VirtualCard card;
+        const QStringList options{"--width", "128", "--height", "32"};
+        const QString port = tcp ? card.startTcp(options) : card.start(options);
+        ASSERT_FALSE(port.isEmpty());
+        const CliResult r = cli({"send", QString::number(id), "--port", port, "--all"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("block 1/1 acknowledged")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("ok: 1"));
+        EXPECT_EQ(stored(card, "program-000.txt"), QString("门口 LED"));
+        EXPECT_EQ(card.receivedLetters(), (QStringList{"K2", "A", "K1"}));
+    }
+}
+
+// A port number of the settings file's map may stand for a device server.
+TEST_F(TransferCli, SendThroughAConfiguredNetworkPort) {
+    ts.close();
+    const qint64 id = addText("x");
+    AppSettings(ts.folder()).setPortDevice(5, card.startTcp());
+    const CliResult r = cli({"send", QString::number(id), "--port", "COM5"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("block 1/1 acknowledged")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("ok: 1"));
-    QFile stored(dir.filePath("card/program-000.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.exists(); }, 3000));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(stored.readAll()), QString("门口 LED"));
+    EXPECT_EQ(stored(card, "program-000.txt"), QString("x"));
 }
 
 TEST_F(TransferCli, SendFailsWhenABlockIsNotAcknowledged) {
     ts.close();
     const qint64 id = addText("x");
-    const QString device = startCard({"--drop-ack", "1"});
-    const CliRun r = cli({"send", QString::number(id), "--port", device});
+    const QString device = card.start({"--drop-ack", "1"});
+    const CliResult r = cli({"send", QString::number(id), "--port", device});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("lose: 1")) << r.err.toStdString();
 
     EXPECT_EQ(cli({"send", "--port", device}).code, 2);
     EXPECT_EQ(cli({"send", QString::number(id)}).code, 2);
+    EXPECT_EQ(cli({"send", QString::number(id), "--port", "tcp://127.0.0.1"}).code, 2);
+}
+
+// Connection refused, a peer that goes away during the transfer and a peer
+// that never answers all end in a clear failure, never a hang.
+TEST_F(TransferCli, NetworkFailuresEndTheSend) {
+    ts.close();
+    const qint64 id = addText("x");
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nobody = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    CliResult r = cli({"send", QString::number(id), "--port", nobody});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("cannot open " + nobody)) << r.err.toStdString();
+
+    // The card takes the block and never answers: the answer time runs out.
+    test::VirtualCard silentCard;
+    const QString silent = silentCard.startTcp({"--silent", "A"});
+    r = cli({"send", QString::number(id), "--port", silent});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("lose: 1")) << r.err.toStdString();
+
+    // The card goes away while the send waits for its answer.
+    const QString going = card.startTcp({"--ack-delay", "3000"});
+    QProcess send;
+    send.start(test::cliPath(), {"--data-dir", ts.folder(), "send", QString::number(id), "--port", going});
+    ASSERT_TRUE(send.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains("A"); }, 10000));
+    card.kill();
+    ASSERT_TRUE(send.waitForFinished(20000));
+    EXPECT_EQ(send.exitCode(), 1);
+    const QString err = QString::fromUtf8(send.readAllStandardError());
+    EXPECT_TRUE(err.contains("connection lost")) << err.toStdString();
+    EXPECT_TRUE(err.contains("lose: 1")) << err.toStdString();
 }
 
 TEST_F(TransferCli, DetectFindsTheCardOnAConfiguredPort) {
     ts.close();
-    const QString device = startCard({"--strict-rate", "--baud", "38400"});
+    const QString device = card.start({"--strict-rate", "--baud", "38400"});
     AppSettings(ts.folder()).setPortDevice(1, device);
-    const CliRun r = cli({"detect"});
+    const CliResult r = cli({"detect"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("COM1")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.trimmed().endsWith("\t38400")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\t38400")) << r.out.toStdString();
 }
 
-}  // namespace
+TEST_F(TransferCli, DetectOnOneGivenPort) {
+    ts.close();
+    const QString endpoint = card.startTcp();
+    const CliResult r = cli({"detect", "--port", endpoint});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(endpoint)) << r.out.toStdString();
+    EXPECT_EQ(cli({"detect", "--port", "tcp://bad"}).code, 2);
+    EXPECT_EQ(cli({"detect", "extra"}).code, 2);
+}

@@ -1,0 +1,64 @@
+#include "content/TextFiles.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace lumivex {
+
+namespace {
+
+QString unifyLineEnds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+QString DecodeTextFile(const QByteArray& bytes) {
+    QByteArrayView data(bytes);
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        data = data.sliced(3);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+        text = gbk.decode(data);
+    }
+    return unifyLineEnds(text);
+}
+
+bool ReadTextFile(const QString& path, QString* text, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    *text = DecodeTextFile(f.readAll());
+    return true;
+}
+
+QByteArray EncodeTextFileForPlatform(const QString& text) {
+    const QString lines = unifyLineEnds(text);
+#ifdef Q_OS_WIN
+    QStringEncoder encoder(QStringConverter::System);
+    return encoder.encode(QString(lines).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+#else
+    return lines.toUtf8();
+#endif
+}
+
+bool WriteTextFile(const QString& path, const QString& text, QString* error) {
+    QSaveFile f(path);
+    const QByteArray bytes = EncodeTextFileForPlatform(text);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,27 @@
+#pragma once
+
+// Plain-text files that operators load into a text program and save from it.
+
+#include <QByteArray>
+#include <QString>
+
+namespace lumivex {
+
+// The text of a file's bytes: UTF-8 when they are valid UTF-8 (a byte-order
+// mark is dropped), else GBK, the code page such files were written in.
+// Line ends (CR LF, LF or CR) become "\n".
+QString DecodeTextFile(const QByteArray& bytes);
+
+// Reads a text file; false, with the reason, when it cannot be read.
+bool ReadTextFile(const QString& path, QString* text, QString* error);
+
+// Text as this platform's text files hold it: lines ("\n" or CR LF in the
+// text) ended by CR LF in the system code page on Windows, by LF in UTF-8
+// elsewhere.
+QByteArray EncodeTextFileForPlatform(const QString& text);
+
+// Writes a text file as EncodeTextFileForPlatform does; false, with the
+// reason, when it cannot be written.
+bool WriteTextFile(const QString& path, const QString& text, QString* error);
+
+}  // namespace lumivex

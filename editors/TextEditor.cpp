@@ -1,0 +1,561 @@
+#include "editors/TextEditor.h"
+
+#include "content/DocumentFormat.h"
+#include "content/EffectLists.h"
+#include "content/PlainText.h"
+#include "content/TextFiles.h"
+#include "media/PreviewPages.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/Ui.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumivex {
+
+namespace {
+
+const QString kModifiedMark = QStringLiteral("※");
+const QString kCaptionJoin = QStringLiteral("-> ");
+
+// Texts of the colour and font lists and the close prompt, by language:
+// Simplified Chinese, Traditional Chinese, English.
+int languageIndex(int setting) { return setting == 2 ? 1 : setting == 3 ? 2 : 0; }
+
+const char* const kColourNames[3][3] = {
+    {"红", "绿", "黄"},
+    {"紅", "綠", "黃"},
+    {"Red", "Green", "Yellow"},
+};
+const char* const kFontNames[3][2] = {
+    {"宋体16点", "宋体32点"},
+    {"簡體16點", "簡體32點"},
+    {"Font16", "Font32"},
+};
+const char* const kClosePrompts[3] = {"是否保存节目?", "是否保存節目?", "Save File?"};
+
+// Built-in captions, in the order of the language table's "文本" rows.
+const char* const kLabelTexts[] = {"编号", "速度", "停留", "显示方式", "退出方式", "边框装饰", "颜色", "字体", "重复"};
+const char* const kLabelNames[] = {"numberLabel", "speedLabel",  "stayLabel", "entryLabel", "exitLabel",
+                                   "borderLabel", "colourLabel", "fontLabel", "repeatLabel"};
+const char* const kButtonTexts[] = {"加载", "另存为", "保存", "发送", "预览"};
+const char* const kButtonNames[] = {"loadButton", "saveAsButton", "saveButton", "sendButton", "previewButton"};
+
+QIcon swatch(QRgb colour) {
+    QPixmap p(14, 14);
+    p.fill(QColor(colour));
+    QPainter(&p).drawRect(0, 0, 13, 13);
+    return QIcon(p);
+}
+
+// The code character of a list entry as its character code ('a' is 97).
+int codeOf(const QComboBox* list) {
+    const QString code = list->currentData().toString();
+    return code.isEmpty() ? '0' : code.at(0).unicode();
+}
+
+// Selects the entry of this code. A code the list does not offer (a row of
+// 方式 removed since) gets an entry of its own, so that saving keeps it.
+void selectCode(QComboBox* list, int code) {
+    const QString value{QChar(char16_t(code))};
+    int index = list->findData(value);
+    if (index < 0) {
+        list->addItem(value, value);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(index);
+}
+
+void fill(QComboBox* list, const QList<EffectEntry>& entries) {
+    list->clear();
+    for (const EffectEntry& e : entries) {
+        list->addItem(e.text, e.code);
+    }
+}
+
+QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+QComboBox* list(QWidget* parent, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(6);
+    return c;
+}
+
+// Compiler and renderer messages shown as message boxes.
+class BoxReporter : public CompileReporter {
+public:
+    explicit BoxReporter(QWidget* parent) : m_parent(parent) {}
+    void result(const QString& text) override { ui::information(m_parent, text); }
+    void message(const QString& text) override { ui::information(m_parent, text); }
+
+private:
+    QWidget* m_parent;
+};
+
+}  // namespace
+
+TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
+    : m_context(context), m_screenId(request.screenId), m_screenName(request.screenName) {
+    setObjectName(QStringLiteral("TMDIChild"));
+    m_baseCaption = request.caption;
+    resize(450, 290);
+    m_loading = true;
+    m_doc = Document::textProgram(QString(), 0, 0);
+    buildWindow();
+    fillLists();
+    applyLanguage();
+    const TextProgramFields defaults = [this] {
+        try {
+            return NewTextProgramFields(m_context.store());
+        } catch (const StoreError&) {
+            return TextProgramFields();
+        }
+    }();
+    m_name->setText(m_context.texts().EditorCaptionText.isEmpty() ? defaults.name
+                                                                   : m_context.texts().EditorCaptionText);
+    selectCode(m_entry, defaults.entry);
+    selectCode(m_exit, defaults.exit);
+    selectCode(m_border, defaults.border);
+    selectCode(m_side, '0');
+    m_loading = false;
+    if (request.itemId >= 0) {
+        load(request.itemId);
+    }
+    updateCaption();
+}
+
+TextEditor::~TextEditor() {
+    // The view shows the document that this window owns: it goes first.
+    delete m_text;
+}
+
+void TextEditor::buildWindow() {
+    m_ncard = new QLabel(m_screenName, this);
+    m_ncard->setObjectName(QStringLiteral("ncard"));
+    m_ncard->setProperty("Tag", m_screenId);
+    m_itno = new QLabel(this);
+    m_itno->setObjectName(QStringLiteral("itno"));
+    m_itno->setProperty("Tag", m_itemId);
+    m_itno->setMinimumWidth(30);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("RzEdit1"));
+    m_name->hide();
+
+    m_entry = list(this, "mode2");
+    m_exit = list(this, "lmode2");
+    m_border = list(this, "around");
+    m_side = list(this, "s2side");
+    m_side->hide();
+    m_colour = list(this, "colorsel");
+    m_font = list(this, "ftsel");
+    m_speed = spin(this, "sp2", 1, 255, 5);
+    m_stay = spin(this, "cpb1", 0, 255, 5);
+    m_repeat = spin(this, "rpt", 1, 255, 1);
+    m_pageStop = spin(this, "pstop", 1, 255, 1);
+    m_pageStop->hide();
+
+    m_text = new QTextEdit(this);
+    m_text->setObjectName(QStringLiteral("rve"));
+    m_text->setDocument(m_doc->textDocument());
+    m_text->setAcceptRichText(false);  // a paste brings its characters, in the program's style
+    m_text->setCurrentCharFormat(m_doc->charFormat(0));
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, QColor(m_doc->styles().text(0).color));
+    m_text->setPalette(pal);
+
+    for (size_t i = 0; i < std::size(kLabelTexts); ++i) {
+        auto* l = new QLabel(QString::fromUtf8(kLabelTexts[i]), this);
+        l->setObjectName(QString::fromLatin1(kLabelNames[i]));
+        m_labels.append(l);
+    }
+    for (size_t i = 0; i < std::size(kButtonTexts); ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(kButtonTexts[i]), this);
+        b->setObjectName(QString::fromLatin1(kButtonNames[i]));
+        b->setAutoDefault(false);
+        m_buttons.append(b);
+    }
+    // Labels in the table's order: 编号 速度 停留 显示方式 退出方式 边框装饰 颜色 字体 重复.
+    QWidget* fieldOf[] = {m_itno, m_speed, m_stay, m_entry, m_exit, m_border, m_colour, m_font, m_repeat};
+    for (size_t i = 1; i < std::size(fieldOf); ++i) {
+        m_labels[qsizetype(i)]->setBuddy(fieldOf[i]);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    auto pair = [&](int row, int column, int label) {
+        grid->addWidget(m_labels[label], row, column * 2, Qt::AlignRight);
+        grid->addWidget(fieldOf[label], row, column * 2 + 1);
+    };
+    grid->addWidget(m_ncard, 0, 0, 1, 2);
+    pair(0, 1, 0);                    // 编号
+    pair(1, 0, 3);                    // 显示方式
+    pair(1, 1, 4);                    // 退出方式
+    pair(1, 2, 5);                    // 边框装饰
+    pair(2, 0, 6);                    // 颜色
+    pair(2, 1, 7);                    // 字体
+    pair(2, 2, 8);                    // 重复
+    pair(3, 0, 1);                    // 速度
+    pair(3, 1, 2);                    // 停留
+    for (int c : {1, 3, 5}) {
+        grid->setColumnStretch(c, 1);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    for (QPushButton* b : m_buttons) {
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(m_text, 1);
+
+    connect(m_buttons[0], &QPushButton::clicked, this, &TextEditor::loadTextFile);
+    connect(m_buttons[1], &QPushButton::clicked, this, &TextEditor::saveTextFile);
+    connect(m_buttons[2], &QPushButton::clicked, this, &TextEditor::save);
+    connect(m_buttons[3], &QPushButton::clicked, this, &TextEditor::send);
+    connect(m_buttons[4], &QPushButton::clicked, this, &TextEditor::preview);
+    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, &TextEditor::save);
+
+    // What marks the program modified: the lists, stay, repeat, page stop,
+    // colour, font and the text; the speed alone does not.
+    auto mark = [this] { setModified(true); };
+    for (QComboBox* c : {m_entry, m_exit, m_border, m_side}) {
+        connect(c, &QComboBox::currentIndexChanged, this, mark);
+    }
+    for (QSpinBox* s : {m_stay, m_repeat, m_pageStop}) {
+        connect(s, &QSpinBox::valueChanged, this, mark);
+    }
+    connect(m_colour, &QComboBox::currentIndexChanged, this, &TextEditor::colourChosen);
+    connect(m_font, &QComboBox::currentIndexChanged, this, &TextEditor::fontChosen);
+    connect(m_doc->textDocument(), &QTextDocument::contentsChanged, this, mark);
+}
+
+void TextEditor::fillLists() {
+    try {
+        Store& store = m_context.store();
+        fill(m_entry, EntryEffects(store, EditorKind::Text));
+        fill(m_exit, ExitEffects(store, EditorKind::Text));
+        fill(m_border, Borders(store, EditorKind::Text));
+    } catch (const StoreError&) {
+        fill(m_entry, BuiltInEntryEffects(EditorKind::Text));
+        fill(m_exit, BuiltInExitEffects());
+        fill(m_border, BuiltInBorders(EditorKind::Text));
+    }
+    fill(m_side, BuiltInSideDecorations());
+    const int lang = languageIndex(m_context.texts().LanguageSetting);
+    m_colour->clear();
+    for (int i = 0; i < 3; ++i) {
+        m_colour->addItem(swatch(Document::listColor(i)), QString::fromUtf8(kColourNames[lang][i]), i);
+    }
+    m_font->clear();
+    for (int v = 0; v < 2; ++v) {
+        m_font->addItem(QString::fromUtf8(kFontNames[lang][v]), QString::number(v));
+    }
+}
+
+void TextEditor::applyLanguage() {
+    const QStringList texts = m_context.textSet(QStringLiteral("文本"));
+    const qsizetype labels = m_labels.size();
+    for (qsizetype i = 0; i < texts.size() && i < labels + m_buttons.size(); ++i) {
+        if (texts[i].isEmpty()) {
+            continue;
+        }
+        if (i < labels) {
+            m_labels[i]->setText(texts[i]);
+        } else {
+            m_buttons[i - labels]->setText(texts[i]);
+        }
+    }
+}
+
+void TextEditor::load(qint64 itemId) {
+    std::optional<ItemRow> row;
+    std::optional<CardRow> screen;
+    try {
+        row = items::byId(m_context.store(), itemId);
+        if (row) {
+            screen = screens::byId(m_context.store(), row->card);
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    if (!row) {
+        return;
+    }
+    m_loading = true;
+    m_itemId = itemId;
+    setProperty("Tag", itemId);
+    m_itno->setProperty("Tag", itemId);
+    m_screenId = row->card;
+    if (screen) {
+        m_screenName = screen->card;
+    }
+    m_ncard->setText(m_screenName);
+    m_ncard->setProperty("Tag", m_screenId);
+    const TextProgramFields f = TextProgramFieldsOf(*row);
+    m_itno->setText(QString::number(row->item));
+    m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
+    selectCode(m_entry, f.entry);
+    selectCode(m_exit, f.exit);
+    selectCode(m_border, f.border);
+    selectCode(m_side, f.side);
+    m_speed->setValue(f.speed);
+    m_pageStop->setValue(f.pageStop);
+    m_font->setCurrentIndex(f.fontCode == '1' ? 1 : 0);
+    m_stay->setValue(f.stay);
+    m_name->setText(f.name);
+    LoadDocument(*m_doc, row->content);  // an unreadable blob is an empty text
+    m_repeat->setValue(f.repeat);
+    const int style = m_doc->styles().validText(m_doc->textStyleAt(0));
+    m_text->setCurrentCharFormat(m_doc->charFormat(style));
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::Text, QColor(m_doc->styles().text(style).color));
+    m_text->setPalette(pal);
+    m_baseCaption = m_screenName + kCaptionJoin + f.name;
+    m_loading = false;
+    setModified(false);
+}
+
+TextProgramFields TextEditor::fields() const {
+    TextProgramFields f;
+    f.name = m_name->text();
+    f.colorIndex = std::max(0, m_colour->currentIndex());
+    f.fontCode = m_font->currentIndex() == 1 ? '1' : '0';
+    f.entry = codeOf(m_entry);
+    f.exit = codeOf(m_exit);
+    f.border = codeOf(m_border);
+    f.side = codeOf(m_side);
+    f.speed = m_speed->value();
+    f.stay = m_stay->value();
+    f.repeat = m_repeat->value();
+    f.pageStop = m_pageStop->value();
+    return f;
+}
+
+bool TextEditor::save() {
+    Store& store = m_context.store();
+    bool firstSave = false;
+    int number = -1;
+    const TextProgramFields f = fields();
+    try {
+        const std::optional<CardRow> screen = screens::byId(store, m_screenId);
+        if (!screen) {
+            ui::information(this, compile_messages::screenMissing());
+            return false;
+        }
+        m_screenName = screen->card;
+        // A stored program keeps the number it has in the store now (the
+        // tree may have renumbered it since it was opened). One removed in
+        // the meantime is stored anew rather than lost.
+        const std::optional<ItemRow> stored = m_itemId >= 0 ? items::byId(store, m_itemId) : std::nullopt;
+        if (stored) {
+            number = stored->item;
+            UpdateTextProgram(store, m_itemId, m_screenId, number, f, *m_doc);
+        } else {
+            const SaveOutcome saved = SaveNewTextProgram(store, m_screenId, f, *m_doc);
+            if (!saved.ok()) {
+                ui::information(this, saved.message);
+                return false;
+            }
+            firstSave = true;
+            number = saved.number;
+            m_itemId = saved.id;
+            setProperty("Tag", m_itemId);
+            m_itno->setProperty("Tag", m_itemId);
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return false;
+    }
+    m_itno->setText(QString::number(number));
+    m_ncard->setText(m_screenName);
+    m_baseCaption = m_screenName + kCaptionJoin + f.name;
+    m_context.programSaved(m_itemId, firstSave);
+    setModified(false);
+    return true;
+}
+
+void TextEditor::send() {
+    if (save()) {
+        m_context.sendProgram(m_itemId);
+    }
+}
+
+void TextEditor::preview() {
+    if (m_itemId < 0) {
+        ui::information(this, messages::saveFirst());
+        return;
+    }
+    if (!save()) {
+        return;
+    }
+    BoxReporter reporter(this);
+    std::optional<PreviewPageList> pages;
+    try {
+        pages = RenderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    if (pages) {
+        m_context.preview(*pages);
+    }
+}
+
+void TextEditor::loadTextFile() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("txt文件(*.txt)"));
+    if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    QString text;
+    QString error;
+    if (!ReadTextFile(dialog.selectedFiles().constFirst(), &text, &error)) {
+        ui::error(this, error);
+        return;
+    }
+    // The file's paragraphs in the style at the caret.
+    QTextCursor cursor = m_text->textCursor();
+    const int textStyle = m_doc->styles().validText(m_doc->textStyleAt(cursor.position()));
+    const int paragraphStyle = m_doc->styles().validParagraph(m_doc->paragraphStyleAt(cursor.position()));
+    m_doc->clear();
+    cursor = QTextCursor(m_doc->textDocument());
+    cursor.setBlockFormat(m_doc->blockFormat(paragraphStyle));
+    m_doc->insertText(cursor, text, textStyle);
+    m_text->setTextCursor(cursor);
+    setModified(true);
+}
+
+void TextEditor::saveTextFile() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("TXT文件(*.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!WriteTextFile(dialog.selectedFiles().constFirst(), PlainText(*m_doc), &error)) {
+        ui::error(this, error);
+    }
+}
+
+void TextEditor::colourChosen(int index) {
+    if (m_loading || index < 0) {
+        return;
+    }
+    const QRgb colour = Document::listColor(index);
+    changeStyle([colour](TextStyle& s) { s.color = colour; });
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::Text, QColor(colour));
+    m_text->setPalette(pal);
+    setModified(true);
+}
+
+void TextEditor::fontChosen(int index) {
+    if (m_loading || index < 0) {
+        return;
+    }
+    changeStyle([index](TextStyle& s) { s.size = index * 10 + 10; });
+    setModified(true);
+}
+
+void TextEditor::changeStyle(const std::function<void(TextStyle&)>& change) {
+    const int number = m_doc->styles().validText(m_doc->textStyleAt(m_text->textCursor().position()));
+    TextStyle style = m_doc->styles().text(number);
+    change(style);
+    m_doc->replaceTextStyle(number, style);
+    m_text->setCurrentCharFormat(m_doc->charFormat(number));
+}
+
+void TextEditor::setModified(bool modified) {
+    if (m_loading) {
+        return;
+    }
+    m_modified = modified;
+    updateCaption();
+}
+
+void TextEditor::updateCaption() {
+    const QString caption = m_modified ? m_baseCaption + kModifiedMark : m_baseCaption;
+    setWindowTitle(caption);
+    // The editor area titles the frame around the editor when it adopts it;
+    // from then on the editor's own caption is the one shown.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->setWindowTitle(caption);
+    }
+}
+
+QString TextEditor::closePrompt() const {
+    return QString::fromUtf8(kClosePrompts[languageIndex(m_context.texts().LanguageSetting)]);
+}
+
+void TextEditor::closeEvent(QCloseEvent* event) {
+    if (!m_modified) {
+        event->accept();
+        return;
+    }
+    switch (ui::message(this, ui::Box::Question, closePrompt(),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        // A program that could not be saved stays open with its text.
+        if (save()) {
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    case QMessageBox::No:
+        event->accept();
+        return;
+    default:
+        event->ignore();
+        return;
+    }
+}
+
+void TextEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateCaption();
+    m_text->setFocus();
+}
+
+}  // namespace lumivex

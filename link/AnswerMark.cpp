@@ -1,0 +1,33 @@
+#include "link/AnswerMark.h"
+
+#include "link/LinkEvents.h"
+
+#include <QAbstractButton>
+
+namespace lumivex {
+
+const char* AnswerMark::sentStyle() { return "background-color: rgb(166, 202, 240);"; }
+const char* AnswerMark::answeredStyle() { return "background-color: white;"; }
+
+AnswerMark::AnswerMark(QAbstractButton* button, LinkEvents& events, char letter, char sub)
+    : QObject(button), m_button(button) {
+    connect(&events, &LinkEvents::answered, this, [this, letter, sub](char l, char s) {
+        if (l == letter && s == sub) {
+            answered();
+        }
+    });
+}
+
+void AnswerMark::sent() {
+    if (m_button) {
+        m_button->setStyleSheet(QString::fromLatin1(sentStyle()));
+    }
+}
+
+void AnswerMark::answered() {
+    if (m_button) {
+        m_button->setStyleSheet(QString::fromLatin1(answeredStyle()));
+    }
+}
+
+}  // namespace lumivex

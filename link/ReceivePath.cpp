@@ -1,0 +1,53 @@
+#include "link/ReceivePath.h"
+
+namespace lumivex {
+
+namespace {
+
+// The echo is emptied when a frame completes while it is over this length,
+// so it normally shows the raw bytes of the last frame or two.
+constexpr qsizetype kEchoResetLength = 300;
+// Input that never completes a frame (a card at another rate, line noise)
+// would grow the echo without end; past this length its older part goes.
+constexpr qsizetype kEchoMaxLength = 3 * 4096;
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+ReceivePath::ReceivePath(QObject* parent) : QObject(parent), m_receiver(kReceiveBufferSize), m_events(this) {}
+
+void ReceivePath::appendEcho(uint8_t b) {
+    if (m_echo.size() >= kEchoMaxLength) {
+        m_echo.remove(0, m_echo.size() - kEchoMaxLength / 2);
+    }
+    m_echo += QLatin1Char(kHexDigits[b >> 4]);
+    m_echo += QLatin1Char(kHexDigits[b & 0x0F]);
+    m_echo += QLatin1Char('.');
+}
+
+void ReceivePath::receiveBytes(QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    for (char c : bytes) {
+        const auto b = uint8_t(c);
+        appendEcho(b);
+        m_receiver.FeedByte(b);
+        if (m_receiver.frameReady) {
+            if (m_echo.size() > kEchoResetLength) {
+                m_echo.clear();
+            }
+            DispatchResponse(m_receiver.buffer.data(), m_receiver.length, m_events);
+            m_receiver.frameReady = false;
+        }
+    }
+    emit echoChanged(m_echo);
+}
+
+void ReceivePath::clearEcho() {
+    m_echo.clear();
+    emit echoChanged(m_echo);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,203 @@
+#include "link/Transport.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace lumivex {
+
+QString Endpoint::text() const {
+    if (!isTcp()) {
+        return device;
+    }
+    const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return QStringLiteral("tcp://%1:%2").arg(h).arg(port);
+}
+
+bool looksLikeTcpEndpoint(const QString& text) {
+    return text.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+}
+
+std::optional<Endpoint> parseEndpoint(const QString& raw, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<Endpoint> {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) {
+        return fail(QStringLiteral("no port given"));
+    }
+    if (!looksLikeTcpEndpoint(text)) {
+        Endpoint e;
+        e.kind = Endpoint::Kind::Serial;
+        e.device = text;
+        return e;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const int port = url.port(-1);
+    const QString path = url.path();
+    if (!url.isValid() || url.host().isEmpty() || port < 1 || port > 65535 || !(path.isEmpty() || path == "/") ||
+        url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
+        return fail(QStringLiteral("%1 is not of the form tcp://HOST:PORT").arg(text));
+    }
+    Endpoint e;
+    e.kind = Endpoint::Kind::Tcp;
+    e.host = url.host();
+    e.port = uint16_t(port);
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+
+Transport::~Transport() = default;
+
+bool Transport::isOpen() const { return device()->isOpen(); }
+
+qint64 Transport::write(const QByteArray& bytes) { return isOpen() ? device()->write(bytes) : -1; }
+
+QByteArray Transport::read(qint64 maxSize) { return isOpen() ? device()->read(maxSize) : QByteArray(); }
+
+qint64 Transport::bytesAvailable() const { return isOpen() ? device()->bytesAvailable() : 0; }
+
+qint64 Transport::bytesToWrite() const { return isOpen() ? device()->bytesToWrite() : 0; }
+
+bool Transport::waitForBytesWritten(int msecs) { return isOpen() && device()->waitForBytesWritten(msecs); }
+
+namespace {
+
+// ----------------------------------------------------------- serial port
+
+class SerialTransport : public Transport {
+public:
+    explicit SerialTransport(const Endpoint& endpoint) : m_endpoint(endpoint) {
+        connect(&m_port, &QSerialPort::readyRead, this, &Transport::dataArrived);
+        connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::NoError || !m_port.isOpen()) {
+                return;
+            }
+            // Any news from the port leads to a read, errors included.
+            emit dataArrived();
+            if (e == QSerialPort::ResourceError) {
+                // The device went away (an adapter pulled out).
+                const QString reason = m_port.errorString();
+                m_port.close();
+                emit lost(reason);
+            }
+        });
+    }
+    ~SerialTransport() override { m_port.close(); }
+
+    bool open(int32_t baud, QString* error) override {
+        m_port.setPortName(m_endpoint.device);
+        m_port.setBaudRate(baud);
+        m_port.setDataBits(QSerialPort::Data8);
+        m_port.setParity(QSerialPort::NoParity);
+        m_port.setStopBits(QSerialPort::OneStop);
+        m_port.setFlowControl(QSerialPort::NoFlowControl);
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            if (error) {
+                *error = m_port.errorString();
+            }
+            m_port.clearError();
+            return false;
+        }
+        return true;
+    }
+    void close() override { m_port.close(); }
+    bool setRate(int32_t baud) override { return m_port.setBaudRate(baud); }
+    bool isNetwork() const override { return false; }
+    const Endpoint& endpoint() const override { return m_endpoint; }
+
+protected:
+    QIODevice* device() const override { return const_cast<QSerialPort*>(&m_port); }
+
+private:
+    Endpoint m_endpoint;
+    QSerialPort m_port;
+};
+
+// -------------------------------------------- TCP to a serial device server
+
+class TcpTransport : public Transport {
+public:
+    explicit TcpTransport(const Endpoint& endpoint) : m_endpoint(endpoint) {
+        connect(&m_socket, &QTcpSocket::readyRead, this, &Transport::dataArrived);
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] { broken(QStringLiteral("the connection was closed")); });
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            if (m_socket.state() != QAbstractSocket::ConnectedState) {
+                broken(m_socket.errorString());
+            }
+        });
+    }
+    ~TcpTransport() override {
+        m_closing = true;
+        m_socket.abort();
+    }
+
+    bool open(int32_t, QString* error) override {
+        m_closing = true;
+        m_socket.abort();
+        m_closing = false;
+        m_socket.connectToHost(m_endpoint.host, m_endpoint.port);
+        if (!m_socket.waitForConnected(kTcpConnectTimeoutMs)) {
+            if (error) {
+                *error = m_socket.errorString();
+            }
+            m_closing = true;
+            m_socket.abort();
+            m_closing = false;
+            return false;
+        }
+        // Small frames and acknowledgements go out at once.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        return true;
+    }
+    void close() override {
+        m_closing = true;
+        m_socket.abort();
+        m_closing = false;
+    }
+    // The device server keeps its own rate on the card's line.
+    bool setRate(int32_t) override { return true; }
+    bool isNetwork() const override { return true; }
+    const Endpoint& endpoint() const override { return m_endpoint; }
+
+protected:
+    QIODevice* device() const override { return const_cast<QTcpSocket*>(&m_socket); }
+
+private:
+    void broken(const QString& reason) {
+        if (m_closing || m_reported) {
+            return;
+        }
+        m_reported = true;
+        // What the peer sent before it went still counts.
+        if (m_socket.bytesAvailable() > 0) {
+            emit dataArrived();
+        }
+        m_closing = true;
+        m_socket.abort();
+        m_closing = false;
+        emit lost(reason);
+        m_reported = false;
+    }
+
+    Endpoint m_endpoint;
+    QTcpSocket m_socket;
+    bool m_closing = false;
+    bool m_reported = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> createTransport(const Endpoint& endpoint) {
+    if (endpoint.isTcp()) {
+        return std::make_unique<TcpTransport>(endpoint);
+    }
+    return std::make_unique<SerialTransport>(endpoint);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,261 @@
+#include "media/PreviewWindow.h"
+
+#include "media/PreviewPages.h"
+#include "store/AppSettings.h"
+#include "ui/Ui.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int kFrameMs = 16;       // about 60 pictures a second while an effect runs
+constexpr int kPictureOffset = 10;  // where the picture sits in the window
+const QColor kSkyBlue(166, 202, 240);
+
+}  // namespace
+
+// The picture: shows the player's frame and follows the mouse when dragged,
+// staying inside the window's picture area.
+class PreviewPicture : public QWidget {
+public:
+    PreviewPicture(const PreviewPlayer& player, QWidget* parent) : QWidget(parent), m_player(player) {
+        setObjectName(QStringLiteral("picture"));
+        setCursor(Qt::OpenHandCursor);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QImage& frame = m_player.frame();
+        if (frame.size() == size()) {
+            p.drawImage(0, 0, frame);
+        } else {
+            p.drawImage(rect(), frame);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            m_grab = e->position().toPoint();
+            m_dragging = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!m_dragging || !(e->buttons() & Qt::LeftButton)) {
+            return;
+        }
+        const QPoint wanted = mapToParent(e->position().toPoint()) - m_grab;
+        const QSize area = parentWidget()->size();
+        // A picture larger than the area may move as far as to show its
+        // other edge; a smaller one stays wholly inside.
+        const int x = std::clamp(wanted.x(), std::min(0, area.width() - width()), std::max(0, area.width() - width()));
+        const int y =
+            std::clamp(wanted.y(), std::min(0, area.height() - height()), std::max(0, area.height() - height()));
+        move(x, y);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            m_dragging = false;
+            setCursor(Qt::OpenHandCursor);
+        }
+    }
+
+private:
+    const PreviewPlayer& m_player;
+    QPoint m_grab;
+    bool m_dragging = false;
+};
+
+PreviewWindow::PreviewWindow(const QString& dataFolder, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) {
+    const AppSettings settings(dataFolder);
+    m_tmpFolder = settings.tmpFolder();
+    setObjectName(QStringLiteral("Tpreviewf"));
+    setWindowTitle(QStringLiteral("预览"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kSkyBlue);
+    setPalette(pal);
+
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("stage"));
+    m_picture = new PreviewPicture(m_player, m_stage);
+    m_picture->move(kPictureOffset, kPictureOffset);
+
+    m_replay = new QPushButton(QStringLiteral("重播"), this);
+    m_replay->setObjectName(QStringLiteral("replayButton"));
+    m_pause = new QPushButton(QStringLiteral("暂停"), this);
+    m_pause->setObjectName(QStringLiteral("pauseButton"));
+    m_number = new QSpinBox(this);
+    m_number->setObjectName(QStringLiteral("RzNumericEdit1"));
+    m_number->setToolTip(QStringLiteral("页"));
+    m_number->setKeyboardTracking(false);  // a page is shown when the number is complete
+    m_number->setMinimumWidth(60);
+    m_note = new QLabel(QStringLiteral("注:部分显示方式,边框效果及退出效果\n暂未做预览效果,以翻页效果替代"), this);
+    m_note->setObjectName(QStringLiteral("noteLabel"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_replay);
+    buttons->addWidget(m_pause);
+    buttons->addWidget(m_number);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_note);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 10, 10);
+    layout->addWidget(m_stage, 1);
+    layout->addLayout(buttons);
+    buttons->setContentsMargins(10, 0, 0, 0);
+
+    m_ticker.setSingleShot(true);
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &PreviewWindow::advance);
+    connect(m_replay, &QPushButton::clicked, this, &PreviewWindow::showTransition);
+    connect(m_pause, &QPushButton::clicked, this, &PreviewWindow::pause);
+    connect(m_number, &QSpinBox::valueChanged, this, &PreviewWindow::numberChanged);
+
+    m_player.pageStarted = [this](int index, qint64 at, int style) {
+        updateNumberBox();
+        emit pageStarted(index, at, style);
+    };
+    m_player.effectEnded = [this](int index, qint64 at) { emit effectEnded(index, at); };
+    m_player.failed = [this](const QString& error) {
+        emit loadFailed(error);
+        // After the player's call has finished: the box runs an event loop.
+        QMetaObject::invokeMethod(
+            this, [this, error] { ui::error(this, error); }, Qt::QueuedConnection);
+    };
+    m_player.setBackground(QImage(settings.backgroundPicture()));
+
+    m_elapsed.start();
+    m_clock = [this] { return m_elapsed.elapsed(); };
+
+    m_picture->setFixedSize(m_player.size());
+    m_stage->setMinimumSize(m_player.size() + QSize(2 * kPictureOffset, 2 * kPictureOffset));
+    updateNumberBox();
+    adjustSize();
+}
+
+PreviewWindow::~PreviewWindow() {
+    m_ticker.stop();
+    RemovePreviewPages(m_player.pages(), PreviewPageList(), m_tmpFolder);
+}
+
+void PreviewWindow::setClock(std::function<qint64()> clock) {
+    m_clock = clock ? std::move(clock) : std::function<qint64()>([this] { return m_elapsed.elapsed(); });
+}
+
+qint64 PreviewWindow::now() const { return m_clock(); }
+
+void PreviewWindow::preview(const PreviewPageList& pages) {
+    const PreviewPageList old = m_player.pages();
+    m_player.setPages(pages);
+    RemovePreviewPages(old, pages, m_tmpFolder);
+    const QSize size(std::max(1, pages.width), std::max(1, pages.height));
+    m_player.setSize(size);
+    m_picture->setFixedSize(size);
+    m_picture->move(kPictureOffset, kPictureOffset);
+    m_stage->setMinimumSize(size + QSize(2 * kPictureOffset, 2 * kPictureOffset));
+    updateNumberBox();
+    adjustSize();
+    if (isVisible()) {
+        showTransition();
+        raise();
+        activateWindow();
+    } else {
+        centreOnMainWindow();
+        show();  // showing plays from page 0
+    }
+}
+
+void PreviewWindow::showTransition() {
+    m_player.showTransition(now());
+    m_picture->update();
+    schedule();
+}
+
+void PreviewWindow::pause() {
+    m_player.pause(now());
+    m_picture->update();
+    schedule();
+}
+
+void PreviewWindow::advance() {
+    m_player.advance(now());
+    m_picture->update();
+    schedule();
+}
+
+void PreviewWindow::schedule() {
+    const qint64 t = now();
+    const qint64 wake = m_player.nextWake(t);
+    if (wake < 0) {
+        m_ticker.stop();
+    } else if (m_player.effectRunning()) {
+        m_ticker.start(kFrameMs);
+    } else {
+        m_ticker.start(int(std::clamp<qint64>(wake - t, 0, 24 * 3600 * 1000)));
+    }
+}
+
+void PreviewWindow::numberChanged(int value) {
+    m_player.showPage(value - 1, now());
+    m_picture->update();
+    schedule();
+}
+
+void PreviewWindow::updateNumberBox() {
+    const QSignalBlocker block(m_number);
+    const int count = m_player.pageCount();
+    m_number->setEnabled(count > 0);
+    m_number->setRange(count > 0 ? 1 : 0, std::max(count, 0));
+    m_number->setValue(count > 0 ? m_player.currentIndex() + 1 : 0);
+}
+
+void PreviewWindow::centreOnMainWindow() {
+    QRect area;
+    if (parentWidget()) {
+        area = parentWidget()->window()->frameGeometry();
+    } else if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        area = s->availableGeometry();
+    }
+    if (area.isValid()) {
+        QRect r = frameGeometry();
+        r.moveCenter(area.center());
+        move(r.topLeft());
+    }
+}
+
+void PreviewWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        centreOnMainWindow();
+        showTransition();
+    }
+}
+
+void PreviewWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_player.stop(now());
+        m_ticker.stop();
+    }
+}
+
+}  // namespace lumivex

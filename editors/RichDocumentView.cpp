@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 
 #include <memory>
 
@@ -53,13 +55,32 @@ void RichDocumentView::updateLayout() {
     // Lines break where the card's pages break them: at the width the
     // screen leaves between the margins.
     const int contentWidth = std::max(1, m_screen.width() - m_margins.left() - m_margins.right());
+    const int pageHeight = std::max(1, m_screen.height() - m_margins.top() - m_margins.bottom());
+    QTextDocument* d = document();
     if (m_singleLine) {
         if (lineWrapMode() != NoWrap) {
             setLineWrapMode(NoWrap);
         }
-    } else if (lineWrapMode() != FixedPixelWidth || lineWrapColumnOrWidth() != contentWidth) {
-        setLineWrapMode(FixedPixelWidth);
-        setLineWrapColumnOrWidth(contentWidth);
+        if (d->pageSize().height() > 0) {
+            d->setPageSize(QSizeF(d->pageSize().width(), -1));
+        }
+    } else {
+        if (lineWrapMode() != FixedPixelWidth || lineWrapColumnOrWidth() != contentWidth) {
+            setLineWrapMode(FixedPixelWidth);
+            setLineWrapColumnOrWidth(contentWidth);
+        }
+        // Pages break where the card's pages break: the same layout as the
+        // page renderer's, a line or table row that would cross the bottom
+        // of a page starting the next one.
+        if (d->pageSize() != QSizeF(contentWidth, pageHeight)) {
+            d->setPageSize(QSizeF(contentWidth, pageHeight));
+        }
+    }
+    // Glyphs as the LEDs show them: without grey edges.
+    if (!(d->defaultFont().styleStrategy() & QFont::NoAntialias)) {
+        QFont f = d->defaultFont();
+        f.setStyleStrategy(QFont::NoAntialias);
+        d->setDefaultFont(f);
     }
     const int top = std::max(0, m_margins.top());
     const qreal docHeight = document()->documentLayout()->documentSize().height();
@@ -88,6 +109,27 @@ void RichDocumentView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         emit paragraphRefused();
         return;
+    }
+    // In a table, Tab and Shift+Tab go from cell to cell.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QTextCursor c = textCursor();
+        if (QTextTable* table = c.currentTable()) {
+            const QTextTableCell cell = table->cellAt(c);
+            const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+            int index = cell.row() * table->columns() + cell.column();
+            const int count = table->rows() * table->columns();
+            // The next (previous) grid position where a cell begins.
+            for (index += back ? -1 : 1; index >= 0 && index < count; index += back ? -1 : 1) {
+                const QTextTableCell next = table->cellAt(index / table->columns(), index % table->columns());
+                if (next.row() == index / table->columns() && next.column() == index % table->columns()) {
+                    setTextCursor(next.lastCursorPosition());
+                    break;
+                }
+            }
+            event->accept();
+            return;
+        }
     }
     QTextEdit::keyPressEvent(event);
 }

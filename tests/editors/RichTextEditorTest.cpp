@@ -281,6 +281,39 @@ TEST(RichEditor, ToolbarFormatsAndShowsTheCaretsFormat) {
     EXPECT_EQ(e->fontsel->currentText(), QString("宋体"));
 }
 
+TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
+    EditorFixture fx;
+    auto e = fx.newEditor(fx.ts.addScreen("S", 128, 32));
+    // A heading, a table whose first row would cross the first page's
+    // bottom, and a picture that would cross the third page's.
+    typeText(*e, "head\n");
+    fx.onDialog = [](QDialog* d) {
+        auto* t = qobject_cast<TableDialog*>(d);
+        t->rowsEdit->setValue(2);
+        t->columnsEdit->setValue(2);
+        d->setResult(QDialog::Accepted);
+    };
+    e->insertTable();
+    QTextCursor c(e->document().textDocument());
+    c.movePosition(QTextCursor::End);
+    e->view()->setTextCursor(c);
+    QImage picture(30, 26, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 0));
+    picture.save(fx.ts.folder() + "/p.png");
+    ASSERT_TRUE(e->insertPictureFile(fx.ts.folder() + "/p.png"));
+    for (const QMargins& m : {QMargins(), QMargins(3, 2, 1, 4)}) {
+        SCOPED_TRACE(m.top());
+        e->lmarg->setValue(m.left());
+        e->pmarg->setValue(m.top());
+        e->rmarg->setValue(m.right());
+        e->bmarg->setValue(m.bottom());
+        const int pages = e->CountItemPages();
+        EXPECT_GE(pages, 3);
+        EXPECT_EQ(e->document().textDocument()->pageCount(), pages);
+        EXPECT_EQ(e->document().textDocument()->pageSize(), QSizeF(128 - m.left() - m.right(), 32 - m.top() - m.bottom()));
+    }
+}
+
 TEST(RichEditor, WhatMarksTheProgramModified) {
     struct Case {
         const char* name;

@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -176,6 +177,27 @@ TEST(RichEditorTables, MenuCommandsActOnTheCaretsTable) {
     }
     EXPECT_FALSE(asked);
     EXPECT_EQ(e->document().textDocument()->toPlainText(), text);
+}
+
+TEST(RichEditorTables, TabGoesFromCellToCell) {
+    EditorFixture fx;
+    auto e = fx.newEditor(fx.ts.addScreen("S", 128, 32));
+    QTextTable* t = insertTable(fx, *e, 2, 3, 1);
+    ASSERT_NE(t, nullptr);
+    t->mergeCells(0, 1, 1, 2);
+    auto cellOf = [&] {
+        const QTextTableCell cell = t->cellAt(e->view()->textCursor());
+        return QPoint(cell.column(), cell.row());
+    };
+    e->view()->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    QTest::keyClick(e->view(), Qt::Key_Tab);
+    EXPECT_EQ(cellOf(), QPoint(1, 0));
+    QTest::keyClick(e->view(), Qt::Key_Tab);  // past the merged cell's second column
+    EXPECT_EQ(cellOf(), QPoint(0, 1));
+    QTest::keyClick(e->view(), Qt::Key_Backtab);
+    EXPECT_EQ(cellOf(), QPoint(1, 0));
+    // Nothing typed: Tab only moves.
+    EXPECT_FALSE(e->document().textDocument()->toPlainText().contains(u'\t'));
 }
 
 TEST(RichEditorTables, PicturesSeparatorsAndTheClipboard) {

@@ -751,9 +751,30 @@ QByteArray SaveSelection(Document& doc, const QTextCursor& selection) {
     return SaveDocument(part);
 }
 
+namespace {
+
+// How many tables deep the frame's content nests.
+int tableDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+        deepest = std::max(deepest, tableDepth(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+    }
+    return deepest;
+}
+
+}  // namespace
+
 bool InsertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data) {
     Document part;
     if (!LoadDocument(part, data)) {
+        return false;
+    }
+    // Tables inside tables no deeper than a stored document may hold.
+    int around = 0;
+    for (QTextFrame* f = cursor.currentFrame(); f; f = f->parentFrame()) {
+        around += qobject_cast<QTextTable*>(f) ? 1 : 0;
+    }
+    if (around + tableDepth(part.textDocument()->rootFrame()) > kMaxTableDepth) {
         return false;
     }
     // The part's formats are the formats of styles equal to `doc`'s: only

@@ -40,7 +40,8 @@ QByteArray SaveSelection(Document& doc, const QTextCursor& selection);
 // Inserts a stored document at the cursor as one undoable step: its styles
 // become equal styles of `doc`'s sheet (added where the sheet has none) and
 // its pictures are added under new names. False, with nothing inserted,
-// when `data` is not a document.
+// when `data` is not a document or its tables would nest deeper than a
+// stored document may hold (8).
 bool InsertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data);
 
 // True when `data` starts with the format's magic bytes.

@@ -216,8 +216,11 @@ bool RichDocumentView::canInsertFromMimeData(const QMimeData* source) const {
 
 void RichDocumentView::insertFromMimeData(const QMimeData* source) {
     QTextCursor c = textCursor();
-    if (source->hasFormat(QString::fromLatin1(kClipboardFormat)) &&
-        InsertDocument(m_doc, c, source->data(QString::fromLatin1(kClipboardFormat)))) {
+    if (source->hasFormat(QString::fromLatin1(kClipboardFormat))) {
+        if (!InsertDocument(m_doc, c, source->data(QString::fromLatin1(kClipboardFormat)))) {
+            // Refused (tables too deep): the text alone.
+            m_doc.insertText(c, source->text());
+        }
         setTextCursor(c);
         return;
     }

@@ -405,6 +405,31 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFC"));
 
     EXPECT_FALSE(InsertDocument(to, t, QByteArray("not a document")));
+
+    // A table pasted into tables already 8 deep would make a document that
+    // cannot be read back: refused.
+    Document withTable;
+    QTextCursor wc(withTable.textDocument());
+    withTable.insertTable(wc, TableSpec{});
+    QTextCursor all(withTable.textDocument());
+    all.select(QTextCursor::Document);
+    const QByteArray table = SaveSelection(withTable, all);
+    Document nested;
+    QTextCursor n(nested.textDocument());
+    for (int depth = 0; depth < 7; ++depth) {
+        nested.insertTable(n, TableSpec{});
+    }
+    EXPECT_TRUE(InsertDocument(nested, n, table));  // the eighth
+    n = QTextCursor(nested.textDocument());
+    for (int depth = 0; depth < 8; ++depth) {
+        QTextFrame* inner = n.currentFrame()->childFrames().value(0);
+        ASSERT_NE(inner, nullptr);
+        n = qobject_cast<QTextTable*>(inner)->cellAt(0, 0).firstCursorPosition();
+    }
+    const QString before = nested.textDocument()->toPlainText();
+    EXPECT_FALSE(InsertDocument(nested, n, table));
+    EXPECT_EQ(nested.textDocument()->toPlainText(), before);
+    EXPECT_FALSE(LoadDocument(SaveDocument(nested))->isEmpty());
 }
 
 }  // namespace

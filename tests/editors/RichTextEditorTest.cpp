@@ -312,6 +312,16 @@ TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
         EXPECT_EQ(e->document().textDocument()->pageCount(), pages);
         EXPECT_EQ(e->document().textDocument()->pageSize(), QSizeF(128 - m.left() - m.right(), 32 - m.top() - m.bottom()));
     }
+
+    // The vertical alignment places the content in the area as on the screen.
+    e->view()->resize(300, 600);
+    e->hval->setCurrentIndex(0);
+    EXPECT_EQ(e->view()->alignmentOffset(), 0);
+    e->hval->setCurrentIndex(2);
+    const int bottom = e->view()->alignmentOffset();
+    EXPECT_GT(bottom, 0);
+    e->hval->setCurrentIndex(1);
+    EXPECT_NEAR(e->view()->alignmentOffset(), bottom / 2, 1);
 }
 
 TEST(RichEditor, WhatMarksTheProgramModified) {

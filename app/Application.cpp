@@ -5,6 +5,7 @@
 #include "link/CardLink.h"
 #include "link/PortNames.h"
 #include "link/Transfer.h"
+#include "store/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
@@ -23,6 +24,7 @@ public:
     explicit PaneReporter(MainWindow& window) : m_window(window) {}
     void result(const QString& paneText) override { m_window.showResultText(paneText); }
     void message(const QString& boxText) override { ui::information(&m_window, boxText); }
+    void warning(const QString& text) override { ui::warning(&m_window, text); }
 
 private:
     MainWindow& m_window;
@@ -32,8 +34,10 @@ private:
 
 Application::Application(AppSettings settings, std::unique_ptr<Store> store, std::vector<InstallFunction> installs)
     : m_settings(std::move(settings)), m_store(std::move(store)) {
-    // The stored language; a missing row leaves the built-in texts.
+    // The stored language; a missing row leaves the built-in texts. The
+    // operator messages follow it.
     m_texts.LanguageSetting = settings::language(*m_store);
+    messages::setLanguage(m_texts.LanguageSetting);
     m_texts.ServiceMode = m_settings.serviceMarkerPresent();
 
     m_link = std::make_unique<CardLink>();

@@ -3,6 +3,8 @@
 // Building blocks of the main window's small dialogs: controls that carry
 // the object names the language table looks for, and one OK/cancel row.
 
+#include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Store.h"
 #include "ui/Ui.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace lumivex::dialog_parts {
 
@@ -52,6 +55,34 @@ QHBoxLayout* okCancelRow(Dialog* dialog, const char* okName, const QString& okTe
     QObject::connect(ok, &QPushButton::clicked, dialog, &Dialog::tryAccept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
+}
+
+// A spin box that takes only its minimum plus whole steps: a typed 33 is
+// not a screen width, and goes back to the last value taken.
+class StepSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Acceptable) {
+            return state;
+        }
+        return (valueFromText(text) - minimum()) % singleStep() == 0 ? QValidator::Acceptable
+                                                                      : QValidator::Intermediate;
+    }
+};
+
+// Names are one line: a name with a TAB or a line break is refused with a
+// message, and the focus goes back to the field.
+inline bool refuseControlCharacters(QDialog* dialog, QLineEdit* field) {
+    if (!NameHasControlCharacters(field->text())) {
+        return false;
+    }
+    ui::information(dialog, messages::nameHasControlCharacters());
+    field->setFocus();
+    return true;
 }
 
 // The OK check of a name field: the dialog closes with OK unless `taken`

@@ -112,6 +112,7 @@ void MainWindow::applyLinkTexts() {
     m_serial->setResponseText2(m_texts.ResponseText2);
     m_serial->setResponseText3(m_texts.ResponseText3);
     m_serial->setEnglishWeekdays(m_texts.english());
+    m_serial->setLanguage(m_texts.LanguageSetting);
 }
 
 MainWindow::~MainWindow() = default;
@@ -476,6 +477,7 @@ QMdiSubWindow* MainWindow::FindEditorWindow(qint64 itemId) const {
 
 void MainWindow::switchLanguage(int tag) {
     m_texts.LanguageSetting = tag;
+    messages::setLanguage(tag);
     static const QString notices[] = {QStringLiteral("部分语言设置重启软件后生效"),
                                       QStringLiteral("部分語言設置重啟後生效"),
                                       QStringLiteral("Language will take effect next time")};

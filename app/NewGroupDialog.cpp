@@ -26,6 +26,9 @@ NewGroupDialog::NewGroupDialog(QWidget* parent, Store* store) : QDialog(parent),
 
 void NewGroupDialog::tryAccept() {
     const QString name = Edit1->text();
+    if (dialog_parts::refuseControlCharacters(this, Edit1)) {
+        return;
+    }
     dialog_parts::acceptUnlessTaken(
         this, Edit1, [&] { return groups::exists(*m_store, cardId, name); }, messages::groupExists(name));
 }

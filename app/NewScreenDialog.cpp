@@ -27,15 +27,15 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
 
     Edit1 = new QLineEdit(QStringLiteral("新卡1"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    kw = new QSpinBox(this);
+    kw = new dialog_parts::StepSpinBox(this);
     kw->setObjectName(QStringLiteral("kw"));
-    kw->setRange(32, 1536);
-    kw->setSingleStep(16);
+    kw->setRange(kScreenWidthMin, kScreenWidthMax);
+    kw->setSingleStep(kScreenSizeStep);
     kw->setValue(128);
-    kh = new QSpinBox(this);
+    kh = new dialog_parts::StepSpinBox(this);
     kh->setObjectName(QStringLiteral("kh"));
-    kh->setRange(16, 128);
-    kh->setSingleStep(16);
+    kh->setRange(kScreenHeightMin, kScreenHeightMax);
+    kh->setSingleStep(kScreenSizeStep);
     kh->setValue(48);
     cl = list(this, "cl");
     cl->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
@@ -81,6 +81,9 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
 
 void NewScreenDialog::tryAccept() {
     const QString name = Edit1->text();
+    if (dialog_parts::refuseControlCharacters(this, Edit1)) {
+        return;
+    }
     dialog_parts::acceptUnlessTaken(
         this, Edit1, [&] { return screens::findByName(*m_store, name).has_value(); }, messages::screenExists(name));
 }

@@ -31,6 +31,9 @@ void RenameDialog::tryAccept() {
         ui::information(this, messages::enterName());
         return;
     }
+    if (dialog_parts::refuseControlCharacters(this, Edit1)) {
+        return;
+    }
     // Programs are checked against screen names too: a name is never shared
     // between a screen and anything else.
     dialog_parts::acceptUnlessTaken(

@@ -90,7 +90,13 @@ void RenumberDialog::tryAccept() {
         ui::information(this, messages::numberNoRoom());
         return;
     }
-    items::renumber(*m_store, m_programId, target);
+    try {
+        items::renumber(*m_store, m_programId, target);
+    } catch (const StoreError& e) {
+        // The program went meanwhile: nothing was changed.
+        ui::error(this, e.text());
+        return;
+    }
     emit renumbered(m_programId, m_name, target, m_pages, m_filetype);
     m_oldItem = target;
     oldNumber->setText(QString::number(target));

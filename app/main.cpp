@@ -4,11 +4,16 @@
 #include "app/MainWindow.h"
 #include "ui/Ui.h"
 #include "store/AppSettings.h"
+#include "store/DataFolderLock.h"
+#include "store/Messages.h"
 #include "store/Store.h"
+#include "store/Tables.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,19 +22,25 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
 
     QString dataDir;
-    const QStringList args = QApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--data-dir") && i + 1 < args.size()) {
-            dataDir = args[++i];
-        } else if (args[i].startsWith(QStringLiteral("--data-dir="))) {
-            dataDir = args[i].mid(11);
-        }
+    QString optionError;
+    QStringList args = QApplication::arguments().mid(1);
+    if (!lumivex::AppSettings::takeDataFolderOption(args, &dataDir, &optionError)) {
+        std::fprintf(stderr, "lumivex: %s\n", optionError.toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), optionError);
+        return 2;
     }
     lumivex::AppSettings settings(lumivex::AppSettings::resolveDataFolder(dataDir));
 
+    // Held for the life of the window: one window per data folder.
+    lumivex::DataFolderLock lock(settings);
     std::unique_ptr<lumivex::Application> application;
     try {
         auto store = lumivex::Store::open(settings.storePath(), settings.databasePassword());
+        lumivex::messages::setLanguage(lumivex::settings::language(*store));
+        if (!lock.tryLock()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), lock.heldMessage());
+            return 1;
+        }
         QDir().mkpath(settings.tmpFolder());
         QDir().mkpath(settings.tempFolder());
         application = std::make_unique<lumivex::Application>(settings, std::move(store));

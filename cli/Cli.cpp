@@ -1,9 +1,12 @@
 #include "cli/Cli.h"
 
-#include <QGuiApplication>
-#include <QMap>
+#include "store/Messages.h"
+#include "store/Tables.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMap>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,8 +54,17 @@ bool parseId(const QString& text, qint64* id) {
     return ok && *id >= 0;
 }
 
+int storeFailed(const StoreError& e) {
+    err(e.text());
+    return kFailed;
+}
+
 bool takeOutput(QStringList& args, QString* path, QString* error) {
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--")) {
+            args.remove(i);
+            break;
+        }
         if (args[i] == QStringLiteral("-o") || args[i] == QStringLiteral("--output")) {
             if (i + 1 >= args.size()) {
                 *error = QStringLiteral("-o needs a path");
@@ -70,16 +82,35 @@ bool takeOutput(QStringList& args, QString* path, QString* error) {
 std::unique_ptr<Store> Context::openStore() const {
     const AppSettings s = settings();
     try {
-        return Store::open(s.storePath(), s.databasePassword());
+        auto store = Store::open(s.storePath(), s.databasePassword());
+        messages::setLanguage(lumivex::settings::language(*store));
+        return store;
     } catch (const StoreError& e) {
-        err(e.text());
+        storeFailed(e);
         return nullptr;
+    }
+}
+
+void Context::adoptStoreLanguage() const {
+    const AppSettings s = settings();
+    if (!QFileInfo::exists(s.storePath())) {
+        return;
+    }
+    try {
+        auto store = Store::open(s.storePath(), s.databasePassword());
+        messages::setLanguage(lumivex::settings::language(*store));
+    } catch (const StoreError&) {
+        // No store to ask: the run stays in English.
     }
 }
 
 Options::Options(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QStringLiteral("--")) {
+            m_positional += args.mid(i + 1);
+            return;
+        }
         if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
             QString name = a.mid(2);
             QString inlineValue;
@@ -137,11 +168,18 @@ static void printUsage() {
 }
 
 int main(int argc, char** argv) {
-    // Rendering and compiling lay documents out with fonts, which needs a GUI
-    // application object; the tool itself never shows a window.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every argument belongs to the commands: Qt is given none of them, so
+    // that its own options (-platform, -reverse, -session, ...) cannot take a
+    // screen name or a text away.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
     }
+    // Rendering and compiling lay documents out with fonts, which needs a GUI
+    // application object; the tool itself never shows a window, so it draws
+    // off screen whatever platform the environment names (one that is not
+    // there, or none, would end the program before it starts).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef Q_OS_UNIX
     // Outside a desktop session there is no runtime folder; give Qt a private
     // one so that it does not warn on every command.
@@ -152,24 +190,17 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    // Until a store tells its interface language, the tool speaks English.
+    lumivex::messages::setLanguage(lumivex::messages::kEnglish);
+
     QString dataDir;
+    QString optionError;
     // --data-dir may stand before or after the command.
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--data-dir")) {
-            if (i + 1 >= args.size()) {
-                return usageError(QStringLiteral("option --data-dir needs a value"));
-            }
-            dataDir = args[i + 1];
-            args.remove(i, 2);
-            break;
-        }
-        if (args[i].startsWith(QStringLiteral("--data-dir="))) {
-            dataDir = args[i].mid(11);
-            args.remove(i);
-            break;
-        }
+    if (!lumivex::AppSettings::takeDataFolderOption(args, &dataDir, &optionError)) {
+        return usageError(optionError);
     }
     if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("help")) {
         printUsage();
@@ -179,7 +210,20 @@ int main(int argc, char** argv) {
     for (const Command& c : commands()) {
         if (c.name == name) {
             Context ctx{lumivex::AppSettings::resolveDataFolder(dataDir), args};
-            return c.run(ctx);
+            if (c.needsDataFolder && !QFileInfo(ctx.dataFolder).isDir()) {
+                err(QStringLiteral("The data folder %1 does not exist; \"lumivex-cli --data-dir %1 init\" makes one.")
+                        .arg(QDir::toNativeSeparators(ctx.dataFolder)));
+                return kFailed;
+            }
+            int code = c.run(ctx);
+            // Output that could not be written is a failure too (a full
+            // disk, a closed pipe).
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                err(lumivex::messages::pick(QStringLiteral("无法写入标准输出"), QStringLiteral("無法寫入標準輸出"),
+                                            QStringLiteral("Standard output cannot be written.")));
+                code = code == kOk ? kFailed : code;
+            }
+            return code;
         }
     }
     printUsage();

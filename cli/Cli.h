@@ -5,7 +5,9 @@
 //
 // Output is plain text, one record a line, fields separated by one TAB;
 // errors go to stderr. Exit codes: 0 success, 1 the operation failed,
-// 2 usage error.
+// 2 usage error. Messages are in the interface language of the store the
+// command opens (English until one is open; usage errors always English).
+// docs/cli.md describes every command.
 
 #include "store/AppSettings.h"
 #include "store/Store.h"
@@ -28,14 +30,21 @@ struct Context {
     QStringList args;    // the command's own arguments, options included
 
     AppSettings settings() const { return AppSettings(dataFolder); }
-    // Opens the data folder's store; prints the error and returns null on failure.
+    // Opens the data folder's store and speaks its interface language from
+    // then on; prints the error and returns null on failure.
     std::unique_ptr<Store> openStore() const;
+    // Speaks the language of the data folder's store, if it has one that
+    // opens, for commands that need no store otherwise.
+    void adoptStoreLanguage() const;
 };
 
 struct Command {
     QString name;
     QString usage;  // arguments, shown in the usage text
     std::function<int(Context&)> run;
+    // Works on an existing data folder: a missing one is an error, never
+    // made on the way (init makes folders; frame and receive need none).
+    bool needsDataFolder = true;
 };
 
 // Registers a command; used by static registrars in the command files.
@@ -46,6 +55,8 @@ struct Registrar {
 void out(const QString& line);   // one line on stdout
 void err(const QString& line);   // one line on stderr
 int usageError(const QString& message);
+// Prints a store failure (a plain sentence) and gives the failure code.
+int storeFailed(const StoreError& e);
 
 // Fields joined by TAB.
 QString record(const QStringList& fields);
@@ -53,12 +64,14 @@ QString record(const QStringList& fields);
 // A row id given on the command line: a whole number of 0 or more.
 bool parseId(const QString& text, qint64* id);
 
-// Takes "-o PATH" (or "--output PATH") out of the arguments; false, with
-// the reason, when it is missing.
+// Takes "-o PATH" (or "--output PATH") out of the arguments ("-" is
+// standard output, see Output.h); false, with the reason, when it is
+// missing. After "--" nothing is an option (the "--" itself goes).
 bool takeOutput(QStringList& args, QString* path, QString* error);
 
 // Small option parser for "--name value" and "--flag" options. Positional
-// arguments stay in order.
+// arguments stay in order; after "--" every argument is positional, so a
+// name or text may start with "-".
 class Options {
 public:
     Options(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions);

@@ -2,6 +2,7 @@
 // stream of programs, and pictures of what a program lights.
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "content/Document.h"
@@ -9,14 +10,18 @@
 #include "content/EffectLists.h"
 #include "content/LedPreview.h"
 #include "content/ProgramSave.h"
+#include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Tables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace lumivex::cli {
 namespace {
+
+using messages::pick;
 
 // A one-character list code given on the command line, checked against
 // the list the editor would offer.
@@ -41,9 +46,16 @@ bool screenExists(Store& store, qint64 id) {
     if (screens::byId(store, id)) {
         return true;
     }
-    err(QStringLiteral("No screen has the id %1").arg(id));
+    err(messages::noSuchScreen(id));
     return false;
 }
+
+// Names are one line: refused before anything is stored.
+bool nameAcceptable(const Options& o) {
+    return !o.has(QStringLiteral("name")) || !NameHasControlCharacters(o.value(QStringLiteral("name")));
+}
+
+int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
 
 const QString kAddTextUsage = QStringLiteral(
     "SCREEN_ID TEXT [--font 0|1] [--color 0|1|2] [--entry C] [--exit C] [--border C] [--side C] [--speed N] "
@@ -61,6 +73,9 @@ int addText(Context& ctx) {
     }
     if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
         return usageError(QStringLiteral("usage: add-text ") + kAddTextUsage);
+    }
+    if (!nameAcceptable(o)) {
+        return badName();
     }
     auto store = ctx.openStore();
     if (!store) {
@@ -97,8 +112,7 @@ int addText(Context& ctx) {
         }
         out(QString::number(saved.id));
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }
@@ -136,6 +150,9 @@ int addRich(Context& ctx) {
     }
     if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
         return usageError(QStringLiteral("usage: add-rich ") + kAddRichUsage);
+    }
+    if (!nameAcceptable(o)) {
+        return badName();
     }
     auto store = ctx.openStore();
     if (!store) {
@@ -191,8 +208,7 @@ int addRich(Context& ctx) {
         }
         out(QString::number(saved.id));
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }
@@ -219,40 +235,51 @@ int compile(Context& ctx) {
     if (!store) {
         return kFailed;
     }
+    // With -o - the stream takes standard output; the records go to stderr.
+    const bool toStdout = isStandardOutput(path);
+    auto record = [toStdout](const QString& line) { toStdout ? err(line) : out(line); };
     StderrReporter reporter;
     QByteArray stream;
-    int total = 0;
+    bool complete = true;
     try {
         // The stream that sending all of these programs builds, in order.
         for (qint64 id : ids) {
             const std::optional<ItemRow> row = items::byId(*store, id);
+            reporter.programId = id;
+            reporter.failed = false;
             int blocks = 0;
             if (!row) {
-                reporter.message(compile_messages::noSuchProgram());
+                err(messages::noSuchProgram(id));
+                reporter.failed = true;
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
                 blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
                 blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
             } else {
-                err(QStringLiteral("program %1 is not a text or rich-text program: skipped").arg(id));
+                err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有编译"),
+                                           QStringLiteral("不是文字或超文字節目,沒有編譯"),
+                                           QStringLiteral("not a text or rich-text program; it was not compiled."))));
+                reporter.failed = true;
             }
-            out(record({QString::number(id), QString::number(blocks)}));
-            total += blocks;
+            if (reporter.failed || blocks == 0) {
+                complete = false;
+            }
+            record(lumivex::cli::record({QString::number(id), QString::number(blocks)}));
         }
     } catch (const StoreError& e) {
-        err(e.text());
+        return storeFailed(e);
+    }
+    if (stream.isEmpty()) {
+        err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"), QStringLiteral("Nothing was compiled.")));
         return kFailed;
     }
-    if (total == 0) {
-        err(QStringLiteral("nothing was compiled"));
+    // What was compiled is written, as sending would send it; a program
+    // that is missing or was cut short still makes the command fail.
+    if (!writeOutput(path, stream, &error)) {
+        err(error);
         return kFailed;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit()) {
-        err(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return kFailed;
-    }
-    return kOk;
+    return complete ? kOk : kFailed;
 }
 
 int render(Context& ctx) {
@@ -271,30 +298,42 @@ int render(Context& ctx) {
         return kFailed;
     }
     QList<QImage> pages;
+    StderrReporter reporter;
     try {
-        StderrReporter reporter;
         pages = RenderProgramPages(*store, id, reporter);
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     if (pages.isEmpty()) {
-        err(QStringLiteral("nothing to render for program %1").arg(id));
+        err(pick(QStringLiteral("节目 %1 没有可以显示的内容"), QStringLiteral("節目 %1 沒有可以顯示的內容"),
+                 QStringLiteral("Program %1 has nothing to show."))
+                .arg(id));
         return kFailed;
     }
-    if (!QDir().mkpath(dir)) {
-        err(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(dir)));
+    // With -o - the pictures follow each other on standard output.
+    const bool toStdout = isStandardOutput(dir);
+    if (!toStdout && !QDir().mkpath(dir)) {
+        err(pick(QStringLiteral("无法创建文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                 QStringLiteral("The folder %1 cannot be made."))
+                .arg(QDir::toNativeSeparators(dir)));
         return kFailed;
     }
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QString file = QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(id).arg(p + 1));
-        if (!pages[p].save(file, "PNG")) {
-            err(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(file)));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        pages[p].save(&buffer, "PNG");
+        const QString file =
+            toStdout ? dir : QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(id).arg(p + 1));
+        if (!writeOutput(file, png, &error)) {
+            err(error);
             return kFailed;
         }
-        out(QDir::toNativeSeparators(file));
+        if (!toStdout) {
+            out(QDir::toNativeSeparators(file));
+        }
     }
-    return kOk;
+    return reporter.failed ? kFailed : kOk;
 }
 
 const Registrar r1({QStringLiteral("add-text"), kAddTextUsage, addText});

@@ -132,8 +132,8 @@ int receive(Context& ctx) {
     return kOk;
 }
 
-const Registrar r1({QStringLiteral("frame"), QStringLiteral("LETTER [HEX]"), frame});
-const Registrar r2({QStringLiteral("receive"), QStringLiteral("(hex byte pairs on stdin)"), receive});
+const Registrar r1({QStringLiteral("frame"), QStringLiteral("LETTER [HEX]"), frame, false});
+const Registrar r2({QStringLiteral("receive"), QStringLiteral("(hex byte pairs on stdin)"), receive, false});
 
 }  // namespace
 }  // namespace lumivex::cli

@@ -3,20 +3,24 @@
 // want to look at the effects without the window.
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "cli/StderrReporter.h"
 #include "media/PreviewPages.h"
 #include "media/Transitions.h"
+#include "store/Messages.h"
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cmath>
 
 namespace lumivex::cli {
 namespace {
+
+using messages::pick;
 
 const QString kUsage = QStringLiteral("ITEM_ID -o DIR [--fps N]");
 
@@ -55,30 +59,39 @@ int preview(Context& ctx) {
     }
     QTemporaryDir work;
     if (!work.isValid()) {
-        err(QStringLiteral("cannot create a temporary folder: %1").arg(work.errorString()));
+        err(pick(QStringLiteral("无法创建临时文件夹"), QStringLiteral("無法建立暫存資料夾"),
+                 QStringLiteral("A temporary folder cannot be made.")));
         return kFailed;
     }
     std::optional<PreviewPageList> list;
     try {
         const std::optional<int> type = items::typeOf(*store, id);
         if (type && programKindOfType(*type) != ProgramKind::Text && programKindOfType(*type) != ProgramKind::RichText) {
-            err(QStringLiteral("program %1 is not a text or rich-text program").arg(id));
+            err(pick(QStringLiteral("节目 %1 不是文本或超文本节目"), QStringLiteral("節目 %1 不是文字或超文字節目"),
+                     QStringLiteral("Program %1 is not a text or rich-text program."))
+                    .arg(id));
             return kFailed;
         }
         StderrReporter reporter;
         list = RenderPreviewPages(*store, id, work.path(), reporter);
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     if (!list) {
         return kFailed;
     }
-    if (!QDir().mkpath(dir)) {
-        err(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(dir)));
-        return kFailed;
+    // With -o - the frames follow each other on standard output and the
+    // timeline goes to standard error.
+    const bool toStdout = isStandardOutput(dir);
+    if (!toStdout) {
+        if (!QDir().mkpath(dir)) {
+            err(pick(QStringLiteral("无法创建文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                     QStringLiteral("The folder %1 cannot be made."))
+                    .arg(QDir::toNativeSeparators(dir)));
+            return kFailed;
+        }
+        removeEarlierFrames(dir);
     }
-    removeEarlierFrames(dir);
 
     const QSize size(list->width, list->height);
     const int style = ModeToTransitionStyle(list->modeCode);
@@ -102,21 +115,34 @@ int preview(Context& ctx) {
             const qint64 at = start + (n > 0 ? std::llround(double(duration) * k / n) : 0);
             DrawTransitionFrame(style, previous, page, t, frame);
             const QString file =
-                QDir(dir).filePath(QStringLiteral("page-%1-frame-%2.png").arg(p + 1).arg(k, 4, 10, QLatin1Char('0')));
-            if (!frame.save(file, "PNG")) {
-                err(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(file)));
+                toStdout ? dir
+                         : QDir(dir).filePath(
+                               QStringLiteral("page-%1-frame-%2.png").arg(p + 1).arg(k, 4, 10, QLatin1Char('0')));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            frame.save(&buffer, "PNG");
+            if (!writeOutput(file, png, &error)) {
+                err(error);
                 return kFailed;
             }
             timeline.append(record({QString::number(p + 1), QString::number(style), QString::number(at)}));
         }
-        out(record({QString::number(p + 1), QString::number(style), QString::number(n + 1), QString::number(start)}));
+        const QString pageRecord =
+            record({QString::number(p + 1), QString::number(style), QString::number(n + 1), QString::number(start)});
+        toStdout ? err(pageRecord) : out(pageRecord);
         start += duration + qint64(std::max(0, list->stayCount)) * kStayUnitMs;
         previous = page;
     }
-    QSaveFile file(QDir(dir).filePath(QStringLiteral("timeline.txt")));
+    if (toStdout) {
+        for (const QString& line : std::as_const(timeline)) {
+            err(line);
+        }
+        return kOk;
+    }
     const QByteArray text = (timeline.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        err(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    if (!writeOutput(QDir(dir).filePath(QStringLiteral("timeline.txt")), text, &error)) {
+        err(error);
         return kFailed;
     }
     return kOk;

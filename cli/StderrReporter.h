@@ -2,14 +2,35 @@
 
 #include "cli/Cli.h"
 #include "content/Compilers.h"
+#include "store/Messages.h"
 
 namespace lumivex::cli {
 
 // Compiler messages go to standard error, pane texts and message-box texts
-// alike.
+// alike, each after the id of the program being compiled when one is set.
+// Any of them but a warning means that the program's output was cut short.
 struct StderrReporter : CompileReporter {
-    void result(const QString& paneText) override { err(paneText); }
-    void message(const QString& boxText) override { err(boxText); }
+    void result(const QString& paneText) override {
+        failed = true;
+        err(prefixed(paneText));
+    }
+    void message(const QString& boxText) override {
+        failed = true;
+        err(prefixed(boxText));
+    }
+    void warning(const QString& text) override { err(prefixed(text)); }
+
+    QString prefixed(const QString& text) const {
+        if (programId < 0) {
+            return text;
+        }
+        return messages::pick(QStringLiteral("节目 %1: "), QStringLiteral("節目 %1: "), QStringLiteral("Program %1: "))
+                   .arg(programId) +
+               text.trimmed();
+    }
+
+    qint64 programId = -1;  // the program being compiled, -1 for none
+    bool failed = false;    // a compilation failed or stopped short
 };
 
 }  // namespace lumivex::cli

@@ -1,8 +1,10 @@
 // Store commands: the data folder, screens and programs.
 
 #include "cli/Cli.h"
+#include "content/Compilers.h"
 #include "store/delivered/Delivered.h"
 #include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@
 namespace lumivex::cli {
 namespace {
 
+using messages::pick;
+
 int init(Context& ctx) {
     if (!ctx.args.isEmpty()) {
         return usageError(QStringLiteral("init takes no arguments"));
@@ -28,13 +32,28 @@ int init(Context& ctx) {
         err(QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(ctx.dataFolder)));
         return kFailed;
     }
+    AppSettings settings = ctx.settings();
+    // A settings file already in the folder may name the store's password:
+    // the new store is keyed with the password in force, or nothing could
+    // open it.
+    const QString password = settings.databasePassword();
     QString error;
     if (!installDeliveredFiles(ctx.dataFolder, &error)) {
         err(error);
         return kFailed;
     }
-    AppSettings settings = ctx.settings();
-    settings.writeDefaults();
+    if (password != AppSettings::defaultDatabasePassword()) {
+        try {
+            Store::open(settings.storePath(), AppSettings::defaultDatabasePassword())->rekey(password);
+        } catch (const StoreError& e) {
+            QFile::remove(settings.storePath());
+            return storeFailed(e);
+        }
+    }
+    if (!settings.writeDefaults()) {
+        err(QStringLiteral("The settings file %1 cannot be written.").arg(QDir::toNativeSeparators(settings.settingsPath())));
+        return kFailed;
+    }
     QDir().mkpath(settings.tmpFolder());
     QDir().mkpath(settings.tempFolder());
     out(QDir::toNativeSeparators(ctx.dataFolder));
@@ -57,8 +76,7 @@ int listScreens(Context& ctx) {
                         QString::number(r.color)}));
         }
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }
@@ -74,7 +92,7 @@ int listPrograms(Context& ctx) {
     }
     try {
         if (!screens::byId(*store, cardId)) {
-            err(QStringLiteral("No screen has the id %1").arg(cardId));
+            err(messages::noSuchScreen(cardId));
             return kFailed;
         }
         for (const ItemRow& r : items::forScreen(*store, cardId)) {
@@ -88,6 +106,8 @@ int listPrograms(Context& ctx) {
     return kOk;
 }
 
+const QString kAddScreenUsage = QStringLiteral("NAME [--width W] [--height H] [--color 0|1] [--oe 0|1]");
+
 int addScreen(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("color"),
                          QStringLiteral("oe")},
@@ -95,13 +115,25 @@ int addScreen(Context& ctx) {
     CardRow row;
     int color = 0;
     int oe = 0;
-    if (!o.ok() || !o.integer(QStringLiteral("width"), 32, 1536, &row.width) ||
-        !o.integer(QStringLiteral("height"), 16, 128, &row.height) ||
+    if (!o.ok() || !o.integer(QStringLiteral("width"), kScreenWidthMin, kScreenWidthMax, &row.width) ||
+        !o.integer(QStringLiteral("height"), kScreenHeightMin, kScreenHeightMax, &row.height) ||
         !o.integer(QStringLiteral("color"), 0, 1, &color) || !o.integer(QStringLiteral("oe"), 0, 1, &oe)) {
         return usageError(o.error());
     }
+    // The sizes the new-screen dialog offers, and no others.
+    if (!ScreenWidthOffered(row.width) || !ScreenHeightOffered(row.height)) {
+        return usageError(QStringLiteral("--width takes %1 to %2 and --height %3 to %4, both in steps of %5")
+                              .arg(kScreenWidthMin)
+                              .arg(kScreenWidthMax)
+                              .arg(kScreenHeightMin)
+                              .arg(kScreenHeightMax)
+                              .arg(kScreenSizeStep));
+    }
     if (o.positional().size() != 1 || o.positional()[0].trimmed().isEmpty()) {
-        return usageError(QStringLiteral("usage: add-screen NAME [--width W] [--height H] [--color 0|1] [--oe 0|1]"));
+        return usageError(QStringLiteral("usage: add-screen ") + kAddScreenUsage);
+    }
+    if (NameHasControlCharacters(o.positional()[0])) {
+        return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters"));
     }
     row.card = o.positional()[0];
     row.color = color;
@@ -111,17 +143,30 @@ int addScreen(Context& ctx) {
     if (!store) {
         return kFailed;
     }
+    qint64 id = -1;
     try {
+        // The name test, the insert and the id read back belong together
+        // when another program adds screens at the same time.
+        Store::Transaction tx(*store);
         if (screens::findByName(*store, row.card)) {
             err(messages::screenExists(row.card));
             return kFailed;
         }
         screens::insert(*store, row);
-        out(QString::number(screens::idByName(*store, row.card)));
+        id = screens::idByName(*store, row.card);
+        tx.commit();
     } catch (const StoreError& e) {
         err(messages::addFailed());
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
+    }
+    out(QString::number(id));
+    // Text programs are drawn by the card and fit any screen; a rich-text
+    // page must fit one transfer block. Said now, not at the first send.
+    if (!PageFitsBlock(row.width, row.height, row.color == 1)) {
+        err(pick(QStringLiteral("注意: %1 超文本节目无法发送到这个显示屏,文本节目不受影响"),
+                 QStringLiteral("注意: %1 超文字節目無法傳送到這個顯示屏,文字節目不受影響"),
+                 QStringLiteral("Note: %1 Rich-text programs cannot be sent to this screen; text programs can."))
+                .arg(compile_messages::screenTooLarge(row.width, row.height, row.color == 1)));
     }
     return kOk;
 }
@@ -141,13 +186,12 @@ int removeScreen(Context& ctx) {
             return kFailed;
         }
         if (!screens::byId(*store, id)) {
-            err(QStringLiteral("No screen has the id %1").arg(id));
+            err(messages::noSuchScreen(id));
             return kFailed;
         }
         screens::remove(*store, id);
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }
@@ -163,8 +207,7 @@ int compact(Context& ctx) {
     try {
         store->compact();
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }
@@ -173,9 +216,11 @@ int setAdminPassword(Context& ctx) {
     if (!ctx.args.isEmpty()) {
         return usageError(QStringLiteral("set-admin-password reads the password from stdin"));
     }
+    ctx.adoptStoreLanguage();
     std::string line;
     if (!std::getline(std::cin, line)) {
-        err(QStringLiteral("No password on standard input"));
+        err(pick(QStringLiteral("标准输入中没有密码"), QStringLiteral("標準輸入中沒有密碼"),
+                 QStringLiteral("There is no password on standard input.")));
         return kFailed;
     }
     if (!line.empty() && line.back() == '\r') {
@@ -183,18 +228,23 @@ int setAdminPassword(Context& ctx) {
     }
     const QString password = QString::fromUtf8(line.c_str());
     if (password.isEmpty()) {
-        err(QStringLiteral("The password must not be empty"));
+        err(pick(QStringLiteral("密码不能为空"), QStringLiteral("密碼不能為空"), QStringLiteral("The password must not be empty.")));
         return kFailed;
     }
-    ctx.settings().setAdminPassword(password);
+    AppSettings settings = ctx.settings();
+    if (!settings.setAdminPassword(password)) {
+        err(pick(QStringLiteral("无法写入设置文件 %1,密码没有更改"), QStringLiteral("無法寫入設定檔 %1,密碼沒有變更"),
+                 QStringLiteral("The settings file %1 cannot be written; the password was not changed."))
+                .arg(QDir::toNativeSeparators(settings.settingsPath())));
+        return kFailed;
+    }
     return kOk;
 }
 
-const Registrar r1({QStringLiteral("init"), QString(), init});
+const Registrar r1({QStringLiteral("init"), QString(), init, false});
 const Registrar r2({QStringLiteral("screens"), QString(), listScreens});
 const Registrar r3({QStringLiteral("programs"), QStringLiteral("SCREEN_ID"), listPrograms});
-const Registrar r4({QStringLiteral("add-screen"),
-                    QStringLiteral("NAME [--width W] [--height H] [--color 0|1] [--oe 0|1]"), addScreen});
+const Registrar r4({QStringLiteral("add-screen"), kAddScreenUsage, addScreen});
 const Registrar r5({QStringLiteral("remove-screen"), QStringLiteral("ID"), removeScreen});
 const Registrar r6({QStringLiteral("compact"), QString(), compact});
 const Registrar r7({QStringLiteral("set-admin-password"), QStringLiteral("(password on stdin)"), setAdminPassword});

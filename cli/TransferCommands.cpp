@@ -2,6 +2,7 @@
 // device server (tcp://HOST:PORT), and find a card on the installed ports.
 
 #include "cli/Cli.h"
+#include "cli/Interrupt.h"
 #include "cli/StderrReporter.h"
 #include "content/Compilers.h"
 #include "link/PortDetector.h"
@@ -9,12 +10,16 @@
 #include "link/Protocol.h"
 #include "link/CardLink.h"
 #include "link/Transfer.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace lumivex::cli {
 namespace {
+
+using messages::pick;
 
 int send(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {QStringLiteral("all")});
@@ -47,16 +52,32 @@ int send(Context& ctx) {
     link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
     QString error;
     if (!link.openEndpoint(port, baud, &error)) {
-        err(QStringLiteral("cannot open %1: %2").arg(port, error));
+        err(pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"), QStringLiteral("%1 cannot be opened: %2"))
+                .arg(port, error));
         return kFailed;
     }
-    QObject::connect(&link, &CardLink::connectionLost,
-                     [](const QString& reason) { err(QStringLiteral("connection lost: %1").arg(reason)); });
+    link.setLanguage(messages::language());
     StderrReporter reporter;
+    // Every requested program must be sent whole: one that is missing, gives
+    // no blocks (an image program) or is cut short fails the command.
     bool compileFailed = false;
     const ProgramSender::Compiler compile = [&](QByteArray& stream, qint64 id, SendMode) {
+        reporter.programId = id;
+        reporter.failed = false;
         try {
-            return CompileForSending(stream, *store, id, SendMode::All, reporter);
+            if (!items::byId(*store, id)) {
+                err(messages::noSuchProgram(id));
+                compileFailed = true;
+                return 0;
+            }
+            const int blocks = CompileForSending(stream, *store, id, SendMode::All, reporter);
+            if (blocks == 0 && !reporter.failed) {
+                err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有发送"),
+                                           QStringLiteral("不是文字或超文字節目,沒有傳送"),
+                                           QStringLiteral("not a text or rich-text program; it was not sent."))));
+            }
+            compileFailed = compileFailed || reporter.failed || blocks == 0;
+            return blocks;
         } catch (const StoreError& e) {
             err(e.text());
             compileFailed = true;
@@ -68,13 +89,26 @@ int send(Context& ctx) {
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&sender, &ProgramSender::started, [](SendMode, int blocks) {
-        err(QStringLiteral("sending %1 block(s)").arg(blocks));
+        err(pick(QStringLiteral("发送 %1 个节目块"), QStringLiteral("傳送 %1 個節目塊"), QStringLiteral("sending %1 block(s)"))
+                .arg(blocks));
     });
     QObject::connect(&sender, &ProgramSender::progressChanged, [](int done, int count) {
-        err(QStringLiteral("block %1/%2 acknowledged").arg(done).arg(count));
+        err(pick(QStringLiteral("第 %1/%2 块已确认"), QStringLiteral("第 %1/%2 塊已確認"),
+                 QStringLiteral("block %1/%2 acknowledged"))
+                .arg(done)
+                .arg(count));
     });
     QObject::connect(&sender, &ProgramSender::finished, [&](bool transferOk, SendMode) {
         ok = transferOk;
+        loop.quit();
+    });
+    // Ctrl-C or SIGTERM: the transfer stops, a send-all switches the screen
+    // back on, and the command fails.
+    InterruptWatch interrupt;
+    bool interrupted = false;
+    QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] {
+        interrupted = true;
+        sender.stop();
         loop.quit();
     });
 
@@ -86,16 +120,23 @@ int send(Context& ctx) {
             compile(stream, id, SendMode::All);
         }
         if (stream.isEmpty()) {
-            err(QStringLiteral("nothing was compiled"));
+            err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"),
+                     QStringLiteral("Nothing was compiled.")));
             return kFailed;
         }
         sender.sendStream(stream, SendMode::One, ids.first());
     }
-    loop.exec();
+    if (sender.running()) {
+        loop.exec();
+    }
     link.flush(2000);
     link.refreshStatus();
+    // A failed transfer says why, not only the counters.
+    if (sender.failure().failed()) {
+        err(sender.failure().text(messages::language()));
+    }
     err(QStringLiteral("ok: %1").arg(link.okCount()));
-    if (!ok || compileFailed) {
+    if (!ok || compileFailed || interrupted) {
         err(QStringLiteral("lose: %1").arg(link.loseCount()));
         return kFailed;
     }
@@ -110,6 +151,7 @@ int detect(Context& ctx) {
     if (!o.positional().isEmpty()) {
         return usageError(QStringLiteral("usage: detect [--port PORT]"));
     }
+    ctx.adoptStoreLanguage();
     CardLink link;
     link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
     QStringList ports = link.portNames().installedPortNames();
@@ -141,7 +183,7 @@ int detect(Context& ctx) {
     detector.start();
     loop.exec();
     if (foundPort.isEmpty()) {
-        err(QStringLiteral("没有检测到控制卡"));
+        err(pick(QStringLiteral("没有检测到控制卡"), QStringLiteral("沒有檢測到控制卡"), QStringLiteral("No card was found.")));
         return kFailed;
     }
     out(record({foundPort, QString::number(foundBaud)}));
@@ -149,7 +191,7 @@ int detect(Context& ctx) {
 }
 
 const Registrar r1({QStringLiteral("send"), QStringLiteral("ITEM_ID... --port PORT [--baud N] [--all]"), send});
-const Registrar r2({QStringLiteral("detect"), QStringLiteral("[--port PORT]"), detect});
+const Registrar r2({QStringLiteral("detect"), QStringLiteral("[--port PORT]"), detect, false});
 
 }  // namespace
 }  // namespace lumivex::cli

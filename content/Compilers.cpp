@@ -5,6 +5,7 @@
 #include "content/PlainText.h"
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
+#include "store/Messages.h"
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
 
@@ -20,21 +21,63 @@ namespace lumivex {
 
 namespace compile_messages {
 
+using messages::pick;
+
+QString noSuchProgram() {
+    return pick(QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"), QStringLiteral("No such program."));
+}
+
+QString numberOverLimit() {
+    return pick(QStringLiteral("编号超限"), QStringLiteral("編號超限"),
+                QStringLiteral("The program number is above 200."));
+}
+
+QString removeLineBreaks() {
+    return pick(QStringLiteral("请选择连续左移时先去除回车符"), QStringLiteral("請選擇連續左移時先去除換行符"),
+                QStringLiteral("Remove the line breaks before choosing continuous left scrolling."));
+}
+
 QString screenTooLarge(int width, int height, bool dual) {
     const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
-    return QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译")
+    return pick(QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译"),
+                QStringLiteral("顯示屏尺寸 %1×%2(%3)過大:一頁需要 %4 位元組,超出傳送塊的 %5 位元組,無法編譯"),
+                QStringLiteral("A %1×%2 screen (%3) is too large: a page needs %4 bytes, more than the %5 bytes of a "
+                               "transfer block, so it cannot be compiled."))
         .arg(width)
         .arg(height)
-        .arg(dual ? QStringLiteral("双色") : QStringLiteral("单色"))
+        .arg(dual ? pick(QStringLiteral("双色"), QStringLiteral("雙色"), QStringLiteral("two colours"))
+                  : pick(QStringLiteral("单色"), QStringLiteral("單色"), QStringLiteral("one colour")))
         .arg(bytes)
         .arg(programframe::kBlockSize);
 }
 
 QString screenWidthNotPacked(int width, int height) {
-    return QStringLiteral("显示屏尺寸 %1×%2 无效:宽度须为 8 的倍数,无法编译").arg(width).arg(height);
+    return pick(QStringLiteral("显示屏尺寸 %1×%2 无效:宽度须为 8 的倍数,无法编译"),
+                QStringLiteral("顯示屏尺寸 %1×%2 無效:寬度須為 8 的倍數,無法編譯"),
+                QStringLiteral("The screen size %1×%2 is not valid: the width must be a multiple of 8, so it cannot "
+                               "be compiled."))
+        .arg(width)
+        .arg(height);
 }
 
-QString screenMissing() { return QStringLiteral("找不到节目所属的显示屏"); }
+QString screenMissing() {
+    return pick(QStringLiteral("找不到节目所属的显示屏"), QStringLiteral("找不到節目所屬的顯示屏"),
+                QStringLiteral("The screen of the program cannot be found."));
+}
+
+QString textCut(int bytes) {
+    return pick(QStringLiteral("文本有 %1 字节,一个节目块只能容纳 %2 字节,后面的部分已截去"),
+                QStringLiteral("文字有 %1 位元組,一個節目塊只能容納 %2 位元組,後面的部分已截去"),
+                QStringLiteral("The text takes %1 bytes and a program block holds %2: the rest was cut off."))
+        .arg(bytes)
+        .arg(kMaxPayload);
+}
+
+QString notInGbk(const QString& characters) {
+    return pick(QStringLiteral("这些字符没有 GBK 编码,以“?”发送: %1"), QStringLiteral("這些字元沒有 GBK 編碼,以「?」傳送: %1"),
+                QStringLiteral("These characters have no GBK code and are sent as \"?\": %1"))
+        .arg(characters);
+}
 
 }  // namespace compile_messages
 
@@ -145,6 +188,8 @@ int PackedPageSize(int width, int height, bool dual) {
     return int(dual ? pixels / 4 : pixels / 8);
 }
 
+bool PageFitsBlock(int width, int height, bool dual) { return PackedPageSize(width, height, dual) <= kMaxPayload; }
+
 namespace {
 
 constexpr std::array<quint8, 256> makeReverseTable() {
@@ -253,9 +298,19 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, 
     header.dataKind = 0;
     Document doc;
     LoadDocument(doc, row->content);  // an unreadable blob is an empty text
+    QString unencodable;
+    const QByteArray text = EncodeGbk(PlainText(doc), &unencodable);
     // The card's limit: the text is cut, not refused.
-    const QByteArray text = ExportPlainTextGbk(doc).left(kMaxPayload);
-    return writeBlock(out, programframe::encode(programData(header, text))) ? 1 : 0;
+    if (!writeBlock(out, programframe::encode(programData(header, text.left(kMaxPayload))))) {
+        return 0;
+    }
+    if (text.size() > kMaxPayload) {
+        reporter.warning(compile_messages::textCut(int(text.size())));
+    }
+    if (!unencodable.isEmpty()) {
+        reporter.warning(compile_messages::notInGbk(unencodable));
+    }
+    return 1;
 }
 
 int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {

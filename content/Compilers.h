@@ -26,6 +26,10 @@ class QIODevice;
 
 namespace lumivex {
 
+// result() and message() tell why a compilation failed or stopped short
+// (fewer blocks than the program has); warning() tells about blocks that were
+// written in full but do not show everything the program holds (a text cut
+// to its block, characters the card cannot be sent).
 class CompileReporter {
 public:
     virtual ~CompileReporter() = default;
@@ -33,23 +37,32 @@ public:
     virtual void result(const QString& paneText) = 0;
     // A message the operator has to acknowledge (a message box).
     virtual void message(const QString& boxText) = 0;
+    // Something the operator should know about a complete compilation.
+    virtual void warning(const QString& text) { message(text); }
 };
 
 // The compilers are told how the transfer was asked for (SendMode, from the
 // link's shared lists); it does not change the blocks.
 
+// In the language of the run (store/Messages.h).
 namespace compile_messages {
-inline QString noSuchProgram() { return QStringLiteral("没有此消息"); }
-inline QString numberOverLimit() { return QStringLiteral("编号超限"); }
-inline QString removeLineBreaks() { return QStringLiteral("请选择连续左移时先去除回车符"); }
+QString noSuchProgram();
+QString numberOverLimit();
+QString removeLineBreaks();
 // The page of this screen does not fit one transfer block.
 QString screenTooLarge(int width, int height, bool dual);
 QString screenWidthNotPacked(int width, int height);
 QString screenMissing();
+// Warnings of text programs: the text was cut to its block; characters
+// without a GBK code were sent as "?".
+QString textCut(int bytes);
+QString notInGbk(const QString& characters);
 }  // namespace compile_messages
 
 // Appends one transfer block for a text program, or nothing on failure
 // ("没有此消息" when the row is missing, "编号超限" above number 200).
+// The card takes the text as it fits: longer text is cut to the block and
+// characters without a GBK code become "?", each with a warning.
 // Returns the number of blocks appended.
 int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
 int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
@@ -85,6 +98,8 @@ std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId);
 // Bytes of the packed planes of one page: W × H / 8, twice that on a
 // red-and-green screen.
 int PackedPageSize(int width, int height, bool dual);
+// Whether a page of this screen fits one transfer block.
+bool PageFitsBlock(int width, int height, bool dual);
 
 // Packs a W × H bitmap into LED bit planes at `out` (PackedPageSize bytes):
 // the red plane, then on a dual-colour screen the green plane; rows from

@@ -2,6 +2,7 @@
 
 #include "content/DocumentFormat.h"
 #include "content/PlainText.h"
+#include "store/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,9 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
             img = reader.read();
         }
         if (img.isNull() && warnings) {
-            warnings->append(QStringLiteral("picture not embedded: %1").arg(name));
+            warnings->append(messages::pick(QStringLiteral("图片未能嵌入: %1"), QStringLiteral("圖片未能嵌入: %1"),
+                                            QStringLiteral("The picture was not embedded: %1"))
+                                 .arg(name));
         }
         return img;
     });
@@ -73,23 +76,77 @@ void ImportPlainText(Document& doc, const QString& text) {
     doc.insertText(c, text, 0);
 }
 
-bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) {
-            *error = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        }
+bool LooksLikeText(const QByteArray& bytes) {
+    const bool wide = QStringConverter::encodingForData(bytes).has_value() &&
+                      *QStringConverter::encodingForData(bytes) != QStringConverter::Utf8;
+    if (!wide && bytes.contains('\0')) {
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (LooksLikeDocument(bytes)) {
-        if (!LoadDocument(doc, bytes)) {
-            if (error) {
-                *error = QStringLiteral("%1 is a damaged document file").arg(QDir::toNativeSeparators(path));
-            }
+    const QString text = DecodeTextFile(bytes, false);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v') || u == 0x7F) {
             return false;
         }
+    }
+    return true;
+}
+
+bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings) {
+    const QString shown = QDir::toNativeSeparators(path);
+    auto fail = [error](const QString& text) {
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.error() != QFileDevice::NoError) {
+        return fail(messages::pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"),
+                                   QStringLiteral("%1 cannot be read."))
+                        .arg(shown));
+    }
+    // Read one byte past the limit: a device or pipe that never ends is
+    // refused without reading it all. A document file, known by its first
+    // bytes, may be larger: it carries its pictures.
+    QByteArray bytes;
+    qint64 limit = kMaxImportFileSize;
+    while (bytes.size() <= limit) {
+        // A pipe gives what it has at each read; the end is an empty read.
+        const QByteArray chunk = f.read(std::min<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
+        if (chunk.isEmpty()) {
+            break;
+        }
+        bytes += chunk;
+        if (limit == kMaxImportFileSize && LooksLikeDocument(bytes)) {
+            limit = kMaxDocumentFileSize;
+        }
+    }
+    const bool readFailed = f.error() != QFileDevice::NoError;
+    if (readFailed) {
+        return fail(messages::pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"),
+                                   QStringLiteral("%1 cannot be read."))
+                        .arg(shown));
+    }
+    if (bytes.size() > limit) {
+        return fail(messages::pick(QStringLiteral("%1 太大:文档最多 %2 MB"), QStringLiteral("%1 太大:文件最多 %2 MB"),
+                                   QStringLiteral("%1 is too large: a document may have at most %2 MB."))
+                        .arg(shown)
+                        .arg(limit / (1024 * 1024)));
+    }
+    if (LooksLikeDocument(bytes)) {
+        if (!LoadDocument(doc, bytes)) {
+            return fail(messages::pick(QStringLiteral("%1 是损坏的节目文档"), QStringLiteral("%1 是損壞的節目文件"),
+                                       QStringLiteral("%1 is a damaged document file."))
+                            .arg(shown));
+        }
         return true;
+    }
+    if (!LooksLikeText(bytes)) {
+        return fail(messages::pick(QStringLiteral("%1 不是文本文件或 HTML 文件"),
+                                   QStringLiteral("%1 不是文字檔或 HTML 檔"),
+                                   QStringLiteral("%1 is not a text or HTML file."))
+                        .arg(shown));
     }
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QByteArray head = bytes.left(512).trimmed().toLower();

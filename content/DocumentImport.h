@@ -25,9 +25,22 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
 // text style 0 and paragraph style 0.
 void ImportPlainText(Document& doc, const QString& text);
 
+// Largest file ImportDocumentFile reads: 4 MiB, far more text than the 201
+// pages of a program can show.
+constexpr qint64 kMaxImportFileSize = 4 * 1024 * 1024;
+// Largest document file (the stored format, pictures embedded) it reads.
+constexpr qint64 kMaxDocumentFileSize = 64 * 1024 * 1024;
+
+// Whether the bytes are text: no NUL byte (unless a byte-order mark says
+// UTF-16 or UTF-32), and, decoded, no control characters other than TAB,
+// line breaks and form feeds.
+bool LooksLikeText(const QByteArray& bytes);
+
 // Reads a document file (the stored format, as the rich-text editor saves
 // it), an .htm/.html file or a plain-text file into `doc`. False, with
-// `error` set, when the file cannot be read or is a damaged document.
+// `error` set, when the file cannot be read, is larger than
+// kMaxImportFileSize (kMaxDocumentFileSize for a document file; devices and
+// pipes that never end included), is a damaged document or is not text.
 bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings = nullptr);
 
 }  // namespace lumivex

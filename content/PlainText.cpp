@@ -64,7 +64,7 @@ QString PlainText(const Document& doc) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QByteArray EncodeGbk(const QString& text) {
+QByteArray EncodeGbk(const QString& text, QString* unencodable) {
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError()) {
@@ -80,6 +80,10 @@ QByteArray EncodeGbk(const QString& text) {
         const QByteArray b = one.encode(QStringView(text).mid(i, len));
         if (one.hasError() || b.isEmpty()) {
             out.append('?');
+            const QString c = text.mid(i, len);
+            if (unencodable && !unencodable->contains(c)) {
+                unencodable->append(c);
+            }
         } else {
             out.append(b);
         }

@@ -15,8 +15,9 @@ namespace lumivex {
 QString PlainText(const Document& doc);
 
 // Text in GBK (code page 936). A character that GBK cannot encode becomes
-// "?" (one for each such character, not dropped).
-QByteArray EncodeGbk(const QString& text);
+// "?" (one for each such character, not dropped); `unencodable`, when
+// given, receives each such character once, in the order they first occur.
+QByteArray EncodeGbk(const QString& text, QString* unencodable = nullptr);
 
 // PlainText in GBK.
 QByteArray ExportPlainTextGbk(const Document& doc);

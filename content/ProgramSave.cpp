@@ -71,6 +71,14 @@ ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Do
 
 }  // namespace
 
+QString MarginsLeaveNoRoom(int width, int height) {
+    return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
+                          QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
+                          QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
+        .arg(width)
+        .arg(height);
+}
+
 TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     TextProgramFields f;
     f.name = row.name;
@@ -89,13 +97,19 @@ TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
 
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
     SaveOutcome out;
+    // The number is chosen and taken at once: another program saving on the
+    // same store in between must not get the same number, nor its id be
+    // read back as ours.
+    Store::Transaction tx(store);
     const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
     items::insertText(store, textRow(screenId, number, fields, doc));
-    out.id = items::lastId(store);
+    const qint64 id = items::lastId(store);
+    tx.commit();
+    out.id = id;
     out.number = number;
     out.pages = 1;
     return out;
@@ -147,6 +161,12 @@ int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, co
         out.message = compile_messages::screenMissing();
         return 0;
     }
+    // Margins that leave no room would give pages with nothing on them.
+    const QMargins& m = fields.margins;
+    if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
+        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
+        return 0;
+    }
     const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
                                      reporter);
     // The reporter has shown why a count failed; a page count that is not a
@@ -161,14 +181,20 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     if (pages < 1) {
         return out;
     }
-    const QList<NumberRange> taken = items::ranges(store, screenId);
-    const int number = taken.isEmpty() ? 0 : AllocateItemNumber(taken, pages);
+    // The numbers are chosen and taken at once: another program saving on
+    // the same store in between must not get them, nor its id be read back
+    // as ours. An empty screen is no exception: more pages than the numbers
+    // 0..200 can hold are refused there too.
+    Store::Transaction tx(store);
+    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
     items::insertRich(store, richRow(screenId, number, pages, fields, content));
-    out.id = items::lastId(store);
+    const qint64 id = items::lastId(store);
+    tx.commit();
+    out.id = id;
     out.number = number;
     out.pages = pages;
     out.inserted = true;
@@ -233,6 +259,8 @@ SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const 
     if (pages < 1) {
         return out;
     }
+    // The number is chosen and the row written at once, as for a new one.
+    Store::Transaction tx(store);
     const int number = RichProgramNumber(store, itemId, screenId, stored->item, pages);
     if (number < 0) {
         out.message = messages::programsFull();
@@ -241,6 +269,7 @@ SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const 
     ItemRow row = richRow(screenId, number, pages, fields, content);
     row.id = itemId;
     items::updateRich(store, row);
+    tx.commit();
     out.id = itemId;
     out.number = number;
     out.pages = pages;

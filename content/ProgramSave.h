@@ -48,6 +48,9 @@ struct RichProgramFields {
     bool operator==(const RichProgramFields&) const = default;
 };
 
+// Refusal of margins that leave less than one pixel between them.
+QString MarginsLeaveNoRoom(int width, int height);
+
 struct SaveOutcome {
     qint64 id = -1;       // the new row, -1 when nothing was stored
     int number = -1;      // its first program number
@@ -70,7 +73,8 @@ RichProgramFields NewRichProgramFields(Store& store);
 TextProgramFields TextProgramFieldsOf(const ItemRow& row);
 
 // Saves a new text program of the screen: "节目已满!" when the screen has
-// no free number.
+// no free number. The number is allocated and the row inserted in one
+// transaction, so two programs saving at once never share a number.
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
 
 // Saves a text program that is stored already; its number stays.
@@ -81,9 +85,10 @@ void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number,
 RichProgramFields RichProgramFieldsOf(const ItemRow& row);
 
 // Saves a new rich-text program: its page count from the screen's size,
-// then a free run of that many numbers ("节目已满!" when there is none).
-// A single-line document wider than 255 screens is refused with
-// "请选择连续左移时先去除回车符" and nothing is stored.
+// then a free run of that many numbers ("节目已满!" when there is none, on
+// an empty screen too). A single-line document wider than 255 screens is
+// refused with "请选择连续左移时先去除回车符", margins that leave no room
+// on the screen with MarginsLeaveNoRoom.
 SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);
 

@@ -5,6 +5,7 @@ namespace lumivex {
 CardLink::CardLink(QObject* parent) : QObject(parent), m_sender(m_port) {
     connect(&m_port, &LinkPort::bytesArrived, this, [this](const QByteArray& bytes) { receiveBytes(bytes); });
     connect(&m_port, &LinkPort::written, this, &CardLink::written);
+    connect(&m_port, &LinkPort::wrote, &m_receive, &ReceivePath::noteWritten);
     connect(&m_port, &LinkPort::lost, this, &CardLink::connectionLost);
     connect(&m_sender, &CommandSender::monitorLine, this, &CardLink::monitorLine, Qt::DirectConnection);
     connect(&m_receive, &ReceivePath::echoChanged, this, &CardLink::echoChanged);

@@ -51,6 +51,8 @@ public:
     bool openEndpoint(const QString& text, qint32 baud, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
+    // Any thread.
+    bool isOpenFromAnyThread() const { return m_port.isOpenFromAnyThread(); }
     // True when the open endpoint is a TCP connection.
     bool isNetwork() const { return m_port.isNetwork(); }
     // The endpoint opened last, as text; empty before the first open.
@@ -87,10 +89,13 @@ public:
     void clearEcho() { m_receive.clearEcho(); }
     FrameReceiver& receiver() { return m_receive.receiver(); }
     LinkEvents& events() { return m_receive.events(); }
+    // Received frames taken for the line's echo of a frame just written.
+    int echoedFrames() const { return m_receive.echoedFrames(); }
 
     // --- counters ----------------------------------------------------------
     void ReportBlockOk() { m_counters.ReportBlockOk(); }
-    void ReportTransferFailed() { m_counters.ReportTransferFailed(); }
+    void ReportTransferFailed(const TransferFailure& why = {}) { m_counters.ReportTransferFailed(why); }
+    TransferFailure lastFailure() const { return m_counters.lastFailure(); }
     // Double click on the result or counter panes; the send-all dialog
     // calls it before it starts.
     void ClearCounters() { m_counters.ClearCounters(); }
@@ -111,6 +116,8 @@ public:
     void setResponseText2(const QString& text) { events().setResponseText2(text); }
     void setResponseText3(const QString& text) { events().setResponseText3(text); }
     void setEnglishWeekdays(bool english) { events().setEnglishWeekdays(english); }
+    // The language of the reasons a failed transfer gives.
+    void setLanguage(int language) { m_counters.setLanguage(language); }
 
     void setBusyHookForTest(std::function<void()> hook) { m_sender.setBusyHookForTest(std::move(hook)); }
 

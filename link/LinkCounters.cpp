@@ -14,9 +14,18 @@ void LinkCounters::ReportBlockOk() {
     m_statusCodePending.store(1);
 }
 
-void LinkCounters::ReportTransferFailed() {
+void LinkCounters::ReportTransferFailed(const TransferFailure& why) {
+    {
+        std::lock_guard lock(m_failureMutex);
+        m_failure = why;
+    }
     m_loseCount.fetch_add(1);
     m_statusCodePending.store(2);
+}
+
+TransferFailure LinkCounters::lastFailure() const {
+    std::lock_guard lock(m_failureMutex);
+    return m_failure;
 }
 
 void LinkCounters::ClearCounters() {
@@ -35,7 +44,14 @@ void LinkCounters::refreshStatus() {
     if (pending == 1) {
         emit resultTextChanged(m_sendOkText);
     } else if (pending == 2) {
-        emit resultTextChanged(m_sendFailText);
+        const TransferFailure why = lastFailure();
+        if (!why.failed()) {
+            emit resultTextChanged(m_sendFailText);
+        } else if (m_sendFailText.isEmpty()) {
+            emit resultTextChanged(why.text(m_language));
+        } else {
+            emit resultTextChanged(m_sendFailText + QStringLiteral(": ") + why.text(m_language));
+        }
     }
     emit loseTextChanged(QStringLiteral("lose: ") + QString::number(m_loseCount.load()));
     emit okTextChanged(QStringLiteral("ok: ") + QString::number(m_okCount.load()));

@@ -5,11 +5,14 @@
 // their worker threads; the 100 ms timer `sendstatt` on the UI thread turns
 // them into the result, "ok: " and "lose: " texts.
 
+#include "link/TransferFailure.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 
 namespace lumivex {
 
@@ -19,9 +22,11 @@ public:
     // Create on the UI thread: the timer runs there.
     explicit LinkCounters(QObject* parent = nullptr);
 
-    // Any thread.
+    // Any thread. A failed transfer says why: the result pane shows the
+    // failure text followed by the reason.
     void ReportBlockOk();
-    void ReportTransferFailed();
+    void ReportTransferFailed(const TransferFailure& why = {});
+    TransferFailure lastFailure() const;
     int okCount() const { return m_okCount.load(); }
     int loseCount() const { return m_loseCount.load(); }
     int StatusCodePending() const { return m_statusCodePending.load(); }
@@ -30,6 +35,8 @@ public:
     void ClearCounters();
     void setSendOkText(const QString& text) { m_sendOkText = text; }
     void setSendFailText(const QString& text) { m_sendFailText = text; }
+    // The language of the reasons (the interface-language values).
+    void setLanguage(int language) { m_language = language; }
     QTimer& sendstatt() { return m_sendstatt; }
     // One tick of the timer.
     void refreshStatus();
@@ -45,6 +52,9 @@ private:
     std::atomic<int> m_statusCodePending{0};
     QString m_sendOkText;
     QString m_sendFailText;
+    int m_language = 1;
+    mutable std::mutex m_failureMutex;
+    TransferFailure m_failure;
     QTimer m_sendstatt;
 };
 

@@ -18,11 +18,17 @@ bool LinkPort::open(const Endpoint& endpoint, int32_t baud, QString* error) {
     close();
     m_transport = createTransport(endpoint);
     connect(m_transport.get(), &Transport::dataArrived, this, &LinkPort::readAvailable);
-    connect(m_transport.get(), &Transport::lost, this, &LinkPort::lost);
-    return m_transport->open(baud, error);
+    connect(m_transport.get(), &Transport::lost, this, [this](const QString& reason) {
+        m_open.store(false);
+        emit lost(reason);
+    });
+    const bool ok = m_transport->open(baud, error);
+    m_open.store(ok);
+    return ok;
 }
 
 void LinkPort::close() {
+    m_open.store(false);
     if (m_transport && m_transport->isOpen()) {
         m_transport->close();
     }
@@ -55,6 +61,7 @@ void LinkPort::writeNow(const QByteArray& bytes) {
     if (isOpen()) {
         m_transport->write(bytes);
         emit written(bytes.size());
+        emit wrote(bytes);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 namespace lumivex {
@@ -24,6 +25,8 @@ public:
     bool open(const Endpoint& endpoint, int32_t baud, QString* error);
     void close();
     bool isOpen() const;
+    // The same, for other threads (a transfer worker asking why no answer came).
+    bool isOpenFromAnyThread() const { return m_open.load(); }
     bool isNetwork() const;
     // The open (or last opened) endpoint; none before the first open.
     std::optional<Endpoint> endpoint() const;
@@ -39,6 +42,7 @@ signals:
     void bytesArrived(const QByteArray& bytes);
     // Bytes just handed to the transport (UI thread).
     void written(qint64 count);
+    void wrote(const QByteArray& bytes);
     // The connection broke while open; the port is closed.
     void lost(const QString& reason);
 
@@ -47,6 +51,7 @@ private:
     void readAvailable();
 
     std::unique_ptr<Transport> m_transport;
+    std::atomic<bool> m_open{false};
 };
 
 }  // namespace lumivex

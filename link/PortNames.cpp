@@ -146,6 +146,21 @@ std::optional<Endpoint> PortNames::resolve(const QString& text, QString* error) 
     if (m.hasMatch()) {
         return endpointFor(m.captured(1).toInt(), error);
     }
+    // A name as displayName gives it (and detection prints it), "COM3 (ttyUSB0)"
+    // or "COM5 (tcp://HOST:PORT)": the device in brackets is what it names,
+    // whatever number another run gave it.
+    static const QRegularExpression shownName(QStringLiteral("^COM[0-9]{1,5}\\s*\\((.+)\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch shown = shownName.match(t);
+    if (shown.hasMatch()) {
+        QString device = shown.captured(1).trimmed();
+#ifndef Q_OS_WIN
+        if (!looksLikeTcpEndpoint(device) && !device.startsWith(QLatin1Char('/'))) {
+            device.prepend(QStringLiteral("/dev/"));
+        }
+#endif
+        return parseEndpoint(device, error);
+    }
     return parseEndpoint(t, error);
 }
 

@@ -37,8 +37,9 @@ public:
     QString deviceFor(int com) const;
     // COM n as an endpoint; nothing (and the reason) when the number has none.
     std::optional<Endpoint> endpointFor(int com, QString* error = nullptr) const;
-    // An endpoint as the operator writes it: "COMn" through this map, a device
-    // path or system port name, or "tcp://HOST:PORT".
+    // An endpoint as the operator writes it: "COMn" through this map, a name
+    // as displayName shows it ("COM3 (ttyUSB0)": the device in brackets), a
+    // device path or system port name, or "tcp://HOST:PORT".
     std::optional<Endpoint> resolve(const QString& text, QString* error = nullptr) const;
     // Makes COM n stand for `device` (a device or a "tcp://" endpoint).
     void bind(int com, const QString& device);

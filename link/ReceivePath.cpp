@@ -13,6 +13,10 @@ constexpr qsizetype kEchoMaxLength = 3 * 4096;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// Frames remembered for the echo rule: a line echoes at once, so only the
+// last few writes can come back.
+constexpr size_t kWrittenFrames = 8;
+
 }  // namespace
 
 ReceivePath::ReceivePath(QObject* parent) : QObject(parent), m_receiver(kReceiveBufferSize), m_events(this) {}
@@ -38,11 +42,32 @@ void ReceivePath::receiveBytes(QByteArrayView bytes) {
             if (m_echo.size() > kEchoResetLength) {
                 m_echo.clear();
             }
-            DispatchResponse(m_receiver.buffer.data(), m_receiver.length, m_events);
+            if (!takeEcho(m_receiver.buffer.data(), m_receiver.length)) {
+                DispatchResponse(m_receiver.buffer.data(), m_receiver.length, m_events);
+            }
             m_receiver.frameReady = false;
         }
     }
     emit echoChanged(m_echo);
+}
+
+void ReceivePath::noteWritten(const QByteArray& bytes) {
+    m_written.push_back(bytes);
+    if (m_written.size() > kWrittenFrames) {
+        m_written.pop_front();
+    }
+}
+
+bool ReceivePath::takeEcho(const uint8_t* frame, int length) {
+    const QByteArrayView received(reinterpret_cast<const char*>(frame), length);
+    for (auto it = m_written.begin(); it != m_written.end(); ++it) {
+        if (QByteArrayView(*it) == received) {
+            m_written.erase(it);
+            ++m_echoedFrames;
+            return true;
+        }
+    }
+    return false;
 }
 
 void ReceivePath::clearEcho() {

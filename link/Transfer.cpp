@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace lumivex {
 
@@ -38,6 +39,7 @@ TransferWorker::TransferWorker(CardLink& link, QByteArray stream, SendMode mode,
     connect(&m_link, &CardLink::connectionLost, this,
             [this](const QString&) {
                 std::lock_guard lock(m_waker->mutex);
+                m_lostNetwork.store(m_link.isNetwork());
                 m_linkLost.store(true);
                 m_waker->cv.notify_all();
             },
@@ -68,15 +70,33 @@ bool TransferWorker::awaitAck(int programNumber) {
 
 void TransferWorker::run() {
     bool ok = true;
-    for (int i = 0; i < m_count && !m_stop.load(); ++i) {
+    int i = 0;
+    for (; i < m_count && !m_stop.load(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
+        const int number = blockProgramNumber(block);
         m_link.events().ackNumber.store(0xFFFF);
         // Only the frame goes on the wire, never the slot's zero padding.
         m_link.WriteRaw(blockFrame(block));
-        if (!awaitAck(blockProgramNumber(block))) {
-            m_link.ReportTransferFailed();
-            if (m_mode == SendMode::All) {
+        if (!awaitAck(number)) {
+            TransferFailure why;
+            why.block = i + 1;
+            why.blocks = m_count;
+            why.programNumber = number;
+            why.waitedMs = int(m_ackTimeout.count());
+            if (m_stop.load()) {
+                why.kind = TransferFailure::Kind::Stopped;
+            } else if (m_linkLost.load()) {
+                why.kind = m_lostNetwork.load() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
+            } else if (!m_link.isOpenFromAnyThread()) {
+                why.kind = TransferFailure::Kind::PortClosed;
+            } else {
+                why.kind = TransferFailure::Kind::NoAnswer;
+            }
+            m_failure = why;
+            m_link.ReportTransferFailed(why);
+            if (m_mode == SendMode::All && !m_stop.load()) {
                 m_link.send(screenControlCommand(ScreenControl::On));  // at once
+                m_screenOnSent.store(true);
             }
             ok = false;
             break;
@@ -85,9 +105,16 @@ void TransferWorker::run() {
         m_progress.store(100 * (i + 1) / m_count);
         emit blockAcknowledged(i + 1, m_count);
     }
-    if (ok && m_mode == SendMode::All) {
+    if (ok && i < m_count) {
+        // Stopped between two blocks: the rest never went.
+        m_failure = TransferFailure{TransferFailure::Kind::Stopped, i + 1, m_count, -1, 0};
+        m_link.ReportTransferFailed(m_failure);
+        ok = false;
+    }
+    if (ok && m_mode == SendMode::All && !m_stop.load()) {
         QThread::msleep(static_cast<unsigned long>(m_finalPause.count()));
         m_link.send(screenControlCommand(ScreenControl::On));
+        m_screenOnSent.store(true);
     }
     m_stream.clear();
     m_stream.squeeze();
@@ -97,19 +124,76 @@ void TransferWorker::run() {
 
 // ------------------------------------------------------------ ProgramSender
 
+namespace {
+// How long the screen-on command of a stopped send-all may take to leave.
+constexpr int kScreenOnFlushMs = 2000;
+}  // namespace
+
 ProgramSender::ProgramSender(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {
     qRegisterMetaType<lumivex::SendMode>();
+    m_prepare.setSingleShot(true);
+    // The card needs a moment with the screen off before the first block;
+    // the window stays responsive meanwhile.
+    connect(&m_prepare, &QTimer::timeout, this, [this] {
+        QByteArray stream;
+        const QList<qint64> ids = std::exchange(m_pendingIds, {});
+        const Compiler compile = std::exchange(m_pendingCompile, {});
+        for (qint64 id : ids) {
+            compile(stream, id, SendMode::All);
+        }
+        m_preparing = false;
+        start(std::move(stream), SendMode::All, -1);
+    });
 }
 
 ProgramSender::~ProgramSender() {
+    SendMode mode;
+    halt(&mode);
+}
+
+void ProgramSender::screenOnNow() {
+    m_link.send(screenControlCommand(ScreenControl::On));
+    m_link.flush(kScreenOnFlushMs);
+}
+
+bool ProgramSender::halt(SendMode* mode) {
     if (m_thread) {
-        disconnect(m_thread, nullptr, this, nullptr);
-        m_thread->requestStop();
-        m_thread->wait();
+        TransferWorker* thread = std::exchange(m_thread, nullptr);
+        disconnect(thread, nullptr, this, nullptr);
+        thread->requestStop();
+        thread->wait();
+        *mode = thread->mode();
+        m_failure = thread->failure();
+        if (thread->mode() == SendMode::All && !thread->screenOnSent()) {
+            screenOnNow();
+        } else {
+            // What the worker queued (its own screen-on) leaves now.
+            m_link.flush(kScreenOnFlushMs);
+        }
+        delete thread;
         m_link.transferGate().release();
-    } else if (m_preparing) {
-        // Gone during the screen-off pause: nothing was started.
+        return true;
+    }
+    if (m_preparing) {
+        // Stopped during the screen-off pause: nothing was sent but the
+        // screen is dark.
+        m_prepare.stop();
+        m_pendingIds.clear();
+        m_pendingCompile = {};
+        m_preparing = false;
+        *mode = SendMode::All;
+        m_failure = TransferFailure{TransferFailure::Kind::Stopped, 1, 0, -1, 0};
+        screenOnNow();
         m_link.transferGate().release();
+        return true;
+    }
+    return false;
+}
+
+void ProgramSender::stop() {
+    SendMode mode = SendMode::One;
+    if (halt(&mode)) {
+        emit finished(false, mode);
     }
 }
 
@@ -143,22 +227,17 @@ bool ProgramSender::sendAll(const QList<qint64>& itemIds, const Compiler& compil
         return false;
     }
     m_preparing = true;
+    m_failure = {};
     m_link.ClearCounters();
     m_link.send(screenControlCommand(ScreenControl::Off));
-    // The card needs a moment with the screen off before the first block;
-    // the window stays responsive meanwhile.
-    QTimer::singleShot(m_screenOffPause, this, [this, itemIds, compile] {
-        QByteArray stream;
-        for (qint64 id : itemIds) {
-            compile(stream, id, SendMode::All);
-        }
-        m_preparing = false;
-        start(std::move(stream), SendMode::All, -1);
-    });
+    m_pendingIds = itemIds;
+    m_pendingCompile = compile;
+    m_prepare.start(m_screenOffPause);
     return true;
 }
 
 bool ProgramSender::start(QByteArray stream, SendMode mode, qint64 programId) {
+    m_failure = {};
     auto* thread = new TransferWorker(m_link, std::move(stream), mode, programId, this);
     thread->setAckTimeout(m_ackTimeout);
     m_thread = thread;
@@ -167,6 +246,7 @@ bool ProgramSender::start(QByteArray stream, SendMode mode, qint64 programId) {
     connect(thread, &QThread::finished, this, [this, thread] {
         const bool ok = thread->succeeded();
         const SendMode mode = thread->mode();
+        m_failure = thread->failure();
         m_thread = nullptr;
         thread->deleteLater();
         m_link.transferGate().release();

@@ -9,11 +9,13 @@
 // (the link's TransferGate).
 
 #include "link/Choices.h"
+#include "link/TransferFailure.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -39,12 +41,17 @@ public:
     // 0..100, written by the worker as blocks are acknowledged.
     int progressValue() const { return m_progress.load(); }
     bool succeeded() const { return m_ok.load(); }
+    // Why it failed; read once the worker has ended.
+    const TransferFailure& failure() const { return m_failure; }
+    // Whether the worker itself switched the screen back on (a send-all).
+    bool screenOnSent() const { return m_screenOnSent.load(); }
 
     // How long one acknowledgement is awaited, and the pause before the
     // screen goes on again after a send-all.
     void setAckTimeout(std::chrono::milliseconds t) { m_ackTimeout = t; }
     void setFinalPause(std::chrono::milliseconds t) { m_finalPause = t; }
     // Ends the transfer after the block in flight (the program is closing).
+    // A stopped send-all leaves the screen to whoever stopped it.
     void requestStop();
 
 signals:
@@ -68,6 +75,9 @@ private:
     std::atomic<bool> m_ok{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_linkLost{false};
+    std::atomic<bool> m_lostNetwork{false};
+    std::atomic<bool> m_screenOnSent{false};
+    TransferFailure m_failure;
     std::chrono::milliseconds m_ackTimeout{5000};
     std::chrono::milliseconds m_finalPause{200};
 
@@ -87,8 +97,16 @@ public:
     using Compiler = std::function<int(QByteArray& stream, qint64 itemId, SendMode mode)>;
 
     ProgramSender(CardLink& link, QObject* parent = nullptr);
-    // Stops a running transfer and waits for its worker.
+    // Stops a running transfer and waits for its worker; a send-all switches
+    // the screen back on first.
     ~ProgramSender() override;
+
+    // Stops the running transfer, or a send-all still waiting for the screen
+    // to go dark, and waits for its worker. A send-all switches the screen
+    // back on, and the command has left the port, before this returns: a
+    // program that closes or is interrupted never leaves the display dark.
+    // Emits finished(false) when something was running.
+    void stop();
 
     // One program, compiled by `compile`. False (and `refused`) while another
     // transfer runs.
@@ -102,6 +120,8 @@ public:
     TransferWorker* thread() const { return m_thread; }
     // 0..100 of the running transfer (the send-all dialog shows it).
     int progressValue() const;
+    // Why the last transfer failed (none after a success).
+    const TransferFailure& failure() const { return m_failure; }
 
     // Timing of the send-all sequence (tests shorten it).
     void setScreenOffPause(std::chrono::milliseconds t) { m_screenOffPause = t; }
@@ -111,15 +131,24 @@ signals:
     void refused();
     void started(lumivex::SendMode mode, int blockCount);
     void progressChanged(int done, int count);
-    // The transfer is over and the link free again.
+    // The transfer is over and the link free again. When it failed, `failure()` says why.
     void finished(bool ok, lumivex::SendMode mode);
 
 private:
     bool start(QByteArray stream, SendMode mode, qint64 programId);
+    // Stops what runs; false when nothing did.
+    bool halt(SendMode* mode);
+    // Screen on, written and flushed from this (the UI) thread.
+    void screenOnNow();
 
     CardLink& m_link;
     TransferWorker* m_thread = nullptr;
     bool m_preparing = false;
+    // The send-all waiting for the screen to go dark.
+    QTimer m_prepare;
+    QList<qint64> m_pendingIds;
+    Compiler m_pendingCompile;
+    TransferFailure m_failure;
     std::chrono::milliseconds m_screenOffPause{1000};
     std::chrono::milliseconds m_ackTimeout{5000};
 };

@@ -1,20 +1,61 @@
 #include "media/Install.h"
 
+#include "media/GifEditor.h"
+#include "media/ImageEditor.h"
 #include "media/PreviewWindow.h"
+#include "media/UdiskWizard.h"
 #include "store/AppSettings.h"
+#include "store/Store.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
+#include "ui/EditorRegistry.h"
 #include "ui/Shell.h"
+#include "ui/Ui.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 namespace lumivex {
+
+namespace {
+
+void installUdiskWizard(AppContext& context) {
+    QMainWindow* main = context.shell.mainWindow();
+    UdiskWizard* wizard = nullptr;
+    try {
+        wizard = new UdiskWizard(
+            UdiskWizard::Services{context.store, context.texts, context.settings, context.commands, context.compile},
+            main);
+    } catch (const StoreError&) {
+        // Its lists come from the store: a store that cannot be read here
+        // (a program run from a read-only medium) ends the program.
+        ui::information(main, QStringLiteral("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    QObject::connect(&context.commands, &Commands::udiskRequested, wizard, [wizard](qint64 screenId) {
+        try {
+            wizard->openFor(screenId);
+        } catch (const StoreError& e) {
+            ui::error(wizard->parentWidget(), e.text());
+        }
+    });
+}
+
+}  // namespace
 
 void installMediaWindows(AppContext& context) {
     // The preview: created once, shown by every editor's preview request.
     auto* preview = new PreviewWindow(context.settings.dataFolder(), context.shell.mainWindow());
     QObject::connect(&context.commands, &Commands::previewRequested, preview, &PreviewWindow::preview);
-    // The U-disk wizard and the image and GIF editors are not built yet.
+    installUdiskWizard(context);
+    // The editors of image programs and GIF animations, one window a program.
+    context.editors.add(ProgramKind::Image, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+        return new ImageEditor(c, r);
+    });
+    context.editors.add(ProgramKind::Gif, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+        return new GifEditor(c, r);
+    });
 }
 
 }  // namespace lumivex

@@ -264,6 +264,76 @@ QString CardModel::programText(const StoredProgram& p) {
     return gbk.decode(p.content);
 }
 
+std::optional<CardModel::UdiskLoad> CardModel::loadUdiskFile(QByteArrayView file, QString* error) {
+    auto fail = [error](const QString& text) -> std::optional<UdiskLoad> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    constexpr int kHeader = 1024;
+    if (file.size() < kHeader || file.first(7) != QByteArrayView("*qexil*")) {
+        return fail(QStringLiteral("not a U-disk program file"));
+    }
+    auto b = [&](int offset) { return uint8_t(file[offset]); };
+    auto slice = [&](int offset, int count) { return file.sliced(offset, count).toByteArray(); };
+    const int count = b(27);
+    const int width = b(28) * 8;
+    const int height = b(29) * 8;
+    const int colour = b(30);
+    const qint64 recordSize = qint64(width) * height * (colour + 1) / 8 + 100;
+    if (file.size() < kHeader + count * recordSize) {
+        return fail(QStringLiteral("the file holds fewer than its %1 records of %2 bytes").arg(count).arg(recordSize));
+    }
+
+    // Size and colour carry no flag: the card always takes them.
+    QByteArray screen = m_screen;
+    screen[0] = char(b(28));
+    screen[1] = char(b(29));
+    screen[2] = char('0' + colour);
+    if (b(31) == 1) {
+        screen[3] = char(b(32));  // data reversed
+        screen[4] = char(b(33));  // OE
+        screen[5] = char(b(34));  // scan mode
+        screen[6] = char(b(35));  // mirror
+        screen[9] = char(b(36));  // 138 decoder
+    }
+    handle('G', screen);
+    if (b(37) == 1) handle('M', slice(38, 5) + QByteArray(5, '\0'));
+    if (b(50) == 1) handle('U', slice(51, 13));
+    if (b(70) == 1) handle('O', slice(71, 9));
+    if (b(90) == 1) handle('I', slice(91, 9) + QByteArray(4, '\0'));
+
+    UdiskLoad load;
+    load.records = count;
+    for (int i = 0; i < count; ++i) {
+        const QByteArrayView record = file.sliced(kHeader + i * recordSize, recordSize);
+        if (record.size() < kFrameDataOffset || uint8_t(record[0]) != kFrameMagic1 ||
+            uint8_t(record[1]) != kFrameMagic2 || record[kFrameLetterOffset] != 'A') {
+            continue;
+        }
+        const int length = uint8_t(record[2]) << 8 | uint8_t(record[3]);
+        if (length < kFrameOverhead) {
+            continue;
+        }
+        QByteArrayView data;
+        if (length <= recordSize) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+            const uint16_t sum = frameChecksum(bytes, std::size_t(length - 3));
+            if (bytes[length - 3] != uint8_t(sum >> 8) || bytes[length - 2] != uint8_t(sum) ||
+                bytes[length - 1] != kFrameEnd) {
+                continue;
+            }
+            data = record.sliced(kFrameDataOffset, length - kFrameOverhead);
+        } else {
+            data = record.sliced(kFrameDataOffset);
+            ++load.cut;
+        }
+        if (handle('A', data)) {
+            ++load.programs;
+        }
+    }
+    return load;
+}
+
 void CardModel::setStateDir(const QString& folder) {
     m_stateDir = folder;
     if (!m_stateDir.isEmpty()) {

@@ -64,6 +64,20 @@ public:
     // command that has no answer ('B').
     std::optional<Answer> handle(char letter, QByteArrayView data);
 
+    // Takes the programs and settings of a U-disk program file, as the card
+    // does when it finds one at power-up: the screen's size and colour
+    // always, each settings section whose update flag is set, then every
+    // record as a program frame. A record cut short of its frame keeps the
+    // content bytes it holds; a record that is no program frame, or whose
+    // whole frame fails its checksum, is skipped. False, with the reason,
+    // when the file is not a program file.
+    struct UdiskLoad {
+        int records = 0;   // records in the file
+        int programs = 0;  // programs stored
+        int cut = 0;       // of them, frames longer than their record
+    };
+    std::optional<UdiskLoad> loadUdiskFile(QByteArrayView file, QString* error = nullptr);
+
     // Folder that receives a picture or text file per stored program and a
     // summary of the card's state after every change; empty for none.
     void setStateDir(const QString& folder);

@@ -36,6 +36,10 @@ qint64 CardServer::wireNs(qsizetype bytes) const {
 
 void CardServer::onReadyRead() {
     const QByteArray in = m_io->readAll();
+    if (m_options.echo) {
+        // The line itself repeats the bytes, at any rate, before the card hears them.
+        m_io->write(in);
+    }
     if (m_options.lineSpeed && m_options.lineSpeed() != m_model->baud()) {
         return;  // sent at another rate: noise to this card
     }

@@ -6,7 +6,8 @@
 //
 // For tests and demonstrations it can emulate the wire time of a baud rate,
 // delay its answers, lose the acknowledgement of chosen program blocks, stay
-// silent on chosen letters and log every received frame.
+// silent on chosen letters, echo what it receives and log every received
+// frame.
 
 #include "link/Protocol.h"
 #include "sim/CardModel.h"
@@ -28,6 +29,7 @@ struct ServerOptions {
     int ackDelayMs = 0;      // wait this long before answering
     QSet<int> dropAcks;      // program blocks (counted from 1) that are never acknowledged
     QByteArray silent;       // letters that are never answered
+    bool echo = false;       // every received byte goes back at once (an RS-485 line hears itself)
     QString logPath;         // one JSON line per received frame
     // The rate the far end has set on the line. When given, the card hears
     // bytes only while that rate is its own: at another rate a real card

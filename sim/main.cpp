@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("drop-ack"), QStringLiteral("Never acknowledge the K-th program block (K,K,...)."),
          QStringLiteral("K")},
         {QStringLiteral("silent"), QStringLiteral("Never answer these command letters."), QStringLiteral("LETTERS")},
+        {QStringLiteral("echo"),
+         QStringLiteral("Repeat every received byte at once, as a line with an RS-485 adapter does.")},
         {QStringLiteral("log"), QStringLiteral("Append one JSON line per received frame."), QStringLiteral("FILE")},
         {QStringLiteral("state-dir"), QStringLiteral("Write the stored programs and the card's state here."),
          QStringLiteral("DIR")},
@@ -105,6 +107,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("width"), QStringLiteral("Initial screen width in pixels (default 64)."), QStringLiteral("W")},
         {QStringLiteral("height"), QStringLiteral("Initial screen height in pixels (default 32)."), QStringLiteral("H")},
         {QStringLiteral("dual"), QStringLiteral("Initial screen has two colours.")},
+        {QStringLiteral("load-udisk"),
+         QStringLiteral("Take the programs and settings of a U-disk program file first, as the card does at "
+                        "power-up; without --pty, --port or --tcp, write the state and end."),
+         QStringLiteral("FILE")},
         {QStringLiteral("strict-rate"),
          QStringLiteral("With --pty: hear only bytes sent at the card's own rate (--baud, changed by 'Q').")},
     });
@@ -112,8 +118,9 @@ int main(int argc, char** argv) {
 
     const int where = int(p.isSet(QStringLiteral("pty"))) + int(p.isSet(QStringLiteral("port"))) +
                       int(p.isSet(QStringLiteral("tcp")));
-    if (where != 1) {
-        return fail(QStringLiteral("give one of --pty, --port DEV or --tcp N"), 2);
+    const bool loadOnly = where == 0 && p.isSet(QStringLiteral("load-udisk"));
+    if (where != 1 && !loadOnly) {
+        return fail(QStringLiteral("give one of --pty, --port DEV or --tcp N (or --load-udisk FILE alone)"), 2);
     }
 
     CardConfig config;
@@ -148,12 +155,30 @@ int main(int argc, char** argv) {
         }
     }
     options.silent = p.value(QStringLiteral("silent")).toLatin1();
+    options.echo = p.isSet(QStringLiteral("echo"));
     options.logPath = p.value(QStringLiteral("log"));
 
     CardModel model(config);
     model.setBaud(baud);
     if (p.isSet(QStringLiteral("state-dir"))) {
         model.setStateDir(p.value(QStringLiteral("state-dir")));
+    }
+
+    if (p.isSet(QStringLiteral("load-udisk"))) {
+        QFile file(p.value(QStringLiteral("load-udisk")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        }
+        QString error;
+        const std::optional<CardModel::UdiskLoad> load = model.loadUdiskFile(file.readAll(), &error);
+        if (!load) {
+            return fail(error);
+        }
+        std::fprintf(stderr, "lumivex-cardsim: %d of %d records stored as programs (%d cut short)\n", load->programs,
+                     load->records, load->cut);
+        if (loadOnly) {
+            return 0;
+        }
     }
 
 #ifdef Q_OS_UNIX

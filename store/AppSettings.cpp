@@ -56,6 +56,36 @@ QString AppSettings::resolveDataFolder(const QString& override) {
     return platform::userDataFolder();
 }
 
+bool AppSettings::takeDataFolderOption(QStringList& args, QString* folder, QString* error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QStringLiteral("--")) {
+            break;
+        }
+        QString value;
+        if (a == QStringLiteral("--data-dir")) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("option --data-dir needs a folder");
+                return false;
+            }
+            value = args[i + 1];
+            args.remove(i, 2);
+        } else if (a.startsWith(QStringLiteral("--data-dir="))) {
+            value = a.mid(11);
+            args.remove(i);
+        } else {
+            continue;
+        }
+        if (value.isEmpty()) {
+            *error = QStringLiteral("option --data-dir needs a folder, not an empty name");
+            return false;
+        }
+        *folder = value;
+        return true;
+    }
+    return true;
+}
+
 AppSettings::AppSettings(QString dataFolder) : m_folder(std::move(dataFolder)) {}
 
 QString AppSettings::storePath() const { return m_folder + QStringLiteral("/set.qxd"); }
@@ -63,6 +93,7 @@ QString AppSettings::settingsPath() const { return m_folder + QLatin1Char('/') +
 QString AppSettings::tmpFolder() const { return m_folder + QStringLiteral("/tmp"); }
 QString AppSettings::tempFolder() const { return m_folder + QStringLiteral("/temp"); }
 QString AppSettings::backgroundPicture() const { return m_folder + QStringLiteral("/images/black.jpg"); }
+QString AppSettings::lockPath() const { return m_folder + QStringLiteral("/lumivex.lock"); }
 
 QString AppSettings::defaultDatabasePassword() { return QStringLiteral(LUMIVEX_DEFAULT_DB_PASSWORD); }
 
@@ -97,7 +128,7 @@ bool AppSettings::checkAdminPassword(const QString& typed) const {
     return diff == 0;
 }
 
-void AppSettings::setAdminPassword(const QString& password) {
+bool AppSettings::setAdminPassword(const QString& password) {
     QByteArray salt(16, Qt::Uninitialized);
     for (auto& b : salt) {
         b = static_cast<char>(QRandomGenerator::system()->bounded(256));
@@ -109,6 +140,7 @@ void AppSettings::setAdminPassword(const QString& password) {
     QSettings s(settingsPath(), QSettings::IniFormat);
     s.setValue(kAdminHash, value);
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 QString AppSettings::serviceMarkerPath() const {
@@ -142,12 +174,13 @@ void AppSettings::setPortDevice(int com, const QString& device) {
     s.sync();
 }
 
-void AppSettings::writeDefaults() {
+bool AppSettings::writeDefaults() {
     QSettings s(settingsPath(), QSettings::IniFormat);
     s.setValue(kDatabasePassword, databasePassword());
     s.setValue(kAdminHash, s.value(kAdminHash, QString::fromLatin1(kDefaultAdminHash)));
     s.setValue(kMarkerPath, serviceMarkerPath());
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 }  // namespace lumivex

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace lumivex {
 
@@ -15,6 +16,10 @@ public:
     // LUMIVEX_DATA_DIR environment variable, else the executable's folder if
     // it can be written, else the user's data folder.
     static QString resolveDataFolder(const QString& override = QString());
+    // Takes "--data-dir DIR" or "--data-dir=DIR" out of the arguments (the
+    // first one, and none after a "--"). False, with `error`, when it names
+    // no folder: an empty name would quietly mean the default folder.
+    static bool takeDataFolderOption(QStringList& args, QString* folder, QString* error);
 
     explicit AppSettings(QString dataFolder);
 
@@ -29,8 +34,9 @@ public:
     static QString defaultDatabasePassword();
 
     bool checkAdminPassword(const QString& typed) const;
-    // Stores a new salted hash of the administrator password.
-    void setAdminPassword(const QString& password);
+    // Stores a new salted hash of the administrator password; false when the
+    // settings file cannot be written.
+    bool setAdminPassword(const QString& password);
 
     QString serviceMarkerPath() const;
     bool serviceMarkerPresent() const;
@@ -39,8 +45,12 @@ public:
     QMap<int, QString> portMap() const;
     void setPortDevice(int com, const QString& device);
 
-    // Writes a settings file with every default filled in.
-    void writeDefaults();
+    // The lock file that keeps a second window off this data folder.
+    QString lockPath() const;
+
+    // Writes a settings file with every default filled in; false when it
+    // cannot be written.
+    bool writeDefaults();
 
 private:
     QString m_folder;

@@ -1,28 +1,50 @@
 #pragma once
 
-// Operator messages of the screen and program commands, shared by the
-// windows and the command-line tool.
+// Operator messages of the screen and program commands and of the store,
+// shared by the windows and the command-line tool.
+//
+// A run speaks one language: the interface language of its store (the
+// values of the `设置` row "语言": 1 Simplified Chinese, 2 Traditional
+// Chinese, 3 English). The program sets it once the store is open and when
+// the operator switches languages; every message below is given in it. The
+// Simplified Chinese texts are the program's own fixed texts, blanks
+// included.
 
 #include <QString>
 
 namespace lumivex::messages {
 
-inline QString screenExists(const QString& name) {
-    return QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名");
-}
-inline QString groupExists(const QString& name) {
-    return QStringLiteral("节目组\"") + name + QStringLiteral("\" 已经存在,请重新命名");
-}
-inline const QString keepOneScreen() { return QStringLiteral("      至少保留一个屏!      "); }
-inline const QString confirmRemoveScreen() { return QStringLiteral("    确定删除此屏及其所有节目?      "); }
-inline const QString addFailed() { return QStringLiteral("添加失败"); }
-inline const QString readFailed() { return QStringLiteral("读取数据失败!"); }
-inline const QString selectScreen() { return QStringLiteral("请选择控制卡"); }
-inline const QString enterName() { return QStringLiteral("请输入名称"); }
-inline const QString programsFull() { return QStringLiteral("节目已满!"); }
-inline const QString saveFirst() { return QStringLiteral("请先保存数据!"); }
-inline const QString numberTaken() { return QStringLiteral("      此编号已经被占用,请重新选择       "); }
-inline const QString numberTakenBefore() { return QStringLiteral("      此编号被前面的节目占用,请重新选择      "); }
-inline const QString numberNoRoom() { return QStringLiteral("      此编号无法装下本节目,请重新选择      "); }
+constexpr int kSimplified = 1;
+constexpr int kTraditional = 2;
+constexpr int kEnglish = 3;
+
+// Sets the language of this run's messages; a value outside 1..3 means
+// Simplified Chinese, as the interface does.
+void setLanguage(int setting);
+int language();
+
+// The text in the language of this run.
+QString pick(const QString& simplified, const QString& traditional, const QString& english);
+
+QString screenExists(const QString& name);
+QString groupExists(const QString& name);
+QString keepOneScreen();
+QString confirmRemoveScreen();
+QString addFailed();
+QString readFailed();
+QString selectScreen();
+QString enterName();
+QString programsFull();
+// An editor asked to preview or send a program never saved.
+QString saveFirst();
+QString numberTaken();
+QString numberTakenBefore();
+QString numberNoRoom();
+
+// A name that holds a TAB, a line break or another control character.
+QString nameHasControlCharacters();
+// Screen and program ids that no row has.
+QString noSuchScreen(qint64 id);
+QString noSuchProgram(qint64 id);
 
 }  // namespace lumivex::messages

@@ -14,7 +14,10 @@ QString executableFolder();
 QString userDataFolder();
 // Default location of the service marker file.
 QString defaultServiceMarkerPath();
-// Root folders of the removable drives that are mounted now.
+// Root folders of the removable drives that are mounted now: on Windows the
+// letters C to Z whose drive type is removable (their roots), elsewhere the mount
+// points of volumes on disks with removable media. LUMIVEX_REMOVABLE_DRIVES
+// (folders split by the path separator) replaces them.
 QStringList removableDrives();
 
 }  // namespace lumivex::platform

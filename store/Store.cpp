@@ -1,12 +1,131 @@
 #include "store/Store.h"
 
+#include "store/Messages.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 
 namespace lumivex {
 
-StoreError::StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+using messages::pick;
+
+StoreError::StoreError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+StoreError::StoreError(Kind kind, const QString& path, const QString& detail, const QString& subject)
+    : std::runtime_error((detail.isEmpty() ? path : detail).toStdString()),
+      m_kind(kind),
+      m_path(path),
+      m_subject(subject) {}
+
+StoreError::Kind StoreError::kindOf(int sqliteCode) {
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Kind::InUse;
+    case SQLITE_CORRUPT:
+        return Kind::Damaged;
+    case SQLITE_NOTADB:
+        return Kind::NotAStore;
+    case SQLITE_FULL:
+        return Kind::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return Kind::CannotAccess;
+    default:
+        return Kind::Failed;
+    }
+}
+
+QString StoreError::text() const {
+    if (!m_message.isEmpty()) {
+        return m_message;
+    }
+    const QString file = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+    switch (m_kind) {
+    case Kind::Missing:
+        return pick(QStringLiteral("数据文件 %1 不存在"), QStringLiteral("資料檔 %1 不存在"),
+                    QStringLiteral("The store file %1 does not exist."))
+            .arg(file);
+    case Kind::Exists:
+        return pick(QStringLiteral("数据文件 %1 已经存在"), QStringLiteral("資料檔 %1 已經存在"),
+                    QStringLiteral("The store file %1 already exists."))
+            .arg(file);
+    case Kind::CannotOpen:
+        return pick(QStringLiteral("无法打开数据文件 %1"), QStringLiteral("無法開啟資料檔 %1"),
+                    QStringLiteral("The store file %1 cannot be opened."))
+            .arg(file);
+    case Kind::Empty:
+        return pick(QStringLiteral("数据文件 %1 是空文件,不是本程序的数据文件"),
+                    QStringLiteral("資料檔 %1 是空檔案,不是本程式的資料檔"),
+                    QStringLiteral("The store file %1 is empty: it is not a store of this program."))
+            .arg(file);
+    case Kind::NotAStore:
+        return pick(QStringLiteral("数据文件 %1 不是本程序的数据文件,或者密码不对"),
+                    QStringLiteral("資料檔 %1 不是本程式的資料檔,或者密碼不對"),
+                    QStringLiteral("The store file %1 is not a store of this program or its password is wrong."))
+            .arg(file);
+    case Kind::MissingPart:
+        return pick(QStringLiteral("数据文件 %1 已损坏或版本不符:缺少 %2"),
+                    QStringLiteral("資料檔 %1 已損壞或版本不符:缺少 %2"),
+                    QStringLiteral("The store file %1 is damaged or of another version: %2 is missing."))
+            .arg(file, m_subject);
+    case Kind::InUse:
+        return pick(QStringLiteral("数据文件 %1 正被其他程序使用,请等它完成后再试"),
+                    QStringLiteral("資料檔 %1 正被其他程式使用,請等它完成後再試"),
+                    QStringLiteral("The store file %1 is in use by another program; try again when it has finished."))
+            .arg(file);
+    case Kind::Damaged:
+        return pick(QStringLiteral("数据文件 %1 已损坏"), QStringLiteral("資料檔 %1 已損壞"),
+                    QStringLiteral("The store file %1 is damaged."))
+            .arg(file);
+    case Kind::DiskFull:
+        return pick(QStringLiteral("磁盘已满,更改未能保存到数据文件 %1"), QStringLiteral("磁碟已滿,變更未能儲存到資料檔 %1"),
+                    QStringLiteral("The disk is full; the change was not stored in %1."))
+            .arg(file);
+    case Kind::CannotAccess:
+        return pick(QStringLiteral("无法读写数据文件 %1"), QStringLiteral("無法讀寫資料檔 %1"),
+                    QStringLiteral("The store file %1 cannot be read or written."))
+            .arg(file);
+    case Kind::ScreenGone:
+        return pick(QStringLiteral("该显示屏已不存在,未做任何更改"), QStringLiteral("該顯示屏已不存在,未做任何變更"),
+                    QStringLiteral("The screen no longer exists; nothing was changed."));
+    case Kind::ProgramGone:
+        return pick(QStringLiteral("该节目已不存在,未做任何更改"), QStringLiteral("該節目已不存在,未做任何變更"),
+                    QStringLiteral("The program no longer exists; nothing was changed."));
+    case Kind::GroupGone:
+        return pick(QStringLiteral("该节目组已不存在,未做任何更改"), QStringLiteral("該節目組已不存在,未做任何變更"),
+                    QStringLiteral("The program group no longer exists; nothing was changed."));
+    case Kind::Failed:
+        break;
+    }
+    return pick(QStringLiteral("数据文件 %1 的操作失败"), QStringLiteral("資料檔 %1 的操作失敗"),
+                QStringLiteral("An operation on the store file %1 failed."))
+        .arg(file);
+}
+
+namespace {
+
+// The failure of an engine call on an open connection.
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& path, const QString& what, const QString& sql) {
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString detail = QStringLiteral("%1: %2 [%3]").arg(what, engine, sql);
+    // A statement that names a table or column the file lacks: the store
+    // is damaged or of another version.
+    for (const QString& prefix : {QStringLiteral("no such table: "), QStringLiteral("no such column: ")}) {
+        if (engine.startsWith(prefix)) {
+            throw StoreError(StoreError::Kind::MissingPart, path, detail, engine.mid(prefix.size()));
+        }
+    }
+    throw StoreError(StoreError::kindOf(rc), path, detail);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- Statement
 
@@ -34,15 +153,15 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 void Statement::check(int rc, const char* what) const {
     if (rc != SQLITE_OK) {
-        throw StoreError(QStringLiteral("%1 failed: %2 [%3]")
-                             .arg(QString::fromUtf8(what), m_store->lastError(), m_sql));
+        fail(m_store->m_db, rc, m_store->path(), QString::fromUtf8(what), m_sql);
     }
 }
 
 int Statement::parameterIndex(const char* name) const {
     int index = sqlite3_bind_parameter_index(m_stmt, name);
     if (index == 0) {
-        throw StoreError(QStringLiteral("unknown parameter %1 [%2]").arg(QString::fromUtf8(name), m_sql));
+        throw StoreError(StoreError::Kind::Failed, m_store->path(),
+                         QStringLiteral("unknown parameter %1 [%2]").arg(QString::fromUtf8(name), m_sql));
     }
     return index;
 }
@@ -90,7 +209,7 @@ bool Statement::next() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw StoreError(QStringLiteral("statement failed: %1 [%2]").arg(m_store->lastError(), m_sql));
+    fail(m_store->m_db, rc, m_store->path(), QStringLiteral("step"), m_sql);
 }
 
 void Statement::exec() {
@@ -107,7 +226,8 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 int Statement::columnIndex(const char* column) const {
     if (!m_hasRow) {
-        throw StoreError(QStringLiteral("no current row for column %1 [%2]").arg(QString::fromUtf8(column), m_sql));
+        throw StoreError(StoreError::Kind::Failed, m_store->path(),
+                         QStringLiteral("no current row for column %1 [%2]").arg(QString::fromUtf8(column), m_sql));
     }
     const int n = sqlite3_column_count(m_stmt);
     for (int i = 0; i < n; ++i) {
@@ -115,7 +235,9 @@ int Statement::columnIndex(const char* column) const {
             return i;
         }
     }
-    throw StoreError(QStringLiteral("unknown column %1 [%2]").arg(QString::fromUtf8(column), m_sql));
+    throw StoreError(StoreError::Kind::MissingPart, m_store->path(),
+                     QStringLiteral("unknown column %1 [%2]").arg(QString::fromUtf8(column), m_sql),
+                     QString::fromUtf8(column));
 }
 
 bool Statement::isNull(const char* column) const {
@@ -163,22 +285,43 @@ std::unique_ptr<Store> Store::create(const QString& path, const QString& passwor
     return openImpl(path, password, true);
 }
 
+const QStringList& Store::requiredTables() {
+    static const QStringList tables = {QStringLiteral("cards"), QStringLiteral("items"), QStringLiteral("gp"),
+                                       QStringLiteral("设置"),  QStringLiteral("通信"),  QStringLiteral("语言"),
+                                       QStringLiteral("方式")};
+    return tables;
+}
+
 std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& password, bool create) {
-    const QString shown = QFileInfo(path).absoluteFilePath();
-    if (!create && !QFileInfo(path).isFile()) {
-        throw StoreError(QStringLiteral("The store file %1 does not exist.").arg(shown));
-    }
-    if (create && QFileInfo::exists(path)) {
-        throw StoreError(QStringLiteral("The store file %1 already exists.").arg(shown));
+    using Kind = StoreError::Kind;
+    const QFileInfo info(path);
+    const QString shown = info.absoluteFilePath();
+    if (!create) {
+        if (!info.exists()) {
+            throw StoreError(Kind::Missing, shown);
+        }
+        if (!info.isFile()) {
+            throw StoreError(Kind::CannotOpen, shown, QStringLiteral("not a regular file"));
+        }
+        // The engine would take a zero-byte file for a new, empty database
+        // (and compaction would make it one).
+        if (info.size() == 0) {
+            throw StoreError(Kind::Empty, shown);
+        }
+    } else if (info.exists()) {
+        throw StoreError(Kind::Exists, shown);
     }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(shown.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString err = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw StoreError(QStringLiteral("The store file %1 cannot be opened: %2").arg(shown, err));
+        throw StoreError(Kind::CannotOpen, shown, err);
     }
+    // Another program (a second window, the command-line tool) may hold a
+    // lock for a moment: wait for it rather than fail at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The key goes through the codec API, never through SQL text, so that no
     // character of the password can change the statement.
     const QByteArray key = password.toUtf8();
@@ -187,12 +330,27 @@ std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& passw
         rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
-        throw StoreError(
-            QStringLiteral("The store file %1 is not a store of this program or its password is wrong.").arg(shown));
+        // Locked is not wrong: a store in use must not look like a stranger.
+        const Kind kind = StoreError::kindOf(rc);
+        throw StoreError(kind == Kind::InUse || kind == Kind::CannotAccess ? kind : Kind::NotAStore, shown, err);
     }
     sqlite3_exec(db, "pragma foreign_keys = off", nullptr, nullptr, nullptr);
-    return std::unique_ptr<Store>(new Store(db, path));
+    std::unique_ptr<Store> store(new Store(db, path));
+    if (!create) {
+        QSet<QString> present;
+        auto q = store->prepare(QStringLiteral("select name from sqlite_master where type='table'"));
+        while (q.next()) {
+            present.insert(q.text("name"));
+        }
+        for (const QString& table : requiredTables()) {
+            if (!present.contains(table)) {
+                throw StoreError(Kind::MissingPart, shown, QStringLiteral("no table %1").arg(table), table);
+            }
+        }
+    }
+    return store;
 }
 
 Statement Store::prepare(const QString& sql) {
@@ -200,22 +358,29 @@ Statement Store::prepare(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        throw StoreError(QStringLiteral("cannot prepare statement: %1 [%2]").arg(lastError(), sql));
+        fail(m_db, rc, m_path, QStringLiteral("prepare"), sql);
     }
     return Statement(this, stmt, sql);
 }
 
 void Store::execScript(const QString& sql) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = err ? QString::fromUtf8(err) : lastError();
-        sqlite3_free(err);
-        throw StoreError(QStringLiteral("script failed: %1").arg(message));
+        fail(m_db, rc, m_path, QStringLiteral("script"), sql.left(200));
     }
 }
 
 void Store::compact() { execScript(QStringLiteral("vacuum")); }
+
+void Store::rekey(const QString& password) {
+    const QByteArray key = password.toUtf8();
+    const int rc = sqlite3_rekey(m_db, key.constData(), int(key.size()));
+    if (rc != SQLITE_OK) {
+        fail(m_db, rc, m_path, QStringLiteral("rekey"), QString());
+    }
+}
+
+int Store::changes() const { return sqlite3_changes(m_db); }
 
 Store::Transaction::Transaction(Store& store) : m_store(store) {
     m_store.execScript(QStringLiteral("begin immediate"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -13,11 +14,45 @@ struct sqlite3_stmt;
 
 namespace lumivex {
 
-// Any failure of the store: opening, preparing, binding or running a statement.
+// Any failure of the store: opening, preparing, binding or running a
+// statement. text() is a plain sentence for the operator, in the language of
+// the run (store/Messages.h); detail() keeps the engine's words and the
+// statement for whoever investigates.
 class StoreError : public std::runtime_error {
 public:
+    enum class Kind {
+        Failed,        // anything else
+        Missing,       // the store file is not there
+        Exists,        // a new store over an existing file
+        CannotOpen,    // the file cannot be opened
+        Empty,         // a zero-byte file
+        NotAStore,     // not a store, or keyed with another password
+        MissingPart,   // a table (or column) the program needs is not there
+        InUse,         // another program holds a lock longer than we wait
+        Damaged,       // the file is corrupt
+        DiskFull,
+        CannotAccess,  // reading or writing the file failed
+        ScreenGone,    // an update or delete found no screen row
+        ProgramGone,   // ... no program row
+        GroupGone,     // ... no group row
+    };
+
+    // A failure described by its message as it is.
     explicit StoreError(const QString& message);
-    QString text() const { return QString::fromUtf8(what()); }
+    StoreError(Kind kind, const QString& path, const QString& detail = QString(), const QString& subject = QString());
+
+    Kind kind() const { return m_kind; }
+    QString text() const;
+    QString detail() const { return QString::fromUtf8(what()); }
+
+    // The kind of a failed engine call.
+    static Kind kindOf(int sqliteCode);
+
+private:
+    Kind m_kind = Kind::Failed;
+    QString m_path;
+    QString m_subject;
+    QString m_message;  // set when constructed from a message
 };
 
 class Store;
@@ -78,7 +113,9 @@ private:
 class Store {
 public:
     // Opens an existing store file with its password. Fails with a message
-    // that names the file when it is missing, not a store, or keyed otherwise.
+    // that names the file when it is missing, empty, not a store, keyed
+    // otherwise, in use by another program longer than the busy timeout, or
+    // lacks a table of the program.
     static std::unique_ptr<Store> open(const QString& path, const QString& password);
     // Creates a new, empty store file keyed with the password (used by the
     // build's store generator and by tests).
@@ -94,6 +131,16 @@ public:
 
     // Compacts the open store in place.
     void compact();
+    // Keys the store with another password.
+    void rekey(const QString& password);
+    // Rows that the last insert, update or delete changed.
+    int changes() const;
+
+    // How long a statement waits for another program's lock before it
+    // fails with Kind::InUse.
+    static constexpr int kBusyTimeoutMs = 5000;
+    // The tables every store of the program has.
+    static const QStringList& requiredTables();
 
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }

@@ -81,6 +81,16 @@ QList<NumberRange> readRanges(Statement& q) {
 // Char-code columns hold the code of a one-character value as a signed byte.
 qint64 charCode(int code) { return static_cast<qint64>(static_cast<signed char>(code)); }
 
+// Runs an update or delete of one row by its id. A statement that found no
+// row has changed nothing: the row went (another window, another program
+// on the same store), and the caller must not report success.
+void execOnRow(Store& store, Statement& q, StoreError::Kind gone) {
+    q.exec();
+    if (store.changes() == 0) {
+        throw StoreError(gone, store.path(), QStringLiteral("no row [%1]").arg(q.sql()));
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ screens
@@ -166,7 +176,7 @@ void insert(Store& store, const CardRow& row) {
 void rename(Store& store, qint64 id, const QString& name) {
     auto q = store.prepare(QStringLiteral("update cards set card=:na where id=:mid"));
     q.bind(":na", name).bind(":mid", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ScreenGone);
 }
 
 void updateParameters(Store& store, const CardRow& row) {
@@ -189,7 +199,7 @@ void updateParameters(Store& store, const CardRow& row) {
         .bind(":bdsp2", row.bdspeed2)
         .bind(":us1", row.use138)
         .bind(":cardid", row.id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ScreenGone);
 }
 
 void updatePowerSchedule(Store& store, const CardRow& row) {
@@ -204,7 +214,7 @@ void updatePowerSchedule(Store& store, const CardRow& row) {
         .bind(":ekj", row.secondOn)
         .bind(":egj", row.secondOff)
         .bind(":cardid", row.id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ScreenGone);
 }
 
 void remove(Store& store, qint64 id) {
@@ -213,7 +223,7 @@ void remove(Store& store, qint64 id) {
     Store::Transaction tx(store);
     auto screen = store.prepare(QStringLiteral("delete from cards where id=:aid "));
     screen.bind(":aid", id);
-    screen.exec();
+    execOnRow(store, screen, StoreError::Kind::ScreenGone);
     auto programs = store.prepare(QStringLiteral("delete from items where card=:aid "));
     programs.bind(":aid", id);
     programs.exec();
@@ -415,7 +425,7 @@ void updateText(Store& store, const ItemRow& row) {
         "where id=:ids"));
     bindText(q, row);
     q.bind(":ids", row.id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void insertRich(Store& store, const ItemRow& row) {
@@ -435,7 +445,7 @@ void updateRich(Store& store, const ItemRow& row) {
         "左边距=:zbj,右边距=:ybj,上边距=:sbj,下边距=:xbj,上下对齐=:sxdq,域值=:hdyz,单行处理=:dhcl where id=:ids"));
     bindRich(q, row);
     q.bind(":ids", row.id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void insertImage(Store& store, const ItemRow& row) {
@@ -452,31 +462,31 @@ void updateImage(Store& store, const ItemRow& row) {
         "laststop=:lst,content=:ctt,repeat=:rpt,filetype=:ftp where id=:ids"));
     bindImage(q, row);
     q.bind(":ids", row.id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void rename(Store& store, qint64 id, const QString& name) {
     auto q = store.prepare(QStringLiteral("update items set name=:na where id=:mid"));
     q.bind(":na", name).bind(":mid", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void renumber(Store& store, qint64 id, int item) {
     auto q = store.prepare(QStringLiteral("update items set item=:itto where id=:aim"));
     q.bind(":itto", item).bind(":aim", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void setFrame(Store& store, qint64 id, int frame) {
     auto q = store.prepare(QStringLiteral("update  items set frame=:fr where id=:g"));
     q.bind(":fr", frame).bind(":g", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 void remove(Store& store, qint64 id) {
     auto q = store.prepare(QStringLiteral("delete from items where id=:mid"));
     q.bind(":mid", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
 }  // namespace items
@@ -500,7 +510,7 @@ void insert(Store& store, qint64 cardId, const QString& name) {
 void rename(Store& store, qint64 id, const QString& name) {
     auto q = store.prepare(QStringLiteral("update gp set name=:na where id=:mid"));
     q.bind(":na", name).bind(":mid", id);
-    q.exec();
+    execOnRow(store, q, StoreError::Kind::GroupGone);
 }
 
 }  // namespace groups
@@ -565,7 +575,7 @@ QStringList texts(Store& store, const QString& column, const QString& window, bo
     // The column name is put into the statement text, so only the three
     // language columns are accepted.
     if (column != QStringLiteral("简体") && column != QStringLiteral("繁体") && column != QStringLiteral("英文")) {
-        throw StoreError(QStringLiteral("unknown language column %1").arg(column));
+        throw StoreError(StoreError::Kind::Failed, store.path(), QStringLiteral("unknown language column %1").arg(column));
     }
     auto q = store.prepare(QStringLiteral("select %1 from 语言 where  窗口 =:window%2")
                                .arg(column, ordered ? QStringLiteral(" order by ID") : QString()));
@@ -584,7 +594,7 @@ namespace effects {
 
 QList<EffectEntry> list(Store& store, const QString& listName, const QString& column) {
     if (column != QStringLiteral("简体") && column != QStringLiteral("繁体") && column != QStringLiteral("英文")) {
-        throw StoreError(QStringLiteral("unknown language column %1").arg(column));
+        throw StoreError(StoreError::Kind::Failed, store.path(), QStringLiteral("unknown language column %1").arg(column));
     }
     auto q = store.prepare(QStringLiteral("select * from 方式  where 属性=:sss  order by 排序"));
     q.bind(":sss", listName);

@@ -1,7 +1,10 @@
 #pragma once
 
 // The store's statements, grouped by table and by use. Each function runs its
-// statement when called; nothing is cached. Failures throw StoreError.
+// statement when called; nothing is cached. Failures throw StoreError; an
+// update or delete of one row by its id that finds no row fails too (kinds
+// ScreenGone, ProgramGone, GroupGone), so nothing reports a change that was
+// not stored.
 
 #include "store/Store.h"
 

@@ -5,13 +5,18 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DROOT=<source folder> -P CheckLayers.cmake
 #
 # A window folder may hold a widget-free library below its windows (media's
-# lumivex_media: transitions, preview pages and player). Its headers are
+# lumivex_media: transitions, preview pages and player, the U-disk program
+# file and its export). Its headers are
 # listed here; the command-line tool and the other window folders may use
 # them, and they themselves include no window code.
 set(widget_free_headers
     media/Transitions.h
     media/PreviewPages.h
-    media/PreviewPlayer.h)
+    media/PreviewPlayer.h
+    media/ImageProgram.h
+    media/GifAnimation.h
+    media/UdiskProgramFile.h
+    media/UdiskExport.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"

@@ -23,6 +23,10 @@ signals:
     // administrator password comes first unless in service mode, and only
     // then does a missing selection end the command.
     void screenParametersRequested(qint64 screenId);
+    // Points the screen-parameter dialog at a screen without opening it: its
+    // screen id and the caption "Configuration -- " + the screen's name. The
+    // U-disk wizard does so when it opens on a screen.
+    void screenParametersTargetRequested(qint64 screenId);
     void clockRequested();
     void brightnessRequested();
     void powerScheduleRequested(qint64 screenId);

@@ -7,19 +7,16 @@ namespace lumivex {
 
 namespace {
 
-// No icon: the action shows its text only.
-constexpr QStyle::StandardPixmap kNoIcon = QStyle::SP_CustomBase;
-
 const std::array<EditorKindInfo, 4> kKinds = {{
     {ProgramKind::Text, "BtnNew", "文本", "Ctrl+N", QStyle::SP_FileIcon, true, false,
      {CaptionForm::ScreenThenEditorText}, {CaptionForm::EditorTextThenCount}},
     {ProgramKind::RichText, "BtnViewIcons", "超文本", "", QStyle::SP_FileDialogDetailedView, true, true,
      {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::ScreenThenSuffix, "->RTF"}},
-    {ProgramKind::Image, "BtnInsertImage", "图片", "", kNoIcon, false, false,
+    {ProgramKind::Image, "BtnInsertImage", "图片", "", QStyle::SP_FileDialogContentsView, false, false,
      {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"}},
     // The GIF editor shares the rich-text caption; its programs are never
     // stored, so the tree never opens one.
-    {ProgramKind::Gif, "BtnGif1", "Gif动画", "", kNoIcon, false, false,
+    {ProgramKind::Gif, "BtnGif1", "Gif动画", "", QStyle::SP_MediaPlay, false, false,
      {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened}},
 }};
 

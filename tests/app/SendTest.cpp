@@ -31,6 +31,13 @@ qint64 textProgramFor(test::AppFixture& fx, const QString& device, const QString
     return saved.ok() ? saved.id : -1;
 }
 
+// A card that takes program blocks and never acknowledges them, and a text
+// program for it.
+qint64 programForSilentCard(test::VirtualCard& card, test::AppFixture& fx) {
+    const QString device = card.start({"--silent", "A"});
+    return device.isEmpty() ? -1 : textProgramFor(fx, device, QStringLiteral("x"));
+}
+
 }  // namespace
 
 TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
@@ -59,11 +66,8 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
 
 TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
     test::VirtualCard card;
-    const QString device = card.start({"--silent", "A"});
-    ASSERT_FALSE(device.isEmpty());
-
     test::AppFixture fx;
-    const qint64 id = textProgramFor(fx, device, QStringLiteral("x"));
+    const qint64 id = programForSilentCard(card, fx);
     ASSERT_GE(id, 0);
     fx.start();
     fx.app->sendProgram(id);
@@ -75,4 +79,41 @@ TEST(MainFormSend, ClosingDuringATransferStopsItsWorkerFirst) {
     timer.start();
     fx.app.reset();
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// The window closed during a send-all: the screen comes back on before the
+// program ends, whether a block waits for its answer or the screen is still
+// going dark.
+TEST(MainFormSend, ClosingDuringASendAllSwitchesTheScreenBackOn) {
+    for (const QString& after : {QStringLiteral("A"), QStringLiteral("K2")}) {
+        SCOPED_TRACE(after.toStdString());
+        test::VirtualCard card;
+        test::AppFixture fx;
+        const qint64 id = programForSilentCard(card, fx);
+        ASSERT_GE(id, 0);
+        fx.start();
+        ProgramSender& sender = fx.app->sender();
+        sender.setScreenOffPause(after == "A" ? std::chrono::milliseconds(50) : std::chrono::milliseconds(5000));
+        ASSERT_TRUE(sender.sendAll({id}, [&](QByteArray& stream, qint64 item, SendMode mode) {
+            return fx.app->compileProgram(stream, item, mode);
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains(after); }, 5000));
+        fx.app.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains("K1"); }, 3000));
+        EXPECT_EQ(card.receivedLetters().last(), QString("K1"));
+    }
+}
+
+// A failed transfer says why in the result pane, not only the counters.
+TEST(MainFormSend, AFailedSendSaysWhyInTheResultPane) {
+    test::VirtualCard card;
+    test::AppFixture fx;
+    const qint64 id = programForSilentCard(card, fx);
+    ASSERT_GE(id, 0);
+    MainWindow& f = fx.start();
+    fx.app->sender().setAckTimeout(std::chrono::milliseconds(300));
+    fx.app->sendProgram(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.loosstates->text() == "lose: 1"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.RzStatusPane2->text().isEmpty(); }, 1000));
+    EXPECT_EQ(f.RzStatusPane2->text(), fx.texts().SendFailText + QStringLiteral(": 第 1/1 块(节目号 0)在 0.3 秒内没有应答"));
 }

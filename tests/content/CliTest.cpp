@@ -3,6 +3,8 @@
 
 #include "ContentSupport.h"
 #include "content/PlainText.h"
+#include "content/ProgramSave.h"
+#include "tests/support/Cli.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace lumivex::test {
 namespace {
@@ -230,13 +237,23 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
 
     const QString out = files.filePath(QStringLiteral("stream.bin"));
-    const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),
-                       QString::number(rich), QStringLiteral("-o"), out});
+    const CliRun r = cli({QStringLiteral("compile"), QString::number(text), QString::number(rich), QStringLiteral("-o"), out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), expected);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("没有此消息")));
+
+    // A missing program and one that gives no blocks: what was compiled is
+    // written, and the command fails.
+    const QString partial = files.filePath(QStringLiteral("partial.bin"));
+    const CliRun p = cli({QStringLiteral("compile"), QString::number(text), QString::number(image), QStringLiteral("4242"),
+                       QString::number(rich), QStringLiteral("-o"), partial});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("没有此消息: 4242"))) << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains(QStringLiteral("节目 %1").arg(image))) << p.err.toStdString();
+    QFile g(partial);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), expected);
 
     const QString none = files.filePath(QStringLiteral("none.bin"));
     const CliRun nothing = cli({QStringLiteral("compile"), QString::number(image), QStringLiteral("-o"), none});
@@ -268,6 +285,134 @@ TEST_F(ContentCli, RenderShowsTheLitLedsOfATextProgram) {
     EXPECT_GT(green, 10);
     EXPECT_EQ(other, 0);
     EXPECT_EQ(cli({QStringLiteral("render"), QStringLiteral("4242"), QStringLiteral("-o"), out}).code, 1);
+}
+
+}  // namespace
+}  // namespace lumivex::test
+
+namespace lumivex::test {
+namespace {
+
+TEST_F(ContentCli, AddRichRefusesWhatIsNotADocumentOfReasonableSize) {
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 2654435761u) >> 11);
+    }
+    const QString inputs[] = {QStringLiteral("/dev/zero"), write(QStringLiteral("noise.txt"), noise)};
+    for (const QString& input : inputs) {
+        const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), input});
+        EXPECT_EQ(r.code, 1) << input.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(input))) << r.err.toStdString();
+    }
+    // Margins that leave nothing of a 128 × 32 screen.
+    const QString text = write(QStringLiteral("t.txt"), "text");
+    const CliRun margins = cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--margins"),
+                                QStringLiteral("64,64,0,0")});
+    EXPECT_EQ(margins.code, 1);
+    EXPECT_EQ(margins.err.trimmed(), MarginsLeaveNoRoom(128, 32));
+    EXPECT_EQ(cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--name"),
+                   QStringLiteral("a\tb")})
+                  .code,
+              2);
+    EXPECT_TRUE(items::forScreen(ts.store(), single).isEmpty());
+}
+
+TEST_F(ContentCli, OutputCutShortFailsTheCommand) {
+    // Three pages from number 199: the third would be 201.
+    const qint64 rich = addRichItem(
+        ts, single, {199, pictureDocument({{solid(128, 32, qRgb(255, 0, 0))}, {solid(128, 32, 0)}, {solid(8, 8, 0)}})});
+    const QString out = files.filePath(QStringLiteral("cut.bin"));
+    const CliRun compiled = cli({QStringLiteral("compile"), QString::number(rich), QStringLiteral("-o"), out});
+    EXPECT_EQ(compiled.code, 1);
+    EXPECT_TRUE(compiled.err.contains(QStringLiteral("编号超限"))) << compiled.err.toStdString();
+    EXPECT_EQ(QFileInfo(out).size(), 2 * programframe::kBlockSize);
+    const CliRun rendered =
+        cli({QStringLiteral("render"), QString::number(rich), QStringLiteral("-o"), files.filePath(QStringLiteral("r"))});
+    EXPECT_EQ(rendered.code, 1);
+    EXPECT_TRUE(rendered.err.contains(QStringLiteral("编号超限"))) << rendered.err.toStdString();
+
+    // A text the card gets cut, with characters it cannot show: sent as it
+    // fits, with a word on stderr, and a success.
+    const qint64 text = addTextItem(
+        ts, single, 0, SaveDocument(*Document::textProgram(QStringLiteral("☃") + QString(17000, QLatin1Char('x')), 0, 0)));
+    const CliRun warned = cli({QStringLiteral("compile"), QString::number(text), QStringLiteral("-o"), out});
+    EXPECT_EQ(warned.code, 0) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains(compile_messages::notInGbk(QStringLiteral("☃")))) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains(compile_messages::textCut(17001))) << warned.err.toStdString();
+}
+
+TEST_F(ContentCli, OutputGoesToStandardOutputPipesAndDevicesWithoutReplacingThem) {
+    const qint64 text = addTextItem(ts, single, 0, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 0, 0)));
+    QByteArray expected;
+    RecordingReporter reporter;
+    CompileTextItem(expected, ts.store(), text, SendMode::All, reporter);
+    ts.close();
+    const QString id = QString::number(text);
+
+    CliOptions o;
+    o.dataDir = ts.folder();
+    const CliResult toStdout = runCli({QStringLiteral("compile"), id, QStringLiteral("-o"), QStringLiteral("-")}, o);
+    EXPECT_EQ(toStdout.code, 0) << toStdout.err.toStdString();
+    EXPECT_EQ(toStdout.rawOut, expected);
+    const CliResult png = runCli({QStringLiteral("render"), id, QStringLiteral("-o"), QStringLiteral("-")}, o);
+    EXPECT_EQ(png.code, 0) << png.err.toStdString();
+    EXPECT_TRUE(png.rawOut.startsWith("\x89PNG"));
+
+    // A pipe is written into, and stays a pipe.
+    const QString fifo = files.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(reader.waitForStarted());
+    const CliResult piped = runCli({QStringLiteral("compile"), id, QStringLiteral("-o"), fifo}, o);
+    EXPECT_EQ(piped.code, 0) << piped.err.toStdString();
+    if (!reader.waitForFinished(5000)) {
+        reader.kill();
+        reader.waitForFinished();
+        ADD_FAILURE() << "the pipe never got a writer";
+    }
+    EXPECT_EQ(reader.readAllStandardOutput(), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A full device fails the command and stays a device.
+    const CliResult full = runCli({QStringLiteral("compile"), id, QStringLiteral("-o"), QStringLiteral("/dev/full")}, o);
+    EXPECT_EQ(full.code, 1);
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ts.reopen();
+}
+
+TEST_F(ContentCli, WritersAtOnceAllStoreTheirPrograms) {
+    ts.close();
+    constexpr int kWriters = 6;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(LUMIVEX_CLI), {QStringLiteral("--data-dir"), ts.folder(), QStringLiteral("add-text"),
+                                                QString::number(single), QStringLiteral("w%1").arg(i)});
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    ts.reopen();
+    const QList<ItemRow> rows = items::forScreen(ts.store(), single);
+    ASSERT_EQ(rows.size(), kWriters);
+    for (int i = 0; i < kWriters; ++i) {
+        EXPECT_EQ(rows[i].item, i);
+    }
+}
+
+TEST_F(ContentCli, AMissingProgramIsNamedInTheStoresLanguage) {
+    settings::setLanguage(ts.store(), 3);
+    const CliRun english = cli({QStringLiteral("compile"), QStringLiteral("4242"), QStringLiteral("-o"),
+                                files.filePath(QStringLiteral("x"))});
+    EXPECT_EQ(english.code, 1);
+    EXPECT_TRUE(english.err.contains(QStringLiteral("No such program: 4242"))) << english.err.toStdString();
+    EXPECT_FALSE(english.err.contains(QStringLiteral("没有"))) << english.err.toStdString();
 }
 
 }  // namespace

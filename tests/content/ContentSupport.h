@@ -20,8 +20,10 @@ namespace lumivex::test {
 struct RecordingReporter : CompileReporter {
     QStringList results;
     QStringList messages;
+    QStringList warnings;
     void result(const QString& t) override { results.append(t); }
     void message(const QString& t) override { messages.append(t); }
+    void warning(const QString& t) override { warnings.append(t); }
 };
 
 inline QImage solid(int w, int h, QRgb color) {

@@ -123,6 +123,21 @@ TEST_F(TextCompile, LongTextIsCutToFillTheBlockExactly) {
     EXPECT_EQ(at(out, 16381), sum >> 8);
     EXPECT_EQ(at(out, 16382), sum & 0xFF);
     EXPECT_EQ(at(out, 16383), 0xAA);
+    // The card gets what fits, and the operator hears that the rest is gone.
+    EXPECT_EQ(reporter.warnings, QStringList{compile_messages::textCut(20000)});
+    EXPECT_TRUE(reporter.messages.isEmpty());
+    EXPECT_TRUE(reporter.results.isEmpty());
+}
+
+TEST_F(TextCompile, CharactersWithoutGbkCodeAreSentAsQuestionMarksWithAWarning) {
+    const QByteArray out = compile(addTextItem(ts, card, 1, textProgram(QStringLiteral("a☃b😀c☃中"))));
+    ASSERT_EQ(out.size(), programframe::kBlockSize);
+    EXPECT_EQ(out.mid(30, 7), QByteArray("a?b?c?") + QByteArray("\xD6", 1));
+    EXPECT_EQ(reporter.warnings, QStringList{compile_messages::notInGbk(QStringLiteral("☃😀"))});
+
+    reporter.warnings.clear();
+    compile(addTextItem(ts, card, 2, textProgram(QStringLiteral("中文 text"))));
+    EXPECT_TRUE(reporter.warnings.isEmpty());
 }
 
 TEST_F(TextCompile, MissingProgramWritesNothingAndSaysSo) {

@@ -487,6 +487,15 @@ TEST(RichEditor, CommandLineDocumentsOpenUnchangedAndTheReverse) {
     const auto imported = items::byId(fx.ts.store(), back.out.toLongLong());
     EXPECT_EQ(imported->content, stored);
     EXPECT_EQ(imported->marginLeft, 2);
+
+    // A damaged document file is refused, not read as text.
+    QFile cut(fx.ts.folder() + "/cut.rtf");
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(stored.left(stored.size() / 2));
+    cut.close();
+    const CliResult damaged = runCli(fx.ts.folder(), {"add-rich", QString::number(s), cut.fileName()});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_TRUE(damaged.err.contains("cut.rtf")) << damaged.err.toStdString();
 }
 
 TEST(RichEditor, PreviewSavesAndHandsOverItsPages) {

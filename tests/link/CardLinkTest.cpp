@@ -1,4 +1,5 @@
 #include "link/CardLink.h"
+#include "link/TransferFailure.h"
 #include "sim/Pty.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
@@ -293,6 +294,43 @@ TEST_F(SerialLinkTest, BackToBackAnswersInOneReadAreBothDispatched) {
     EXPECT_EQ(acks.at(1).at(0).toUInt(), 9u);
     EXPECT_EQ(link->events().ackNumber.load(), 9);
     EXPECT_EQ(result.last().at(0).toString(), "answered");
+}
+
+// A line that repeats what is written: the echo of a frame just sent is not
+// the card's answer, the card's answer still is.
+TEST_F(SerialLinkTest, TheEchoOfAFrameJustSentIsNotAnAnswer) {
+    QSignalSpy acks(&link->events(), &LinkEvents::ackNumberSet);
+    QSignalSpy answered(&link->events(), &LinkEvents::answered);
+    // A program block for number 1: its data start 01 01, which an 'A'
+    // answer would read as "number 1 acknowledged".
+    const QByteArray block = frame('A', hex("01 01 01 01 01 01 30 31 30 31 05 05 01 30 00 00 00 00 00 00 00 41"));
+    link->WriteRaw(block);
+    const QByteArray command = frame('G', hex("10 04 30 30 31 30 30 0A 00 30"));
+    link->SendCommand(hex("10 04 30 30 31 30 30 0A 00 30"), 'G');
+    ASSERT_EQ(readWire(block.size() + command.size()), block + command);
+    writeWire(block + command);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->echoedFrames() == 2; }, 5000));
+    EXPECT_EQ(acks.count(), 0);
+    EXPECT_EQ(answered.count(), 0);
+    // An echo is taken once: the same bytes again are a frame like any other.
+    writeWire(frame('A', hex("00 01")) + block);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acks.count() == 2; }, 5000));
+    EXPECT_EQ(acks.at(0).at(0).toUInt(), 1u);
+    EXPECT_EQ(link->echoedFrames(), 2);
+}
+
+TEST_F(SerialLinkTest, AFailedTransferSaysWhyInTheResultPane) {
+    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
+    link->setLanguage(3);
+    link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::NoAnswer, 2, 3, 8, 5000});
+    link->refreshStatus();
+    EXPECT_EQ(result.last().at(0).toString(),
+              "failed: Block 2 of 3 (program number 8) was not acknowledged within 5 s.");
+    EXPECT_EQ(link->lastFailure().kind, TransferFailure::Kind::NoAnswer);
+    link->setLanguage(1);
+    link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::PortClosed, 1, 1, 0, 5000});
+    link->refreshStatus();
+    EXPECT_EQ(result.last().at(0).toString(), QString("failed: 发送第 1/1 块时端口关闭了"));
 }
 
 TEST_F(SerialLinkTest, CountersAndTheStatusTimer) {

@@ -69,6 +69,14 @@ TEST(Endpoint, PortNamesResolveNumbersDevicesAndTcp) {
     };
     for (const Case& c : std::vector<Case>{{"COM1", "/dev/pts/9"},
                                            {"com2", "tcp://10.1.1.1:4001"},
+                                           // What detection prints: the device in brackets,
+                                           // whatever number the other run gave it.
+                                           {"COM2 (tcp://10.1.1.3:4001)", "tcp://10.1.1.3:4001"},
+#ifndef Q_OS_WIN
+                                           {"COM1 (pts/9)", "/dev/pts/9"},
+                                           {"COM8 (ttyUSB0)", "/dev/ttyUSB0"},
+                                           {names.displayName(1), "/dev/pts/9"},
+#endif
                                            {"/dev/ttyS4", "/dev/ttyS4"},
                                            {"tcp://10.1.1.2:23", "tcp://10.1.1.2:23"},
 #ifndef Q_OS_WIN

@@ -109,5 +109,42 @@ TEST_F(PreviewCli, RefusesWhatItCannotPreview) {
               1);
 }
 
+TEST(ImageCli, AddImageStoresThePictureAndRefusesADamagedOne) {
+    TestStore ts;
+    const qint64 screen = ts.addScreen(QStringLiteral("s"));
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("p.bmp"));
+    QImage picture(16, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    QFile(bmp).copy(broken);  // a bitmap is no JPEG picture
+    ts.close();
+
+    const CliResult added =
+        runCli(ts.folder(), {QStringLiteral("add-image"), QString::number(screen), bmp, QStringLiteral("--mode"),
+                             QStringLiteral("19"), QStringLiteral("--speed"), QStringLiteral("16")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const CliResult refused = runCli(ts.folder(), {QStringLiteral("add-image"), QString::number(screen), broken});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("图片无法加载"))) << refused.err.toStdString();
+    EXPECT_EQ(runCli(ts.folder(), {QStringLiteral("add-image"), QString::number(screen), bmp, QStringLiteral("--speed"),
+                                   QStringLiteral("17")})
+                  .code,
+              2);
+
+    ts.reopen();
+    const QList<ItemRow> rows = items::forScreen(ts.store(), screen);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, added.out.toLongLong());
+    EXPECT_EQ(rows[0].type, 3);
+    EXPECT_EQ(rows[0].filetype, 2);
+    EXPECT_EQ(rows[0].dmode, 19);
+    EXPECT_EQ(rows[0].speed, 15);
+    QFile f(bmp);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rows[0].content, f.readAll());
+}
+
 }  // namespace
 }  // namespace lumivex::test

@@ -1,9 +1,16 @@
 #include "store/AppSettings.h"
+#include "store/DataFolderLock.h"
+#include "store/Messages.h"
+#include "store/Rules.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace lumivex;
 
@@ -45,4 +52,63 @@ TEST(AppSettings, DataFolderOverrideOrder) {
     EXPECT_EQ(AppSettings::resolveDataFolder(), QString("/tmp/from-env"));
     qunsetenv("LUMIVEX_DATA_DIR");
     EXPECT_FALSE(AppSettings::resolveDataFolder().isEmpty());
+}
+
+TEST(DataFolderLock, OneHolderAtATimeAndTheOthersAreToldWho) {
+    QTemporaryDir dir;
+    const AppSettings settings(dir.path());
+    auto first = std::make_unique<DataFolderLock>(settings);
+    ASSERT_TRUE(first->tryLock());
+    DataFolderLock second(settings);
+    EXPECT_FALSE(second.tryLock());
+    messages::setLanguage(messages::kEnglish);
+    const QString why = second.heldMessage();
+    messages::setLanguage(messages::kSimplified);
+    EXPECT_TRUE(why.contains(QString::number(QCoreApplication::applicationPid()))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(dir.path()))) << why.toStdString();
+    first.reset();
+    EXPECT_TRUE(second.tryLock());
+}
+
+TEST(AppSettings, DataFolderOptionNeedsAFolder) {
+    struct Case {
+        QStringList args;
+        bool ok;
+        QString folder;
+        QStringList rest;
+    } cases[] = {
+        {{"screens"}, true, "", {"screens"}},
+        {{"--data-dir", "/d", "screens"}, true, "/d", {"screens"}},
+        {{"screens", "--data-dir=/e"}, true, "/e", {"screens"}},
+        {{"add-screen", "--", "--data-dir", "x"}, true, "", {"add-screen", "--", "--data-dir", "x"}},
+        {{"--data-dir", "", "screens"}, false, "", {}},
+        {{"--data-dir=", "screens"}, false, "", {}},
+        {{"screens", "--data-dir"}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList args = c.args;
+        QString folder;
+        QString error;
+        EXPECT_EQ(AppSettings::takeDataFolderOption(args, &folder, &error), c.ok) << c.args.join(' ').toStdString();
+        if (c.ok) {
+            EXPECT_EQ(folder, c.folder);
+            EXPECT_EQ(args, c.rest);
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST(Rules, NamesAreOneLineAndSizesComeInSteps) {
+    for (const char* bad : {"a\tb", "a\nb", "a\rb", "\x1b[1m", "a\x7f"}) {
+        EXPECT_TRUE(NameHasControlCharacters(QString::fromLatin1(bad))) << bad;
+    }
+    EXPECT_TRUE(NameHasControlCharacters(QStringLiteral("a\u2028b")));
+    for (const char* good : {"门口 'A' 50%", "-platform", "a b", ""}) {
+        EXPECT_FALSE(NameHasControlCharacters(QString::fromUtf8(good))) << good;
+    }
+    EXPECT_TRUE(ScreenWidthOffered(32) && ScreenWidthOffered(1536) && ScreenWidthOffered(48));
+    EXPECT_FALSE(ScreenWidthOffered(33) || ScreenWidthOffered(40) || ScreenWidthOffered(16) || ScreenWidthOffered(1552));
+    EXPECT_TRUE(ScreenHeightOffered(16) && ScreenHeightOffered(128));
+    EXPECT_FALSE(ScreenHeightOffered(24) || ScreenHeightOffered(0) || ScreenHeightOffered(144));
 }

@@ -1,8 +1,12 @@
 // The connection: opening, keys, statements by name, transactions.
 
+#include "store/Messages.h"
 #include "tests/support/TestStore.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <QFile>
 #include <QProcess>
@@ -52,13 +56,12 @@ TEST(StoreOpen, FileIsEncryptedOnDisk) {
 }
 
 TEST(StoreOpen, KeyWithQuotesDoesNotChangeStatements) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/k.qxd";
+    TestStore ts;
+    const QString path = ts.path();
     const QString key = "a'b\";drop table x;--";
-    {
-        auto s = Store::create(path, key);
-        s->execScript("create table t(v integer); insert into t values (7);");
-    }
+    ts.store().rekey(key);
+    ts.store().execScript("create table t(v integer); insert into t values (7);");
+    ts.close();
     auto s = Store::open(path, key);
     auto q = s->prepare("select v from t");
     ASSERT_TRUE(q.next());
@@ -120,4 +123,81 @@ TEST(StoreOpen, StandardShellReadsItWithTheKeyOnly) {
     };
     EXPECT_EQ(run(test::deliveredPassword()), QString("264"));
     EXPECT_NE(run("wrong"), QString("264"));
+}
+
+TEST(StoreOpen, EmptyFilesAndStoresLackingATableAreRefused) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("set.qxd");
+    QFile(empty).open(QIODevice::WriteOnly);
+    try {
+        Store::open(empty, test::deliveredPassword());
+        ADD_FAILURE() << "opened an empty file";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.kind(), StoreError::Kind::Empty);
+    }
+    EXPECT_EQ(QFileInfo(empty).size(), 0);  // never made into a database
+
+    for (const QString& table : Store::requiredTables()) {
+        TestStore ts;
+        ts.store().execScript(QStringLiteral("drop table %1").arg(table));
+        ts.close();
+        try {
+            ts.reopen();
+            ADD_FAILURE() << "opened a store without " << table.toStdString();
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.kind(), StoreError::Kind::MissingPart);
+            EXPECT_TRUE(e.text().contains(table)) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(StoreOpen, AStoreLockedByAnotherProgramIsInUseNotAStranger) {
+    TestStore ts;
+    ts.store().execScript("begin exclusive");
+    try {
+        Store::open(ts.path(), test::deliveredPassword());
+        ADD_FAILURE() << "opened a store locked by another connection";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.kind(), StoreError::Kind::InUse);
+        EXPECT_FALSE(e.text().contains("password")) << e.text().toStdString();
+    }
+    ts.store().execScript("commit");
+}
+
+TEST(Store, ShortOverlapsWaitInsteadOfFailing) {
+    TestStore ts;
+    auto other = Store::open(ts.path(), test::deliveredPassword());
+    other->execScript("begin exclusive");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->execScript("commit");
+    });
+    // Waits for the other connection's lock, then stores.
+    EXPECT_NO_THROW(ts.addScreen("waited"));
+    release.join();
+    EXPECT_TRUE(screens::findByName(ts.store(), "waited"));
+}
+
+TEST(StoreError, SaysAPlainSentenceInTheRunsLanguageAndKeepsTheDetail) {
+    TestStore ts;
+    for (int language : {messages::kSimplified, messages::kEnglish}) {
+        messages::setLanguage(language);
+        try {
+            ts.store().prepare("select * from nowhere");
+            ADD_FAILURE();
+        } catch (const StoreError& e) {
+            EXPECT_FALSE(e.text().contains("select")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("nowhere"));
+            EXPECT_EQ(e.text().contains("missing"), language == messages::kEnglish) << e.text().toStdString();
+            EXPECT_TRUE(e.detail().contains("select * from nowhere"));
+        }
+        try {
+            ts.store().execScript("insert into cards(id, card) values (1, 'a'); insert into cards(id, card) values (1, 'b')");
+            ADD_FAILURE();
+        } catch (const StoreError& e) {
+            EXPECT_FALSE(e.text().contains("insert")) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("UNIQUE")) << e.text().toStdString();
+        }
+    }
+    messages::setLanguage(messages::kSimplified);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace lumivex;
 using lumivex::test::TestStore;
 
@@ -326,4 +328,48 @@ TEST(SettingsAndLink, LanguageAndPortRoundTrip) {
     EXPECT_EQ(languageColumn(2), QString("繁体"));
     EXPECT_TRUE(languageColumn(0).isEmpty());
     EXPECT_EQ(listLanguageColumn(7), QString("简体"));
+}
+
+TEST(GoneRows, UpdatesAndDeletesThatFindNoRowFail) {
+    TestStore ts;
+    auto& s = ts.store();
+    const qint64 screen = ts.addScreen("S");
+    const qint64 program = ts.addProgram(screen, "p", 0, 1);
+    // A second copy of the program on the same store removes both rows.
+    {
+        auto other = Store::open(ts.path(), test::deliveredPassword());
+        items::remove(*other, program);
+        screens::remove(*other, screen);
+    }
+    ItemRow item;
+    item.id = program;
+    CardRow card;
+    card.id = screen;
+    using Kind = StoreError::Kind;
+    const std::pair<Kind, std::function<void()>> cases[] = {
+        {Kind::ScreenGone, [&] { screens::rename(s, screen, "T"); }},
+        {Kind::ScreenGone, [&] { screens::updateParameters(s, card); }},
+        {Kind::ScreenGone, [&] { screens::updatePowerSchedule(s, card); }},
+        {Kind::ScreenGone, [&] { screens::remove(s, screen); }},
+        {Kind::ProgramGone, [&] { items::rename(s, program, "q"); }},
+        {Kind::ProgramGone, [&] { items::renumber(s, program, 3); }},
+        {Kind::ProgramGone, [&] { items::setFrame(s, program, 2); }},
+        {Kind::ProgramGone, [&] { items::updateText(s, item); }},
+        {Kind::ProgramGone, [&] { items::updateRich(s, item); }},
+        {Kind::ProgramGone, [&] { items::updateImage(s, item); }},
+        {Kind::ProgramGone, [&] { items::remove(s, program); }},
+        {Kind::GroupGone, [&] { groups::rename(s, 4242, "g"); }},
+    };
+    for (const auto& [kind, run] : cases) {
+        try {
+            run();
+            ADD_FAILURE() << "reported success on a row that is gone";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.kind(), kind) << e.detail().toStdString();
+        }
+    }
+    // A row that is there is still changed, once.
+    const qint64 again = ts.addScreen("S2");
+    EXPECT_NO_THROW(screens::rename(s, again, "S2"));
+    EXPECT_EQ(screens::byId(s, again)->card, QString("S2"));
 }

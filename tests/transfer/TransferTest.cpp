@@ -126,6 +126,8 @@ TEST(TransferOverTcp, CardGoneMidTransferFailsTheTransfer) {
     EXPECT_EQ(lost.count(), 1);
     EXPECT_EQ(link.okCount(), 1);
     EXPECT_EQ(link.loseCount(), 1);
+    EXPECT_EQ(sender.failure().kind, TransferFailure::Kind::PeerGone);
+    EXPECT_EQ(sender.failure().block, 2);
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(link.transferGate().busy());
 }
@@ -142,10 +144,92 @@ TEST_P(Transfer, SilentCardFailsAfterTheAnswerTime) {
     EXPECT_FALSE(done.at(0).at(0).toBool());
     EXPECT_EQ(link.okCount(), 0);
     EXPECT_EQ(link.loseCount(), 1);
+    // It says which block waited how long.
+    EXPECT_EQ(sender.failure().kind, TransferFailure::Kind::NoAnswer);
+    EXPECT_EQ(sender.failure().block, 1);
+    EXPECT_EQ(sender.failure().blocks, 2);
+    EXPECT_EQ(sender.failure().programNumber, 0);
+    EXPECT_EQ(sender.failure().waitedMs, 300);
     EXPECT_TRUE(link.isOpen());
     link.events().paramsRead = false;
     link.send(readScreenParametersCommand());
     EXPECT_TRUE(QTest::qWaitFor([&] { return link.events().paramsRead.load(); }, 5000));
+}
+
+// A line that repeats what is written (an RS-485 adapter): the echo of a
+// block is not its acknowledgement, so with no card behind the echo the
+// transfer fails; with a card it succeeds as on any line.
+TEST_P(Transfer, AnEchoingLineAcknowledgesNothing) {
+    ASSERT_NO_FATAL_FAILURE(openCard({"--echo", "--silent", "A"}));
+    ProgramSender sender(link);
+    sender.setAckTimeout(500ms);
+    QSignalSpy done(&sender, &ProgramSender::finished);
+    // Number 1: the echoed block reads as "number 1 acknowledged".
+    ASSERT_TRUE(sender.sendStream(textBlocks(1, 1), SendMode::One, 1));
+    ASSERT_TRUE(signalled(done, 10000));
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_EQ(link.okCount(), 0);
+    EXPECT_GE(link.echoedFrames(), 1);
+    EXPECT_EQ(sender.failure().kind, TransferFailure::Kind::NoAnswer);
+    EXPECT_EQ(sender.failure().programNumber, 1);
+    EXPECT_EQ(sender.failure().waitedMs, 500);
+}
+
+TEST_P(Transfer, ACardBehindAnEchoingLineStillAnswers) {
+    ASSERT_NO_FATAL_FAILURE(openCard({"--echo"}));
+    ProgramSender sender(link);
+    sender.setScreenOffPause(100ms);
+    QSignalSpy done(&sender, &ProgramSender::finished);
+    ASSERT_TRUE(sender.sendAll({1}, [](QByteArray& s, qint64, SendMode) {
+        s += textBlocks(3, 1);
+        return 3;
+    }));
+    ASSERT_TRUE(signalled(done, 10000));
+    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_EQ(link.okCount(), 3);
+}
+
+// A send-all that is stopped (the window closes, the command line is
+// interrupted) switches the screen back on before stop() returns, whether it
+// was waiting for an answer or still waiting for the screen to go dark.
+TEST_P(Transfer, AStoppedSendAllSwitchesTheScreenBackOn) {
+    ASSERT_NO_FATAL_FAILURE(openCard({"--silent", "A"}));
+    for (const bool duringBlocks : {true, false}) {
+        SCOPED_TRACE(duringBlocks ? "waiting for an answer" : "screen going dark");
+        const int framesBefore = int(card.receivedLetters().size());
+        ProgramSender sender(link);
+        sender.setScreenOffPause(duringBlocks ? 50ms : 5s);
+        sender.setAckTimeout(60s);
+        QSignalSpy done(&sender, &ProgramSender::finished);
+        ASSERT_TRUE(sender.sendAll({0}, [](QByteArray& s, qint64, SendMode) {
+            s += textBlocks(2);
+            return 2;
+        }));
+        const QString waitFor = duringBlocks ? "A" : "K2";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().mid(framesBefore).contains(waitFor); }, 5000));
+        sender.stop();
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_EQ(sender.failure().kind, TransferFailure::Kind::Stopped);
+        EXPECT_FALSE(link.transferGate().busy());
+        // Already on the wire when stop() returned; the card has it a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().mid(framesBefore).contains("K1"); }, 3000));
+        EXPECT_EQ(card.receivedLetters().mid(framesBefore),
+                  duringBlocks ? (QStringList{"K2", "A", "K1"}) : (QStringList{"K2", "K1"}));
+    }
+}
+
+// The port closed while the transfer waits (the link dialog closed it): the
+// answer time runs out, and the failure says the port closed.
+TEST_P(Transfer, APortClosedMeanwhileIsTheReason) {
+    ASSERT_NO_FATAL_FAILURE(openCard({"--silent", "A"}));
+    ProgramSender sender(link);
+    sender.setAckTimeout(500ms);
+    QSignalSpy done(&sender, &ProgramSender::finished);
+    ASSERT_TRUE(sender.sendStream(textBlocks(1), SendMode::One, 1));
+    link.close();
+    ASSERT_TRUE(signalled(done, 10000));
+    EXPECT_EQ(sender.failure().kind, TransferFailure::Kind::PortClosed);
 }
 
 TEST_P(Transfer, SecondTransferIsRefusedWhileOneRuns) {

@@ -1,0 +1,67 @@
+// Image programs: new ones from a JPEG or BMP file.
+
+#include "cli/Cli.h"
+#include "media/ImageProgram.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+
+namespace lumivex::cli {
+namespace {
+
+const QString kAddImageUsage = QStringLiteral(
+    "SCREEN_ID FILE [--mode 0-19] [--exit 0-11] [--speed 1-16] [--page-stop N] [--stay N] [--repeat N]");
+
+int addImage(Context& ctx) {
+    Options o(ctx.args,
+              {QStringLiteral("mode"), QStringLiteral("exit"), QStringLiteral("speed"), QStringLiteral("page-stop"),
+               QStringLiteral("stay"), QStringLiteral("repeat")},
+              {});
+    qint64 screenId = 0;
+    if (!o.ok()) {
+        return usageError(o.error());
+    }
+    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
+        return usageError(QStringLiteral("usage: add-image ") + kAddImageUsage);
+    }
+    ImageProgramFields f;
+    int speed = f.speed + 1;
+    if (!o.integer(QStringLiteral("mode"), 0, int(ImageDisplayModes().size()) - 1, &f.displayMode) ||
+        !o.integer(QStringLiteral("exit"), 0, int(ImageExitModes().size()) - 1, &f.exitMode) ||
+        !o.integer(QStringLiteral("speed"), 1, int(ImageSpeeds().size()), &speed) ||
+        !o.integer(QStringLiteral("page-stop"), 0, 254, &f.pageStop) ||
+        !o.integer(QStringLiteral("stay"), 0, 254, &f.lastStop) || !o.integer(QStringLiteral("repeat"), 0, 254, &f.repeat)) {
+        return usageError(o.error());
+    }
+    f.speed = speed - 1;  // stored as the list position
+    auto store = ctx.openStore();  // messages speak its language from here on
+    if (!store) {
+        return kFailed;
+    }
+    QString error;
+    const std::optional<ImagePicture> picture = ReadPictureFile(o.positional()[1], &error);
+    if (!picture) {
+        err(error);
+        return kFailed;
+    }
+    try {
+        if (!screens::byId(*store, screenId)) {
+            err(messages::noSuchScreen(screenId));
+            return kFailed;
+        }
+        const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);
+        if (!saved.ok()) {
+            err(saved.message);
+            return kFailed;
+        }
+        out(QString::number(saved.id));
+    } catch (const StoreError& e) {
+        err(e.text());
+        return kFailed;
+    }
+    return kOk;
+}
+
+const Registrar r1({QStringLiteral("add-image"), kAddImageUsage, addImage});
+
+}  // namespace
+}  // namespace lumivex::cli

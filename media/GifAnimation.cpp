@@ -1,0 +1,194 @@
+#include "media/GifAnimation.h"
+
+#include "store/Messages.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace lumivex {
+
+namespace {
+
+QString cannotLoad(const QString& path, const QString& reason) {
+    return messages::pick(QStringLiteral("GIF动画无法加载"), QStringLiteral("GIF動畫無法載入"),
+                          QStringLiteral("The GIF animation cannot be loaded")) +
+           QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString frameCut(int frame) {
+    return messages::pick(QStringLiteral("第 %1 帧不完整"), QStringLiteral("第 %1 幀不完整"),
+                          QStringLiteral("frame %1 is cut short"))
+        .arg(frame);
+}
+
+// Walks the blocks of a GIF stream without decoding the pictures and counts
+// its frames. The image reader shows a frame whose data breaks off as far
+// as it got, so a cut file is found here: a frame (or the header) that ends
+// before its data is damage. Anything after the last whole frame that is
+// not a block (a missing trailer, stray bytes) ends the stream as the
+// trailer would. Returns -1, with the reason, for a damaged stream.
+int countGifFrames(const QByteArray& data, QString* reason) {
+    const qsizetype size = data.size();
+    auto byte = [&data](qsizetype at) { return quint8(data[at]); };
+    auto fail = [reason](const QString& why) {
+        *reason = why;
+        return -1;
+    };
+    if (size < 13 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a"))) {
+        return fail(messages::pick(QStringLiteral("不是GIF图片"), QStringLiteral("不是GIF圖片"),
+                                   QStringLiteral("not a GIF picture")));
+    }
+    qsizetype at = 13;
+    if (byte(10) & 0x80) {
+        at += 3 * (qsizetype(2) << (byte(10) & 7));
+    }
+    if (at > size) {
+        return fail(messages::pick(QStringLiteral("颜色表不完整"), QStringLiteral("顏色表不完整"),
+                                   QStringLiteral("its colour table is cut short")));
+    }
+    // Skips data sub-blocks and their terminator; false when the data ends
+    // first.
+    auto skipSubBlocks = [&]() {
+        while (at < size) {
+            const int length = byte(at);
+            at += 1 + length;
+            if (length == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int frames = 0;
+    while (at < size) {
+        const quint8 block = byte(at++);
+        if (block == 0x21) {
+            ++at;  // the extension's label
+            if (!skipSubBlocks()) {
+                break;  // cut after the last whole frame
+            }
+        } else if (block == 0x2C) {
+            const int frame = frames + 1;
+            if (at + 9 > size) {
+                return fail(frameCut(frame));
+            }
+            const quint8 packed = byte(at + 8);
+            at += 9;
+            if (packed & 0x80) {
+                at += 3 * (qsizetype(2) << (packed & 7));
+            }
+            ++at;  // the LZW code size
+            if (!skipSubBlocks()) {
+                return fail(frameCut(frame));
+            }
+            frames = frame;
+        } else {
+            break;  // the trailer, or what stands for it
+        }
+    }
+    if (frames == 0) {
+        return fail(messages::pick(QStringLiteral("没有图像帧"), QStringLiteral("沒有圖像幀"), QStringLiteral("it holds no frame")));
+    }
+    return frames;
+}
+
+}  // namespace
+
+std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) {
+            *error = cannotLoad(path, file.errorString());
+        }
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    file.close();
+    QString reason;
+    const int count = countGifFrames(data, &reason);
+    if (count < 0) {
+        if (error) {
+            *error = cannotLoad(path, reason);
+        }
+        return std::nullopt;
+    }
+    // The reader composes each frame over the canvas that the frames before
+    // it left, honouring their disposal (keep, restore to background,
+    // restore to previous), and returns whole canvases.
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    GifAnimation animation;
+    for (int i = 0; i < count; ++i) {
+        QImage frame = reader.read();
+        if (frame.isNull()) {
+            if (error) {
+                *error = cannotLoad(path, messages::pick(QStringLiteral("第 %1 帧无法读取 (%2)"), QStringLiteral("第 %1 幀無法讀取 (%2)"),
+                                                         QStringLiteral("frame %1 cannot be read (%2)"))
+                                               .arg(i + 1)
+                                               .arg(reader.errorString()));
+            }
+            return std::nullopt;
+        }
+        if (animation.size.isEmpty()) {
+            animation.size = frame.size();
+        }
+        animation.frames.append(frame);
+    }
+    return animation;
+}
+
+QString GifFrameEntry(int number) { return QStringLiteral(" 第 %1 帧 ").arg(number); }
+
+QString GifFrameFile(const QString& tempFolder, qint64 reference, int index) {
+    return QDir(tempFolder).filePath(QString::number(reference) + QString::number(index) + QStringLiteral(".jpg"));
+}
+
+int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
+    if (!QDir().mkpath(tempFolder)) {
+        if (error) {
+            *error = messages::pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                                QStringLiteral("cannot make the folder %1"))
+                     .arg(QDir::toNativeSeparators(tempFolder));
+        }
+        return 0;
+    }
+    for (int i = 0; i < animation.frameCount(); ++i) {
+        const QString path = GifFrameFile(tempFolder, reference, i);
+        // JPEG has no transparency: transparent parts become black, as on
+        // the screen.
+        QImage frame(animation.frames[i].size(), QImage::Format_RGB32);
+        frame.fill(Qt::black);
+        {
+            QPainter painter(&frame);
+            painter.drawImage(0, 0, animation.frames[i]);
+        }
+        QSaveFile file(path);
+        QImageWriter writer(&file, "jpeg");
+        bool written = file.open(QIODevice::WriteOnly);
+        QString reason = file.errorString();
+        if (written && !writer.write(frame)) {
+            written = false;
+            reason = writer.errorString();
+        }
+        if (written && !file.commit()) {
+            written = false;
+            reason = file.errorString();
+        }
+        if (!written) {
+            if (error) {
+                *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+            }
+            return i;
+        }
+    }
+    return animation.frameCount();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,41 @@
+#pragma once
+
+// The frames of an animated GIF as the animation shows them: each frame
+// composed over what the frames before it left on the canvas, as their
+// disposal asks, at the canvas size. The GIF editor splits a file into
+// these frames, lists them and writes each one as a JPEG picture.
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace lumivex {
+
+struct GifAnimation {
+    QSize size;            // the canvas
+    QList<QImage> frames;  // in file order, each of the canvas size
+    int frameCount() const { return int(frames.size()); }
+};
+
+// Reads every frame of a GIF file. None, with a message for the operator,
+// when the file cannot be opened, is not a GIF picture, or breaks off
+// before its last frame: a damaged file gives no frames at all.
+std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error);
+
+// The frame list's entry for frame `number` (counted from 1): " 第 3 帧 ".
+QString GifFrameEntry(int number);
+
+// The file frame `index` (from 0) is written to: the editor's program
+// reference and the index written next to each other, ".jpg", in
+// `tempFolder` ("-10.jpg", "-11.jpg" … "-110.jpg" for reference -1).
+QString GifFrameFile(const QString& tempFolder, qint64 reference, int index);
+
+// Writes every frame as a JPEG picture under GifFrameFile's names, making
+// the folder when it is missing. Returns the number of files written; on a
+// failure it stops there, with the file and the reason in `error`.
+int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error);
+
+}  // namespace lumivex

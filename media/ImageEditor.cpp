@@ -1,0 +1,293 @@
+#include "media/ImageEditor.h"
+
+#include "content/Compilers.h"
+#include "media/EditorParts.h"
+#include "media/PictureBox.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorRegistry.h"
+#include "ui/Ui.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRandomGenerator>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+using namespace editor_parts;
+
+namespace {
+
+QString loadFirst() {
+    return messages::pick(QStringLiteral("请先加载图片"), QStringLiteral("請先載入圖片"), QStringLiteral("Load a picture first"));
+}
+
+}  // namespace
+
+ImageEditor::ImageEditor(EditorContext& context, const EditorRequest& request)
+    : m_context(context), m_itemId(-1), m_screenId(request.screenId), m_screenName(request.screenName) {
+    setObjectName(QStringLiteral("Teimagef"));
+    setWindowTitle(request.caption.isEmpty() ? QStringLiteral("新建图片") : request.caption);
+    resize(620, 460);
+    buildWindow();
+    if (request.itemId >= 0) {
+        load(request.itemId);
+    }
+}
+
+void ImageEditor::buildWindow() {
+    const ImageProgramFields defaults;
+    m_ncard = label(this, "ncard", m_screenName);
+    m_ncard->setProperty("Tag", m_screenId);
+    m_itno = label(this, "itno", QString());
+    m_itno->setProperty("Tag", m_itemId);
+    m_itno->setMinimumWidth(30);
+    m_format = label(this, "formatLabel", PictureFormatLabel(ContentKind::JpegPicture));
+    m_format->setMinimumWidth(30);
+
+    m_displayMode = list(this, "displayMode", ImageDisplayModes(), defaults.displayMode);
+    m_exitMode = list(this, "exitMode", ImageExitModes(), defaults.exitMode);
+    m_speed = list(this, "speed", ImageSpeeds(), defaults.speed);
+    m_pageStop = number(this, "pageStop", 0, 254, defaults.pageStop);
+    m_lastStop = number(this, "lastStop", 0, 254, defaults.lastStop);
+    m_repeat = number(this, "repeat", 0, 254, defaults.repeat);
+    m_fit = list(this, "fitMode", {QStringLiteral("拉伸"), QStringLiteral("平铺"), QStringLiteral("居中")}, 0);
+
+    auto* loadButton = button(this, "loadButton", QStringLiteral("加载图片"));
+    auto* preview = button(this, "previewButton", QStringLiteral("预览"));
+    auto* save = button(this, "saveButton", QStringLiteral("保存节目"));
+    // Image programs are not sent, and play-time groups are not kept: the
+    // two buttons are there, but they do nothing.
+    auto* send = button(this, "sendButton", QStringLiteral("发送"));
+    send->setEnabled(false);
+    auto* schedule = button(this, "scheduleButton", QStringLiteral("播放时间段组"));
+    schedule->setEnabled(false);
+
+    m_box = new PictureBox(this);
+    m_box->setObjectName(QStringLiteral("picture"));
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(label(this, "screenLabel", QStringLiteral("控制卡：")));
+    head->addWidget(m_ncard);
+    head->addSpacing(16);
+    head->addWidget(label(this, "numberLabel", QStringLiteral("编号：")));
+    head->addWidget(m_itno);
+    head->addSpacing(16);
+    head->addWidget(label(this, "formatCaption", QStringLiteral("格式：")));
+    head->addWidget(m_format);
+    head->addStretch(1);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    const struct {
+        const char* name;
+        const char* text;
+        QWidget* field;
+        int row;
+        int column;
+    } fields[] = {
+        {"displayModeLabel", "显示方式", m_displayMode, 0, 0}, {"exitModeLabel", "退出方式", m_exitMode, 0, 1},
+        {"speedLabel", "移动速度", m_speed, 0, 2},              {"pageStopLabel", "页间停留", m_pageStop, 1, 0},
+        {"lastStopLabel", "末页停留", m_lastStop, 1, 1},        {"repeatLabel", "播放次数", m_repeat, 1, 2},
+        {"fitLabel", "方式", m_fit, 2, 0},
+    };
+    for (const auto& f : fields) {
+        QLabel* l = label(this, f.name, QString::fromUtf8(f.text));
+        l->setBuddy(f.field);
+        grid->addWidget(l, f.row, f.column * 2, Qt::AlignRight);
+        grid->addWidget(f.field, f.row, f.column * 2 + 1);
+    }
+    for (int c : {1, 3, 5}) {
+        grid->setColumnStretch(c, 1);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    for (QPushButton* b : {loadButton, preview, save, send, schedule}) {
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(head);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(m_box, 1);
+
+    // A new window starts where its work starts: choosing the file.
+    loadButton->setFocus();
+    connect(loadButton, &QPushButton::clicked, this, &ImageEditor::choosePicture);
+    connect(preview, &QPushButton::clicked, this, &ImageEditor::preview);
+    connect(save, &QPushButton::clicked, this, &ImageEditor::save);
+    connect(m_fit, &QComboBox::currentIndexChanged, this, &ImageEditor::applyFit);
+    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, &ImageEditor::save);
+}
+
+void ImageEditor::load(qint64 itemId) {
+    std::optional<ItemRow> row;
+    std::optional<CardRow> screen;
+    try {
+        row = items::byId(m_context.store(), itemId);
+        if (row) {
+            screen = screens::byId(m_context.store(), row->card);
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    if (!row) {
+        return;
+    }
+    m_itemId = itemId;
+    setProperty("Tag", itemId);
+    m_itno->setProperty("Tag", itemId);
+    m_itno->setText(QString::number(row->item));
+    m_screenId = row->card;
+    if (screen) {
+        m_screenName = screen->card;
+    }
+    m_ncard->setText(m_screenName);
+    m_ncard->setProperty("Tag", m_screenId);
+
+    const ImageProgramFields f = ImageProgramFieldsOf(*row);
+    m_displayMode->setCurrentIndex(f.displayMode);
+    m_exitMode->setCurrentIndex(f.exitMode);
+    m_speed->setCurrentIndex(f.speed);
+    m_pageStop->setValue(f.pageStop);
+    m_lastStop->setValue(f.lastStop);
+    m_repeat->setValue(f.repeat);
+
+    // The picture comes back through a file of its own format in "temp",
+    // which is removed again.
+    const ContentKind format = PictureFormatOfFiletype(row->filetype);
+    const QString name = StoredPictureFileName(m_itemId, QDateTime::currentDateTime(),
+                                               int(QRandomGenerator::global()->bounded(200)),
+                                               m_context.takeTempFileSerial(), format);
+    QString error;
+    std::optional<ImagePicture> picture =
+        LoadStoredPicture(row->content, row->filetype, m_context.tempFolder(), name, &error);
+    m_format->setText(PictureFormatLabel(format));
+    if (!picture) {
+        ui::error(this, error);
+        return;
+    }
+    m_picture = std::move(*picture);
+    showPicture();
+}
+
+ImageProgramFields ImageEditor::fields() const {
+    ImageProgramFields f;
+    f.displayMode = m_displayMode->currentIndex();
+    f.exitMode = m_exitMode->currentIndex();
+    f.speed = m_speed->currentIndex();
+    f.pageStop = m_pageStop->value();
+    f.lastStop = m_lastStop->value();
+    f.repeat = m_repeat->value();
+    return f;
+}
+
+void ImageEditor::choosePicture() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("Bitmaps (*.bmp)")});
+    if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    loadPictureFile(dialog.selectedFiles().constFirst());
+}
+
+bool ImageEditor::loadPictureFile(const QString& path) {
+    QString error;
+    std::optional<ImagePicture> picture = ReadPictureFile(path, &error);
+    if (!picture) {
+        ui::error(this, error);
+        return false;
+    }
+    m_picture = std::move(*picture);
+    m_format->setText(PictureFormatLabel(m_picture.format));
+    showPicture();
+    return true;
+}
+
+void ImageEditor::showPicture() {
+    m_box->setImage(m_picture.image);
+    applyFit(m_fit->currentIndex());
+}
+
+void ImageEditor::applyFit(int index) {
+    static constexpr PictureBox::Fit fits[] = {PictureBox::Fit::Stretch, PictureBox::Fit::TopLeft,
+                                               PictureBox::Fit::Centre};
+    m_box->setFit(fits[index >= 0 && index < 3 ? index : 0]);
+}
+
+bool ImageEditor::save() {
+    if (m_picture.isNull()) {
+        ui::information(this, loadFirst());
+        return false;
+    }
+    Store& store = m_context.store();
+    const ImageProgramFields f = fields();
+    bool firstSave = false;
+    int number = -1;
+    try {
+        const std::optional<CardRow> screen = screens::byId(store, m_screenId);
+        if (!screen) {
+            ui::information(this, compile_messages::screenMissing());
+            return false;
+        }
+        m_screenName = screen->card;
+        // A stored program keeps the number and name it has in the store
+        // now (the tree may have changed them); one removed in the meantime
+        // is stored anew rather than lost.
+        const std::optional<ItemRow> stored = m_itemId >= 0 ? items::byId(store, m_itemId) : std::nullopt;
+        if (stored) {
+            number = stored->item;
+            UpdateImageProgram(store, m_itemId, m_screenId, number, stored->name, f, m_picture);
+        } else {
+            const SaveOutcome saved = SaveNewImageProgram(store, m_screenId, f, m_picture);
+            if (!saved.ok()) {
+                ui::information(this, saved.message);
+                return false;
+            }
+            firstSave = true;
+            number = saved.number;
+            m_itemId = saved.id;
+            setProperty("Tag", m_itemId);
+            m_itno->setProperty("Tag", m_itemId);
+        }
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return false;
+    }
+    m_itno->setText(QString::number(number));
+    m_ncard->setText(m_screenName);
+    m_context.programSaved(m_itemId, firstSave);
+    return true;
+}
+
+void ImageEditor::preview() {
+    if (m_picture.isNull()) {
+        ui::information(this, loadFirst());
+        return;
+    }
+    QString error;
+    const std::optional<QString> file =
+        WriteImagePreviewFile(m_picture, m_context.tmpFolder(), m_itemId, m_context.takeTempFileSerial(), &error);
+    if (!file) {
+        ui::error(this, error);
+        return;
+    }
+    m_context.preview(ImagePreviewPages(*file, m_picture.image, fields()));
+}
+
+}  // namespace lumivex

@@ -1,0 +1,113 @@
+#include "store/Messages.h"
+
+#include <atomic>
+
+namespace lumivex::messages {
+
+namespace {
+
+std::atomic<int> g_language{kSimplified};
+
+}  // namespace
+
+void setLanguage(int setting) {
+    g_language = (setting == kTraditional || setting == kEnglish) ? setting : kSimplified;
+}
+
+int language() { return g_language; }
+
+QString pick(const QString& simplified, const QString& traditional, const QString& english) {
+    switch (g_language.load()) {
+    case kTraditional:
+        return traditional;
+    case kEnglish:
+        return english;
+    default:
+        return simplified;
+    }
+}
+
+QString screenExists(const QString& name) {
+    return pick(QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名"),
+                QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已經存在,請重新命名"),
+                QStringLiteral("A screen named \"") + name + QStringLiteral("\" already exists; choose another name."));
+}
+
+QString groupExists(const QString& name) {
+    return pick(QStringLiteral("节目组\"") + name + QStringLiteral("\" 已经存在,请重新命名"),
+                QStringLiteral("節目組\"") + name + QStringLiteral("\" 已經存在,請重新命名"),
+                QStringLiteral("A program group named \"") + name +
+                    QStringLiteral("\" already exists; choose another name."));
+}
+
+QString keepOneScreen() {
+    return pick(QStringLiteral("      至少保留一个屏!      "), QStringLiteral("      至少保留一個屏!      "),
+                QStringLiteral("At least one screen must stay."));
+}
+
+QString confirmRemoveScreen() {
+    return pick(QStringLiteral("    确定删除此屏及其所有节目?      "), QStringLiteral("    確定刪除此屏及其所有節目?      "),
+                QStringLiteral("Remove this screen and all its programs?"));
+}
+
+QString addFailed() {
+    return pick(QStringLiteral("添加失败"), QStringLiteral("添加失敗"), QStringLiteral("It could not be added."));
+}
+
+QString readFailed() {
+    return pick(QStringLiteral("读取数据失败!"), QStringLiteral("讀取資料失敗!"),
+                QStringLiteral("The data could not be read."));
+}
+
+QString selectScreen() {
+    return pick(QStringLiteral("请选择控制卡"), QStringLiteral("請選擇控制卡"), QStringLiteral("Select a screen first."));
+}
+
+QString enterName() {
+    return pick(QStringLiteral("请输入名称"), QStringLiteral("請輸入名稱"), QStringLiteral("Enter a name."));
+}
+
+QString programsFull() {
+    return pick(QStringLiteral("节目已满!"), QStringLiteral("節目已滿!"),
+                QStringLiteral("The screen has no free program numbers left."));
+}
+
+QString saveFirst() {
+    return pick(QStringLiteral("请先保存数据!"), QStringLiteral("請先儲存資料!"), QStringLiteral("Save the program first."));
+}
+
+QString numberTaken() {
+    return pick(QStringLiteral("      此编号已经被占用,请重新选择       "),
+                QStringLiteral("      此編號已經被佔用,請重新選擇       "),
+                QStringLiteral("This number is taken; choose another one."));
+}
+
+QString numberTakenBefore() {
+    return pick(QStringLiteral("      此编号被前面的节目占用,请重新选择      "),
+                QStringLiteral("      此編號被前面的節目佔用,請重新選擇      "),
+                QStringLiteral("This number is taken by the program before it; choose another one."));
+}
+
+QString numberNoRoom() {
+    return pick(QStringLiteral("      此编号无法装下本节目,请重新选择      "),
+                QStringLiteral("      此編號無法裝下本節目,請重新選擇      "),
+                QStringLiteral("The program does not fit at this number; choose another one."));
+}
+
+QString nameHasControlCharacters() {
+    return pick(QStringLiteral("名称不能包含制表符、换行符等控制字符"), QStringLiteral("名稱不能包含定位字元、換行字元等控制字元"),
+                QStringLiteral("A name cannot hold tabs, line breaks or other control characters."));
+}
+
+QString noSuchScreen(qint64 id) {
+    return pick(QStringLiteral("没有 id 为 %1 的显示屏"), QStringLiteral("沒有 id 為 %1 的顯示屏"),
+                QStringLiteral("There is no screen with the id %1."))
+        .arg(id);
+}
+
+QString noSuchProgram(qint64 id) {
+    return pick(QStringLiteral("没有此消息: %1"), QStringLiteral("沒有此消息: %1"), QStringLiteral("No such program: %1"))
+        .arg(id);
+}
+
+}  // namespace lumivex::messages

@@ -1,0 +1,107 @@
+// What the main window does with doubtful input: rows that went behind its
+// back, names with control characters, sizes between the steps, texts the
+// card cannot take whole.
+
+#include "tests/app/AppFixture.h"
+
+#include "app/NewScreenDialog.h"
+#include "app/RenameDialog.h"
+#include "content/Compilers.h"
+#include "content/DocumentFormat.h"
+#include "content/ProgramSave.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::test::AppFixture;
+
+TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
+    AppFixture fx;
+    const qint64 s = fx.ts.addScreen("S");
+    const qint64 p = fx.ts.addProgram(s, "prog", 0, 1);
+    MainWindow& f = fx.start();
+    // Another copy of the program (or the command-line tool) removes it.
+    items::remove(*Store::open(fx.ts.path(), test::deliveredPassword()), p);
+
+    f.tree()->setCurrentItem(f.FindItemNode(p));
+    const QString label = f.FindItemNode(p)->text(0);
+    fx.onDialog = [](QDialog* d) {
+        auto* h = qobject_cast<RenameDialog*>(d);
+        h->Edit1->setText("new");
+        h->tryAccept();
+    };
+    // The program row is read for the dialog first: gone, nothing opens.
+    f.renameSelected();
+    EXPECT_EQ(f.FindItemNode(p)->text(0), label);
+
+    // A screen that went: the rename fails aloud.
+    screens::remove(*Store::open(fx.ts.path(), test::deliveredPassword()), s);
+    f.tree()->setCurrentItem(f.FindScreenNode(s));
+    fx.messages.clear();
+    f.renameSelected();
+    EXPECT_EQ(fx.messages, QStringList{StoreError(StoreError::Kind::ScreenGone, fx.ts.path()).text()});
+    EXPECT_EQ(f.FindScreenNode(s)->text(0), QString("S"));
+}
+
+TEST(OperatorInput, DialogsRefuseControlCharactersAndSizesBetweenSteps) {
+    AppFixture fx;
+    MainWindow& f = fx.start();
+    NewScreenDialog* n = f.newScreenDialog();
+    n->Edit1->setText("a\tb");
+    n->tryAccept();
+    EXPECT_EQ(n->result(), QDialog::Rejected);
+    EXPECT_EQ(fx.messages, QStringList{messages::nameHasControlCharacters()});
+
+    fx.messages.clear();
+    RenameDialog* r = f.renameDialog();
+    r->Edit1->setText("line\nbreak");
+    r->tryAccept();
+    EXPECT_EQ(r->result(), QDialog::Rejected);
+    EXPECT_EQ(fx.messages, QStringList{messages::nameHasControlCharacters()});
+
+    // A width typed between the steps is not taken.
+    n->kw->setValue(128);
+    auto* edit = n->kw->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "33");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(n->kw->value(), 128);
+    edit->selectAll();
+    QTest::keyClicks(edit, "48");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(n->kw->value(), 48);
+}
+
+TEST(OperatorInput, ACompiledTextTheCardCannotTakeWholeIsShownInABox) {
+    AppFixture fx;
+    const qint64 s = fx.ts.addScreen("S", 128, 32);
+    auto doc = Document::textProgram(QStringLiteral("雪☃"), 0, 0);
+    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
+    ASSERT_TRUE(saved.ok());
+    fx.start();
+    QByteArray stream;
+    EXPECT_EQ(fx.app->compileProgram(stream, saved.id, SendMode::One), 1);
+    EXPECT_EQ(fx.messages, QStringList{compile_messages::notInGbk(QStringLiteral("☃"))});
+}
+
+TEST(OperatorInput, MessagesSpeakTheInterfaceLanguage) {
+    AppFixture fx;
+    fx.ts.addScreen("only");
+    settings::setLanguage(fx.ts.store(), messages::kEnglish);
+    MainWindow& f = fx.start();
+    f.tree()->setCurrentItem(f.tree()->topLevelItem(0));
+    f.removeSelectedScreen();
+    EXPECT_EQ(fx.messages, QStringList{QStringLiteral("At least one screen must stay.")});
+    f.switchLanguage(messages::kSimplified);
+    fx.messages.clear();
+    f.removeSelectedScreen();
+    EXPECT_EQ(fx.messages, QStringList{QStringLiteral("      至少保留一个屏!      ")});
+}

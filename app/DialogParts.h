@@ -1,44 +1,21 @@
 #pragma once
 
-// Building blocks of the main window's small dialogs: controls that carry
-// the object names the language table looks for, and one OK/cancel row.
+// Building blocks of the main window's small dialogs: the named controls of
+// every dialog (ui/DialogParts.h), one OK/cancel row and the name check.
 
 #include "store/Messages.h"
 #include "store/Rules.h"
 #include "store/Store.h"
+#include "ui/DialogParts.h"
 #include "ui/Ui.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
 namespace lumivex::dialog_parts {
-
-inline QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
-inline QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A list that asks for the width of its longest entry, whatever language
-// refilled it (its dialog has to grant it: a fixed-size layout does).
-inline QComboBox* list(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf8(name));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return c;
-}
 
 // The OK and cancel buttons at the bottom right of a dialog: OK runs the
 // dialog's own check, cancel closes it.

@@ -8,6 +8,7 @@
 #include "app/RenumberDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/Commands.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -288,11 +290,19 @@ void MainWindow::renumberSelected() {
     if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
         return;
     }
+    // Deleting the old number on the card is served by the card's windows.
+    m_setid->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
     try {
         m_setid->openFor(nodeId(node));
     } catch (const StoreError& e) {
         ui::error(this, e.text());
     }
+}
+
+void MainWindow::programDeleted(qint64 itemId) {
+    delete FindItemNode(itemId);
+    // The program is gone from the store: its editor has nothing left to save.
+    delete FindEditorWindow(itemId);
 }
 
 void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {

@@ -362,6 +362,8 @@ void MainWindow::createDialogs() {
     m_hint = new RenameDialog(this, &m_conn);
     m_setid = new RenumberDialog(this, &m_conn);
     connect(m_setid, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
+    connect(m_setid->deleteOldButton, &QPushButton::clicked, this,
+            [this] { emit m_commands.deleteFromCardRequested(m_setid->programId()); });
 }
 
 // ------------------------------------------------------------- lifecycle

@@ -64,6 +64,7 @@ public:
     void showResultText(const QString& text) override;
     void showLinkCaption(const QString& text) override;
     void ShowTreeHint(const QString& text, int x, int y) override;
+    void programDeleted(qint64 itemId) override;
 
     // First open editor (in child-window order) whose Tag is the item id.
     QMdiSubWindow* FindEditorWindow(qint64 itemId) const;

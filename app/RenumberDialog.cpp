@@ -46,8 +46,8 @@ RenumberDialog::RenumberDialog(QWidget* parent, Store* store) : QDialog(parent),
     grid->addLayout(buttons, 4, 0, 1, 3);
     connect(ok, &QPushButton::clicked, this, &RenumberDialog::tryAccept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Deleting the old program from the card needs the card commands; until
-    // a handler is attached the button stays hidden.
+    // Deleting the old program from the card is a card command: the main
+    // window shows the button when the card's windows serve it.
     deleteOldButton->setVisible(false);
 }
 

@@ -1,14 +1,131 @@
 #include "cardcfg/Install.h"
 
+#include "cardcfg/AlarmDialog.h"
+#include "cardcfg/CardDeletion.h"
+#include "cardcfg/ClockDialog.h"
+#include "cardcfg/BrightnessDialog.h"
+#include "cardcfg/DeleteProgramDialog.h"
+#include "cardcfg/DialogTexts.h"
+#include "cardcfg/PasswordDialog.h"
+#include "cardcfg/PowerScheduleDialog.h"
+#include "cardcfg/ScreenParametersDialog.h"
+#include "link/CardLink.h"
+#include "store/Messages.h"
 #include "ui/AppContext.h"
+#include "ui/Commands.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/Shell.h"
+#include "ui/Ui.h"
+
+#include <QDialog>
+#include <QMainWindow>
 
 namespace lumivex {
 
+namespace {
+
+// Runs a command of the card's windows; a store failure ends it with the
+// store's message.
+template <typename Run>
+void reportingStoreErrors(QWidget* parent, Run run) {
+    try {
+        run();
+    } catch (const StoreError& e) {
+        ui::error(parent, e.text());
+    }
+}
+
+// Deleting a program's old number on the card from the renumber dialog, with
+// its own flag and a countdown of 1,000 ticks of 5 ms.
+void serveOldNumberDeletion(AppContext& context) {
+    QMainWindow* main = context.shell.mainWindow();
+    auto* wait = new CardDeletion(context.store, context.link, 5, main);
+    wait->setObjectName(QStringLiteral("oldNumberDeletion"));
+    // The messages belong to the renumber dialog, which asked.
+    auto asker = [main]() -> QWidget* {
+        auto* dialog = main->findChild<QDialog*>(QStringLiteral("Tsetidf"), Qt::FindDirectChildrenOnly);
+        return dialog ? static_cast<QWidget*>(dialog) : main;
+    };
+    QObject::connect(&context.commands, &Commands::deleteFromCardRequested, wait, [wait, asker](qint64 programId) {
+        QWidget* parent = asker();
+        if (ui::message(parent, ui::Box::Information, cardcfg_texts::confirmDeleteFromScreen(),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            return;
+        }
+        reportingStoreErrors(parent, [&] {
+            if (!wait->start(programId)) {
+                ui::error(parent, messages::readFailed());
+            }
+        });
+    });
+    QObject::connect(wait, &CardDeletion::acknowledged, wait,
+                     [asker] { ui::information(asker(), cardcfg_texts::deletedFromScreen()); });
+    QObject::connect(wait, &CardDeletion::timedOut, wait,
+                     [asker] { ui::warning(asker(), cardcfg_texts::deleteTimedOut()); });
+}
+
+}  // namespace
+
 void installCardConfigWindows(AppContext& context) {
-    // Each maintenance dialog is created here, once, with the main window
-    // (context.shell.mainWindow()) as its parent, and connected to its command
-    // of context.commands. None is built yet: their commands do nothing.
-    Q_UNUSED(context);
+    QMainWindow* main = context.shell.mainWindow();
+    Commands& commands = context.commands;
+    CardLink& link = context.link;
+    Shell& shell = context.shell;
+    const InterfaceTexts& texts = context.texts;
+
+    // Created once, in the order the program has always made them.
+    auto* hardware = new ScreenParametersDialog(context.store, link, shell, context.settings, main);
+    auto* deletion = new DeleteProgramDialog(context.store, link, shell, main);
+    auto* alarm = new AlarmDialog(link, main);
+    ClockDialog* clock = nullptr;
+    try {
+        clock = new ClockDialog(context.store, link, shell, texts.LanguageSetting, main);
+    } catch (const StoreError&) {
+        // Without its lists the program cannot work: it ends with this message.
+        throw StoreError(messages::copyToHardDisk());
+    }
+    auto* password = new PasswordDialog(context.settings, main);
+    auto* brightness = new BrightnessDialog(link, shell, main);
+    auto* power = new PowerScheduleDialog(context.store, link, shell, main);
+
+    // The administrator password guards the screen parameters and the alarm
+    // texts, unless the service marker was there at start.
+    auto granted = [&texts, password] { return texts.ServiceMode || password->AskAdminPassword(); };
+
+    QObject::connect(&commands, &Commands::screenParametersRequested, hardware, [=](qint64 screenId) {
+        if (!granted() || screenId < 0) {
+            return;
+        }
+        reportingStoreErrors(main, [&] { hardware->openFor(screenId); });
+    });
+    QObject::connect(&commands, &Commands::screenParametersTargetRequested, hardware, [=](qint64 screenId) {
+        reportingStoreErrors(main, [&] { hardware->pointAt(screenId); });
+    });
+    QObject::connect(&commands, &Commands::clockRequested, clock, &ClockDialog::present);
+    QObject::connect(&commands, &Commands::brightnessRequested, brightness, &BrightnessDialog::present);
+    QObject::connect(&commands, &Commands::powerScheduleRequested, power, [=](qint64 screenId) {
+        reportingStoreErrors(main, [&] { power->openFor(screenId); });
+    });
+    QObject::connect(&commands, &Commands::alarmRequested, alarm, [=] {
+        if (granted()) {
+            alarm->openModal();
+        }
+    });
+    QObject::connect(&commands, &Commands::deleteProgramRequested, deletion,
+                     [deletion](qint64 programId, qint64) { deletion->openFor(programId); });
+
+    // The screen-control menu and the screen popup's clearing send at once;
+    // the card's answers put the acknowledgement text into the result pane.
+    QObject::connect(&commands, &Commands::screenControlRequested, main, [&link, &shell](ScreenControl control) {
+        link.send(screenControlCommand(control));
+        if (control != ScreenControl::Restart) {
+            shell.showResultText(QString());
+        }
+    });
+    QObject::connect(&commands, &Commands::clearCardRequested, main,
+                     [&link](qint64) { link.send(deleteAllProgramsCommand()); });
+
+    serveOldNumberDeletion(context);
 }
 
 }  // namespace lumivex

@@ -12,6 +12,7 @@
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QMap>
 #include <QStringList>
@@ -60,6 +61,9 @@ int storeFailed(const StoreError& e);
 
 // Fields joined by TAB.
 QString record(const QStringList& fields);
+
+// Bytes as upper-case hex pairs separated by one blank ("51 58 00 0D").
+QString hexText(QByteArrayView bytes);
 
 // A row id given on the command line: a whole number of 0 or more.
 bool parseId(const QString& text, qint64* id);

@@ -9,20 +9,6 @@
 namespace lumivex::cli {
 namespace {
 
-QString hexPairs(const uint8_t* bytes, int count) {
-    static const char digits[] = "0123456789ABCDEF";
-    QString out;
-    out.reserve(count * 3);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            out += QLatin1Char(' ');
-        }
-        out += QLatin1Char(digits[bytes[i] >> 4]);
-        out += QLatin1Char(digits[bytes[i] & 0x0F]);
-    }
-    return out;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -83,7 +69,7 @@ int frame(Context& ctx) {
         return usageError(QStringLiteral("the data do not fit one frame"));
     }
     const QByteArray f = EncodeFrame(*data, char(letter[0].unicode()));
-    out(hexPairs(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size())));
+    out(hexText(f));
     return kOk;
 }
 
@@ -120,7 +106,7 @@ int receive(Context& ctx) {
         receiver.FeedByte(uint8_t(high * 16 + v));
         high = -1;
         if (receiver.frameReady) {
-            out(hexPairs(receiver.buffer.data(), receiver.length));
+            out(hexText(QByteArrayView(receiver.buffer.data(), receiver.length)));
             std::fflush(stdout);
             receiver.frameReady = false;
         }

@@ -87,6 +87,17 @@ QList<EffectEntry> Borders(Store& store, EditorKind kind) {
     return rows.isEmpty() ? BuiltInBorders(kind) : rows;
 }
 
+QStringList ColourNames(int languageSetting) {
+    switch (languageSetting) {
+    case 2:
+        return {QStringLiteral("紅"), QStringLiteral("綠"), QStringLiteral("黃")};
+    case 3:
+        return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Yellow")};
+    default:
+        return {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
+    }
+}
+
 int DefaultCode(const QList<EffectEntry>& list, int index) {
     if (list.isEmpty()) {
         return '0';

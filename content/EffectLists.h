@@ -8,6 +8,7 @@
 #include "store/Tables.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace lumivex {
 
@@ -25,6 +26,11 @@ QList<EffectEntry> BuiltInSideDecorations();
 QList<EffectEntry> EntryEffects(Store& store, EditorKind kind);
 QList<EffectEntry> ExitEffects(Store& store, EditorKind kind);
 QList<EffectEntry> Borders(Store& store, EditorKind kind);
+
+// The colours of the card's clock display: red, green, yellow in the
+// language (1 Simplified, 2 Traditional Chinese, 3 English; any other value
+// Simplified).
+QStringList ColourNames(int languageSetting);
 
 // Entry selected in a new editor: entry and border the first, exit the
 // second (the first when the list has only one).

@@ -10,6 +10,7 @@
 #include "media/PreviewPages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
+#include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
@@ -98,9 +99,7 @@ QIcon alignmentIcon(ParagraphAlignment a) {
 }
 
 QLabel* label(QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
+    return dialog_parts::label(parent, name, QString::fromUtf8(text));
 }
 
 QSpinBox* spin(QWidget* parent, const char* name, int from, int to, int value) {
@@ -111,13 +110,6 @@ QSpinBox* spin(QWidget* parent, const char* name, int from, int to, int value) {
     // A value counts when it is entered, not at each digit typed.
     s->setKeyboardTracking(false);
     return s;
-}
-
-QComboBox* list(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf8(name));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return c;
 }
 
 QToolButton* toggle(QWidget* parent, const char* name, const QString& text) {
@@ -228,7 +220,7 @@ void RichTextEditor::buildControls() {
     formatBar->addWidget(funderline);
     formatBar->addSeparator();
     formatBar->addWidget(label(this, "lbfont", "字体"));
-    fontsel = list(this, "fontsel");
+    fontsel = dialog_parts::list(this, "fontsel");
     fontsel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fontsel->setMinimumContentsLength(8);
     {
@@ -245,14 +237,14 @@ void RichTextEditor::buildControls() {
     fsize = spin(this, "fsize", 1, 1000, 13);
     formatBar->addWidget(fsize);
     formatBar->addWidget(label(this, "lbcolor", "颜色"));
-    colorsel = list(this, "colorsel");
+    colorsel = dialog_parts::list(this, "colorsel");
     formatBar->addWidget(colorsel);
     formatBar->addSeparator();
     formatBar->addWidget(label(this, "lbcharspace", "字间距"));
     charspace = spin(this, "charspace", -100, 100, 0);
     formatBar->addWidget(charspace);
     formatBar->addWidget(label(this, "lblinespace", "行间距"));
-    linespace = list(this, "linespace");
+    linespace = dialog_parts::list(this, "linespace");
     for (int v : kLineSpacings) {
         linespace->addItem(QString::number(v) + QLatin1Char('%'), v);
     }
@@ -350,21 +342,21 @@ void RichTextEditor::buildControls() {
     RzEdit1 = new QLineEdit(QStringLiteral("RTF"), group);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->hide();
-    mode2 = list(group, "mode2");
-    lmode2 = list(group, "lmode2");
-    sborder = list(group, "sborder");
+    mode2 = dialog_parts::list(group, "mode2");
+    lmode2 = dialog_parts::list(group, "lmode2");
+    sborder = dialog_parts::list(group, "sborder");
     sp2 = spin(group, "sp2", 1, 255, 5);
     cpb1 = spin(group, "cpb1", 0, 255, 5);
     rpt = spin(group, "rpt", 1, 255, 1);
     pstop = spin(group, "pstop", 1, 255, 1);
     pstop->hide();
-    stmode2 = list(group, "stmode2");
+    stmode2 = dialog_parts::list(group, "stmode2");
     stmode2->hide();
     lmarg = spin(group, "lmarg", -100, 999, 0);
     rmarg = spin(group, "rmarg", -100, 999, 0);
     pmarg = spin(group, "pmarg", -100, 999, 0);
     bmarg = spin(group, "bmarg", -100, 999, 0);
-    hval = list(group, "hval");
+    hval = dialog_parts::list(group, "hval");
     valarea = spin(group, "valarea", 10, 250, 30);
     singleline = new QCheckBox(QStringLiteral("单行处理"), group);
     singleline->setObjectName(QStringLiteral("singleline"));

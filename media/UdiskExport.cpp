@@ -21,19 +21,8 @@ UdiskChoiceLists UdiskChoiceLists::read(Store& store) {
     lists.entries = EntryEffects(store, EditorKind::Rich);
     lists.exits = ExitEffects(store, EditorKind::Rich);
     lists.borders = Borders(store, EditorKind::Rich);
-    lists.colours = udiskColourNames(settings::language(store));
+    lists.colours = ColourNames(settings::language(store));
     return lists;
-}
-
-QStringList udiskColourNames(int languageSetting) {
-    switch (languageSetting) {
-    case 2:
-        return {QStringLiteral("紅"), QStringLiteral("綠"), QStringLiteral("黃")};
-    case 3:
-        return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Yellow")};
-    default:
-        return {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
-    }
 }
 
 UdiskSettings UdiskDefaultSettings(const UdiskChoiceLists& lists) {

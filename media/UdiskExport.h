@@ -33,10 +33,6 @@ struct UdiskChoiceLists {
     static UdiskChoiceLists read(Store& store);
 };
 
-// "红", "绿", "黄" in the language (1 Simplified, 2 Traditional Chinese,
-// 3 English; any other value Simplified).
-QStringList udiskColourNames(int languageSetting);
-
 // The wizard's choices when it is created: fixed brightness 232 with the
 // four periods unused (00:00/39, 06:30/248, 19:00/70, 22:00/20), no
 // automatic power-off (08:00-12:00 and 14:00-22:00), the clock shown on two

@@ -110,4 +110,10 @@ QString noSuchProgram(qint64 id) {
         .arg(id);
 }
 
+QString copyToHardDisk() {
+    return pick(QStringLiteral("请将软件复制到硬盘后再使用!\n点击OK关闭软件"),
+                QStringLiteral("請將軟體複製到硬碟後再使用!\n點擊OK關閉軟體"),
+                QStringLiteral("Copy the program to a hard disk before using it.\nClick OK to close the program."));
+}
+
 }  // namespace lumivex::messages

@@ -47,4 +47,8 @@ QString nameHasControlCharacters();
 QString noSuchScreen(qint64 id);
 QString noSuchProgram(qint64 id);
 
+// A dialog that cannot read its lists from the store at start-up ends the
+// program with this.
+QString copyToHardDisk();
+
 }  // namespace lumivex::messages

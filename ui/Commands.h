@@ -8,6 +8,7 @@
 #include "content/PreviewPageList.h"
 #include "link/CardCommands.h"
 
+#include <QMetaMethod>
 #include <QObject>
 
 namespace lumivex {
@@ -16,6 +17,13 @@ class Commands : public QObject {
     Q_OBJECT
 public:
     explicit Commands(QObject* parent = nullptr) : QObject(parent) {}
+
+    // True when some window serves the command, e.g.
+    // isServed(&Commands::deleteFromCardRequested).
+    template <typename Signal>
+    bool isServed(Signal signal) const {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
 
 signals:
     // ---- card configuration
@@ -35,6 +43,9 @@ signals:
     void clearCardRequested(qint64 screenId);
     // The deletion dialog for one program of a screen.
     void deleteProgramRequested(qint64 programId, qint64 screenId);
+    // Deletes a program's numbers on the card and leaves the store as it is
+    // (the renumber dialog, before the program gets a new number).
+    void deleteFromCardRequested(qint64 programId);
     // Alarm texts, behind the administrator password unless in service mode.
     void alarmRequested();
 

@@ -20,6 +20,9 @@ public:
     virtual void showLinkCaption(const QString& text) = 0;
     // The floating hint over the tree, gone after three seconds.
     virtual void ShowTreeHint(const QString& text, int x, int y) = 0;
+    // A program has left the store: its node leaves the tree, and its editor
+    // window, if one is open, closes without asking to save.
+    virtual void programDeleted(qint64 itemId) = 0;
 };
 
 }  // namespace lumivex

@@ -1,0 +1,61 @@
+#include "cardcfg/AlarmDialog.h"
+
+#include "link/CardLink.h"
+#include "ui/DialogParts.h"
+#include "ui/Ui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace lumivex {
+
+using dialog_parts::button;
+using dialog_parts::label;
+
+AlarmDialog::AlarmDialog(CardLink& link, QWidget* parent) : QDialog(parent), m_link(link) {
+    setObjectName(QStringLiteral("TAlarmf"));
+    setWindowTitle(QStringLiteral("报警信息"));
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    RzEdit1 = new QLineEdit(QStringLiteral("我被打劫请报警！"), this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit1->setMaxLength(kAlarmTextMaxLength);
+    RzEdit1->setMinimumWidth(360);
+    sp2 = new QSpinBox(this);
+    sp2->setObjectName(QStringLiteral("sp2"));
+    sp2->setRange(1, 255);
+    sp2->setValue(5);
+    cpb1 = new QSpinBox(this);
+    cpb1->setObjectName(QStringLiteral("cpb1"));
+    cpb1->setRange(0, 255);
+    cpb1->setValue(5);
+
+    grid->addWidget(label(this, "RzLabel1", QStringLiteral("内容")), 0, 0);
+    grid->addWidget(RzEdit1, 0, 1, 1, 4);
+    grid->addWidget(label(this, "RzLabel12", QStringLiteral("速度")), 1, 0);
+    grid->addWidget(sp2, 1, 1);
+    grid->addWidget(label(this, "RzLabel10", QStringLiteral("停留")), 1, 2);
+    grid->addWidget(cpb1, 1, 3);
+    grid->addWidget(label(this, "RzLabel2",
+                          QStringLiteral("注：报警信息只适用于车载屏,公交屏\n报警信息发送后或者报警按钮按下后，\n"
+                                         "只能通过重启控制卡，报警信息才会消失\n字数限制：100汉字\n"
+                                         "显示效果固定为翻页")),
+                    2, 0, 1, 5);
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("发送"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(RzBitBtn1);
+    grid->addLayout(row, 3, 0, 1, 5);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { m_link.send(alarmTextCommand(alarm())); });
+}
+
+void AlarmDialog::openModal() { ui::execDialog(this); }
+
+AlarmText AlarmDialog::alarm() const { return AlarmText{sp2->value(), cpb1->value(), RzEdit1->text()}; }
+
+}  // namespace lumivex

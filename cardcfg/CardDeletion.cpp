@@ -1,0 +1,49 @@
+#include "cardcfg/CardDeletion.h"
+
+#include "link/CardLink.h"
+#include "store/Tables.h"
+
+#include <algorithm>
+
+namespace lumivex {
+
+CardDeletion::CardDeletion(Store& store, CardLink& link, int tickMs, QObject* parent)
+    : QObject(parent), m_store(store), m_link(link) {
+    m_timer.setInterval(tickMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CardDeletion::tick);
+    connect(&m_link.events(), &LinkEvents::deleteAcknowledged, this, [this] { m_deleteAcked = true; });
+}
+
+bool CardDeletion::start(qint64 programId) {
+    const std::optional<ItemRow> row = items::byId(m_store, programId);
+    if (!row) {
+        return false;
+    }
+    // The program's id is kept now: its row and node may be gone when the
+    // answer comes.
+    m_programId = programId;
+    const int first = std::clamp(row->item, 0, 255);
+    const int last = std::clamp(row->item + std::max(row->frame, 1) - 1, first, 255);
+    m_deleteAcked = false;
+    m_link.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
+    m_countdown = kTicks;
+    m_timer.start();
+    return true;
+}
+
+void CardDeletion::tick() {
+    if (m_countdown == 0) {
+        m_timer.stop();
+        m_countdown = kTicks;
+        emit timedOut(m_programId);
+    } else if (m_deleteAcked) {
+        m_timer.stop();
+        m_countdown = kTicks;
+        emit acknowledged(m_programId);
+    } else {
+        --m_countdown;
+    }
+}
+
+}  // namespace lumivex

@@ -1,0 +1,188 @@
+#include "cardcfg/ClockDialog.h"
+
+#include "content/EffectLists.h"
+#include "link/AnswerMark.h"
+#include "link/CardLink.h"
+#include "ui/DialogParts.h"
+#include "ui/Shell.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+using dialog_parts::button;
+using dialog_parts::label;
+using dialog_parts::list;
+
+namespace {
+
+void fill(QComboBox* list, const QList<EffectEntry>& entries, int chosen) {
+    for (const EffectEntry& e : entries) {
+        list->addItem(e.text, e.code);
+    }
+    list->setCurrentIndex(std::min(chosen, int(list->count()) - 1));
+}
+
+QSpinBox* digit(QWidget* parent, const char* name, int min, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, 9);
+    s->setValue(value);
+    return s;
+}
+
+// The first character of the chosen entry's value; `fallback` with none.
+char chosenCode(const QComboBox* list, char fallback) {
+    const QString v = list->currentData().toString();
+    return v.isEmpty() ? fallback : char(v.at(0).unicode());
+}
+
+}  // namespace
+
+ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent)
+    : QDialog(parent), m_link(link), m_shell(shell) {
+    setObjectName(QStringLiteral("TTimeF"));
+    setWindowTitle(QStringLiteral("时间设置"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // ---- the card's clock
+    auto* clockGroup = new QGroupBox(QStringLiteral("时间较对"), this);
+    clockGroup->setObjectName(QStringLiteral("RzGroupBox6"));
+    auto* clockLayout = new QVBoxLayout(clockGroup);
+    RzLabel3 = label(clockGroup, "RzLabel3", QString());
+    RzLabel3->setMinimumWidth(320);
+    RzBitBtn3 = button(clockGroup, "RzBitBtn3", QStringLiteral("发送时间"));
+    RzBitBtn2 = button(clockGroup, "RzBitBtn2", QStringLiteral("获取时间"));
+    auto* clockButtons = new QHBoxLayout;
+    clockButtons->addWidget(RzBitBtn3);
+    clockButtons->addWidget(RzBitBtn2);
+    clockButtons->addStretch();
+    clockLayout->addLayout(clockButtons);
+    clockLayout->addWidget(RzLabel3);
+    layout->addWidget(clockGroup);
+
+    // ---- how the card shows it
+    auto* displayGroup = new QGroupBox(QStringLiteral("时间显示设置"), this);
+    displayGroup->setObjectName(QStringLiteral("RzGroupBox7"));
+    auto* displayLayout = new QVBoxLayout(displayGroup);
+    RzComboBox2 = list(displayGroup, "RzComboBox2");
+    RzComboBox2->addItem(QStringLiteral("显示时间"), QStringLiteral("1"));
+    RzComboBox2->addItem(QStringLiteral("不显示时间"), QStringLiteral("2"));
+    auto* showRow = new QHBoxLayout;
+    showRow->addWidget(label(displayGroup, "RzLabel13", QStringLiteral("时间显示")));
+    showRow->addWidget(RzComboBox2);
+    showRow->addStretch();
+    displayLayout->addLayout(showRow);
+
+    settingsPanel = new QWidget(displayGroup);
+    settingsPanel->setObjectName(QStringLiteral("RzPanel1"));
+    auto* grid = new QGridLayout(settingsPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    RzComboBox1 = list(settingsPanel, "RzComboBox1");
+    RzComboBox1->addItem(QStringLiteral("单行居中"), QStringLiteral("1"));
+    RzComboBox1->addItem(QStringLiteral("双行居中"), QStringLiteral("2"));
+    RzComboBox1->setCurrentIndex(1);
+    entryList = list(settingsPanel, "RzComboBox3");
+    exitList = list(settingsPanel, "RzComboBox5");
+    borderList = list(settingsPanel, "RzComboBox4");
+    // The effects the card can show its clock with: the picture effects.
+    fill(entryList, EntryEffects(store, EditorKind::Rich), 0);
+    fill(exitList, ExitEffects(store, EditorKind::Rich), 1);
+    fill(borderList, Borders(store, EditorKind::Rich), 0);
+    colorList = list(settingsPanel, "RzComboBox6");
+    colorList->addItems(ColourNames(language));
+    speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
+    stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
+    repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);
+    int row = 0;
+    auto add = [&](const char* name, const char* text, QWidget* field, int column) {
+        grid->addWidget(label(settingsPanel, name, QString::fromUtf8(text)), row, column * 2);
+        grid->addWidget(field, row, column * 2 + 1);
+    };
+    add("RzLabel36", "显示格式", RzComboBox1, 0);
+    add("RzLabel31", "颜色", colorList, 1);
+    ++row;
+    add("RzLabel18", "显示方式", entryList, 0);
+    add("RzLabel17", "速度", speedField, 1);
+    ++row;
+    add("RzLabel25", "退出方式", exitList, 0);
+    add("RzLabel9", "停留", stayField, 1);
+    ++row;
+    add("RzLabel16", "边框", borderList, 0);
+    add("RzLabel4", "重复", repeatField, 1);
+    displayLayout->addWidget(settingsPanel);
+
+    RzBitBtn8 = button(displayGroup, "RzBitBtn8", QStringLiteral("读取"));
+    RzBitBtn8->setVisible(false);
+    RzBitBtn6 = button(displayGroup, "RzBitBtn6", QStringLiteral("发送"));
+    auto* displayButtons = new QHBoxLayout;
+    displayButtons->addStretch();
+    displayButtons->addWidget(RzBitBtn8);
+    displayButtons->addWidget(RzBitBtn6);
+    displayLayout->addLayout(displayButtons);
+    layout->addWidget(displayGroup);
+
+    LinkEvents& events = link.events();
+    auto* clockMark = new AnswerMark(RzBitBtn3, events, 'H');
+    auto* readMark = new AnswerMark(RzBitBtn2, events, 'h');
+    auto* displayMark = new AnswerMark(RzBitBtn6, events, 'I');
+    connect(RzBitBtn3, &QPushButton::clicked, this, [this, clockMark] {
+        clockMark->sent();
+        sendClock(QDateTime::currentDateTime());
+    });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this, readMark] {
+        readMark->sent();
+        m_link.send(readClockCommand());
+        m_shell.showResultText(QString());
+    });
+    connect(RzBitBtn6, &QPushButton::clicked, this, [this, displayMark] {
+        displayMark->sent();
+        m_link.send(timeDisplayCommand(displaySettings()));
+        m_shell.showResultText(QString());
+    });
+    connect(&events, &LinkEvents::clockRead, RzLabel3,
+            [this](const CardClock&, const QString& text) { RzLabel3->setText(text); });
+    connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
+    showChosen();
+}
+
+void ClockDialog::present() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void ClockDialog::sendClock(const QDateTime& moment) {
+    m_link.send(clockCommand(ClockSetting::fromDateTime(moment)));
+    m_shell.showResultText(QString());
+}
+
+void ClockDialog::showChosen() {
+    // The settings apply only while the time is shown (the first entry).
+    settingsPanel->setEnabled(RzComboBox2->currentIndex() == 0);
+}
+
+TimeDisplaySettings ClockDialog::displaySettings() const {
+    TimeDisplaySettings s;
+    s.shown = RzComboBox2->currentIndex() != 1;
+    s.format = chosenCode(RzComboBox1, '2');
+    s.entry = chosenCode(entryList, '0');
+    s.exit = chosenCode(exitList, '0');
+    s.border = chosenCode(borderList, '0');
+    s.colorIndex = std::max(colorList->currentIndex(), 0);
+    s.speed = speedField->value();
+    s.stay = stayField->value();
+    s.repeat = repeatField->value();
+    return s;
+}
+
+}  // namespace lumivex

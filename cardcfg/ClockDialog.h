@@ -1,0 +1,59 @@
+#pragma once
+
+// The card's clock: set it to the computer's clock, read it back, and send
+// how the card shows it between programs. Not modal; nothing is stored.
+
+#include "link/CardCommands.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace lumivex {
+
+class CardLink;
+class Shell;
+class Store;
+
+class ClockDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Fills the effect and border lists from the store in the stored
+    // language (StoreError when it cannot be read) and the colour list in
+    // `language` (1 .. 3, LanguageSetting).
+    ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent);
+
+    void present();
+    // "发送时间" with this moment as the computer's clock.
+    void sendClock(const QDateTime& moment);
+    TimeDisplaySettings displaySettings() const;
+
+    QPushButton* RzBitBtn3 = nullptr;  // 发送时间
+    QPushButton* RzBitBtn2 = nullptr;  // 获取时间
+    QPushButton* RzBitBtn6 = nullptr;  // 发送 (clock display)
+    QPushButton* RzBitBtn8 = nullptr;  // 读取: the card cannot report its clock display; never shown
+    QLabel* RzLabel3 = nullptr;        // the card's clock as read
+    QComboBox* RzComboBox2 = nullptr;  // show the time or not (values "1", "2")
+    QComboBox* RzComboBox1 = nullptr;  // format (values "1", "2")
+    QComboBox* entryList = nullptr;
+    QComboBox* exitList = nullptr;
+    QComboBox* borderList = nullptr;
+    QComboBox* colorList = nullptr;
+    QSpinBox* speedField = nullptr;
+    QSpinBox* stayField = nullptr;
+    QSpinBox* repeatField = nullptr;
+    QWidget* settingsPanel = nullptr;
+
+private:
+    void showChosen();
+
+    CardLink& m_link;
+    Shell& m_shell;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,118 @@
+#include "cardcfg/DeleteProgramDialog.h"
+
+#include "cardcfg/CardDeletion.h"
+#include "cardcfg/DialogTexts.h"
+#include "store/Messages.h"
+#include "store/Tables.h"
+#include "ui/DialogParts.h"
+#include "ui/Shell.h"
+#include "ui/Ui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+namespace lumivex {
+
+using dialog_parts::button;
+using dialog_parts::label;
+
+DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
+    : QDialog(parent), m_store(store), m_shell(shell) {
+    setObjectName(QStringLiteral("Tdelmsgf"));
+    setWindowTitle(QStringLiteral("删除信息"));
+    setModal(false);
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setHorizontalSpacing(16);
+
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
+    grid->addWidget(RzBitBtn1, 0, 0);
+    grid->addWidget(RzBitBtn2, 0, 1);
+    grid->addWidget(RzBitBtn3, 0, 2);
+    grid->addWidget(label(this, "RzLabel1", QStringLiteral("软件中继续保留本节目,\n但在屏中删除并不再显示")), 1, 0,
+                    Qt::AlignTop);
+    grid->addWidget(label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示")), 1, 1, Qt::AlignTop);
+    grid->addWidget(label(this, "RzLabel3", QStringLiteral("软件和屏上都不再\n显示此信息")), 1, 2, Qt::AlignTop);
+    auto* closeButton = button(this, "RzBitBtn4", QStringLiteral("关闭"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(closeButton);
+    grid->addLayout(row, 2, 0, 1, 3);
+
+    screenWait = new CardDeletion(store, link, kTickMs, this);
+    bothWait = new CardDeletion(store, link, kTickMs, this);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromScreen);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromSoftware);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromBoth);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+
+    connect(screenWait, &CardDeletion::acknowledged, this,
+            [this] { ui::information(this, cardcfg_texts::deletedFromScreen()); });
+    connect(screenWait, &CardDeletion::timedOut, this, [this] { ui::warning(this, cardcfg_texts::deleteTimedOut()); });
+    connect(bothWait, &CardDeletion::acknowledged, this, [this](qint64 programId) {
+        removeFromStore(programId);
+        ui::information(this, cardcfg_texts::deletedFromScreen());
+        close();
+    });
+    // The store keeps the program when the card did not answer.
+    connect(bothWait, &CardDeletion::timedOut, this, [this] { ui::warning(this, cardcfg_texts::deleteTimedOut()); });
+}
+
+void DeleteProgramDialog::openFor(qint64 programId) {
+    m_programId = programId;
+    show();
+    raise();
+    activateWindow();
+}
+
+bool DeleteProgramDialog::confirm(const QString& question) {
+    return ui::message(this, ui::Box::Information, question, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+bool DeleteProgramDialog::startWait(CardDeletion* wait) {
+    try {
+        if (wait->start(m_programId)) {
+            return true;
+        }
+        ui::error(this, messages::readFailed());
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+    }
+    return false;
+}
+
+void DeleteProgramDialog::deleteFromScreen() {
+    if (confirm(cardcfg_texts::confirmDeleteFromScreen())) {
+        startWait(screenWait);
+    }
+}
+
+void DeleteProgramDialog::deleteFromSoftware() {
+    if (!confirm(cardcfg_texts::confirmDeleteFromSoftware())) {
+        return;
+    }
+    removeFromStore(m_programId);
+    close();
+}
+
+void DeleteProgramDialog::deleteFromBoth() {
+    if (confirm(cardcfg_texts::confirmDeleteFromBoth())) {
+        startWait(bothWait);
+    }
+}
+
+void DeleteProgramDialog::removeFromStore(qint64 programId) {
+    try {
+        items::remove(m_store, programId);
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+        return;
+    }
+    m_shell.programDeleted(programId);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,64 @@
+#include "cardcfg/PasswordDialog.h"
+
+#include "cardcfg/DialogTexts.h"
+#include "store/AppSettings.h"
+#include "ui/DialogParts.h"
+#include "ui/Ui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace lumivex {
+
+using dialog_parts::button;
+using dialog_parts::label;
+
+PasswordDialog::PasswordDialog(const AppSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
+    setObjectName(QStringLiteral("Tpasswdf"));
+    setWindowTitle(QStringLiteral("Password"));
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit1->setEchoMode(QLineEdit::Password);
+    RzEdit1->setMinimumWidth(160);
+    grid->addWidget(label(this, "RzLabel1", QStringLiteral("密码")), 0, 0);
+    grid->addWidget(RzEdit1, 0, 1);
+    auto* ok = button(this, "RzBitBtn1", QStringLiteral("确定"));
+    auto* cancel = button(this, "RzBitBtn2", QStringLiteral("取消"));
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    grid->addLayout(row, 1, 0, 1, 2);
+    connect(ok, &QPushButton::clicked, this, &PasswordDialog::tryAccept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PasswordDialog::AskAdminPassword() {
+    RzEdit1->clear();
+    m_tag = -1;
+    RzEdit1->setFocus();
+    ui::execDialog(this);
+    const bool granted = m_tag == 1;
+    // The typed text does not stay in the window.
+    RzEdit1->clear();
+    return granted;
+}
+
+void PasswordDialog::tryAccept() {
+    if (m_settings.checkAdminPassword(RzEdit1->text())) {
+        m_tag = 1;
+        accept();
+        return;
+    }
+    // The language table gives the message; the built-in one otherwise.
+    const QString text = property("languageMessage").toString();
+    ui::warning(this, text.isEmpty() ? cardcfg_texts::wrongPassword() : text);
+    RzEdit1->selectAll();
+    RzEdit1->setFocus();
+}
+
+}  // namespace lumivex

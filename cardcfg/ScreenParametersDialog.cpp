@@ -1,0 +1,436 @@
+#include "cardcfg/ScreenParametersDialog.h"
+
+#include "cardcfg/DialogTexts.h"
+#include "link/AnswerMark.h"
+#include "link/CardLink.h"
+#include "link/Choices.h"
+#include "store/AppSettings.h"
+#include "store/Tables.h"
+#include "ui/DialogParts.h"
+#include "ui/Shell.h"
+#include "ui/Ui.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+using dialog_parts::button;
+using dialog_parts::label;
+using dialog_parts::list;
+
+namespace {
+
+QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int step, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    s->setSingleStep(step);
+    s->setValue(value);
+    return s;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool checked) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setChecked(checked);
+    return c;
+}
+
+// A list index read from the store, or `fallback` when the list has no such entry.
+int listIndex(const QComboBox* list, int index, int fallback) {
+    return index >= 0 && index < list->count() ? index : fallback;
+}
+
+}  // namespace
+
+ScreenParametersDialog::ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings,
+                                               QWidget* parent)
+    : QDialog(parent), m_store(store), m_link(link), m_shell(shell), m_settings(settings) {
+    setObjectName(QStringLiteral("Thardsetf"));
+    setWindowTitle(QStringLiteral("硬件设置"));
+    auto* layout = new QVBoxLayout(this);
+    // The dialog takes the size its pages ask for, in every language.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("RzPageControl1"));
+    pages->addTab(buildBasicPage(), QStringLiteral("基本设置"));
+    pages->addTab(buildCommandsPage(), QStringLiteral("操作指令"));
+    layout->addWidget(pages);
+
+    RzBitBtn10 = button(this, "RzBitBtn10", QStringLiteral("关闭"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(RzBitBtn10);
+    layout->addLayout(bottom);
+
+    connectButtons();
+}
+
+QWidget* ScreenParametersDialog::buildBasicPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto* layout = new QVBoxLayout(page);
+
+    auto* group = new QGroupBox(QStringLiteral("屏参设定"), page);
+    group->setObjectName(QStringLiteral("RzGroupBox2"));
+    auto* grid = new QGridLayout(group);
+    kw = spin(group, "kw", 16, 2032, 16, 64);
+    kh = spin(group, "kh", 16, 512, 8, 32);
+    cl = list(group, "cl");
+    cl->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
+    cl->addItem(QStringLiteral("双色"), QStringLiteral("1"));
+    RzComboBox4 = list(group, "RzComboBox4");
+    RzComboBox4->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
+    RzComboBox4->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
+    RzComboBox4->setCurrentIndex(1);
+    RzComboBox7 = list(group, "RzComboBox7");
+    for (const ScanMode& mode : scanModes()) {
+        RzComboBox7->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
+    }
+    RzCheckBox2 = checkBox(group, "RzCheckBox2", QStringLiteral("数据反向"), false);
+    RzCheckBox3 = checkBox(group, "RzCheckBox3", QStringLiteral("数据8点镜像"), false);
+    RzCheckBox12 = checkBox(group, "RzCheckBox12", QStringLiteral("138译码(常规模组都有138)"), true);
+    // The help texts speak the language the run speaks when they are asked for.
+    auto help = [group](const char* name, QString (*text)()) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setText(QStringLiteral("?"));
+        QObject::connect(b, &QToolButton::clicked, group, [group, text] { ui::information(group, text()); });
+        return b;
+    };
+    // The controller model is kept with the screen but never offered.
+    auto* modelLabel = label(group, "RzLabel3", QStringLiteral("控制卡型号"));
+    RzComboBox13 = list(group, "RzComboBox13");
+    RzComboBox13->addItem(QStringLiteral("1"), QStringLiteral("1"));
+    RzComboBox13->addItem(QStringLiteral("2"), QStringLiteral("2"));
+    modelLabel->setVisible(false);
+    RzComboBox13->setVisible(false);
+
+    int row = 0;
+    grid->addWidget(label(group, "RzLabel5", QStringLiteral("宽度")), row, 0);
+    grid->addWidget(kw, row, 1);
+    grid->addWidget(label(group, "RzLabel1", QStringLiteral("高度")), row, 2);
+    grid->addWidget(kh, row++, 3);
+    grid->addWidget(label(group, "RzLabel2", QStringLiteral("色彩")), row, 0);
+    grid->addWidget(cl, row, 1);
+    grid->addWidget(label(group, "RzLabel4", QStringLiteral("OE")), row, 2);
+    grid->addWidget(RzComboBox4, row++, 3);
+    grid->addWidget(label(group, "RzLabel10", QStringLiteral("扫描")), row, 0);
+    grid->addWidget(RzComboBox7, row++, 1, 1, 3);
+    auto boxRow = [&](QCheckBox* box, QToolButton* info) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(box);
+        if (info) h->addWidget(info);
+        h->addStretch();
+        grid->addLayout(h, row++, 0, 1, 4);
+    };
+    boxRow(RzCheckBox2, help("RzBitBtn25", &cardcfg_texts::dataReverseHelp));
+    boxRow(RzCheckBox3, help("RzBitBtn24", &cardcfg_texts::mirrorHelp));
+    boxRow(RzCheckBox12, nullptr);
+    grid->addWidget(modelLabel, row, 0);
+    grid->addWidget(RzComboBox13, row++, 1);
+    layout->addWidget(group);
+
+    auto* note = label(page, "RzLabel50", QStringLiteral("按鈕變藍表示通訊失敗"));
+    note->setStyleSheet(QStringLiteral("color: red;"));
+    cardver = label(page, "cardver", QStringLiteral("固件版本："));
+    auto* status = new QHBoxLayout;
+    status->addWidget(note);
+    status->addStretch();
+    status->addWidget(cardver);
+    layout->addLayout(status);
+
+    RzBitBtn9 = button(page, "RzBitBtn9", QStringLiteral("Read"));
+    RzBitBtn7 = button(page, "RzBitBtn7", QStringLiteral("发送"));
+    // Reading the card's parameters is a service function (see showEvent).
+    RzBitBtn9->setVisible(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(RzBitBtn9);
+    buttons->addWidget(RzBitBtn7);
+    layout->addLayout(buttons);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* ScreenParametersDialog::buildCommandsPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabSheet3"));
+    auto* layout = new QVBoxLayout(page);
+
+    auto* speeds = new QGroupBox(QStringLiteral("全局速度设置"), page);
+    speeds->setObjectName(QStringLiteral("RzGroupBox9"));
+    auto* grid = new QGridLayout(speeds);
+    const struct {
+        const char* spinName;
+        const char* labelName;
+        const char* text;
+        int value;
+    } levels[] = {{"RzSpinEdit1", "RzLabel52", "显示速度等级", 1},
+                  {"RzSpinEdit2", "RzLabel53", "停留时间等级", 1},
+                  {"RzSpinEdit3", "RzLabel54", "退出速度等级", 1},
+                  {"RzSpinEdit4", "RzLabel56", "旋转边框速度", 5},
+                  {"RzSpinEdit5", "RzLabel55", "单双线速度", 3}};
+    for (int i = 0; i < 5; ++i) {
+        speed[std::size_t(i)] = spin(speeds, levels[i].spinName, 1, 30, 1, levels[i].value);
+        grid->addWidget(label(speeds, levels[i].labelName, QString::fromUtf8(levels[i].text)), i / 3, (i % 3) * 2);
+        grid->addWidget(speed[std::size_t(i)], i / 3, (i % 3) * 2 + 1);
+    }
+    RzBitBtn19 = button(speeds, "RzBitBtn19", QStringLiteral("读取"));
+    RzBitBtn20 = button(speeds, "RzBitBtn20", QStringLiteral("发送"));
+    auto* speedButtons = new QHBoxLayout;
+    speedButtons->addWidget(label(speeds, "RzLabel61", QStringLiteral("最终显示速度为: 消息速度 x 速度等级")));
+    speedButtons->addStretch();
+    speedButtons->addWidget(RzBitBtn19);
+    speedButtons->addWidget(RzBitBtn20);
+    grid->addLayout(speedButtons, 2, 0, 1, 6);
+    layout->addWidget(speeds);
+
+    restartButton = button(page, "重启", QStringLiteral("重启控制卡"));
+    RzBitBtn5 = button(page, "RzBitBtn5", QStringLiteral("黑屏"));
+    RzBitBtn4 = button(page, "RzBitBtn4", QStringLiteral("亮屏"));
+    RzBitBtn28 = button(page, "RzBitBtn28", QStringLiteral("清空节目"));
+    auto* operations = new QHBoxLayout;
+    for (QPushButton* b : {restartButton, RzBitBtn5, RzBitBtn4, RzBitBtn28}) {
+        operations->addWidget(b);
+    }
+    operations->addStretch();
+    layout->addLayout(operations);
+
+    // Font and firmware uploads go here.
+    m_uploadArea = new QVBoxLayout;
+    m_uploadArea->setObjectName(QStringLiteral("uploadArea"));
+    layout->addLayout(m_uploadArea);
+
+    auto* test = new QGroupBox(QStringLiteral("测试"), page);
+    test->setObjectName(QStringLiteral("RzGroupBox4"));
+    auto* testLayout = new QGridLayout(test);
+    RzBitBtn17 = button(test, "RzBitBtn17", QStringLiteral("输出全高"));
+    RzBitBtn18 = button(test, "RzBitBtn18", QStringLiteral("输出全低"));
+    testLayout->addWidget(RzBitBtn17, 0, 0);
+    testLayout->addWidget(RzBitBtn18, 1, 0);
+    testLayout->addWidget(label(test, "RzLabel6",
+                                QStringLiteral("请先发送黑屏指令再发送全低或全高,然后用电压\n"
+                                               "表测量控制卡输出口(OE极性可能会根据实际反转)")),
+                          0, 1, 2, 1);
+    testLayout->addWidget(
+        label(test, "RzLabel57",
+              QStringLiteral("测屏: 按住卡上按钮持续5秒左右, 卡上的小LED灯会点亮,此时已经进入了等待状态\n"
+                             "(屏上还会继续显示原来信息),再按一次按钮,进入测试1(全红),测试2(全绿),测试3\n"
+                             "(全黄),测试4(上移),测试5(左移),测试6(反斜), 继续按将会回到信息显示的正常状态")),
+        2, 0, 1, 2);
+    testLayout->setColumnStretch(1, 1);
+    layout->addWidget(test);
+    layout->addStretch();
+    return page;
+}
+
+void ScreenParametersDialog::connectButtons() {
+    LinkEvents& events = m_link.events();
+    auto* paramsMark = new AnswerMark(RzBitBtn7, events, 'G');
+    auto* readMark = new AnswerMark(RzBitBtn9, events, 'g');
+    auto* speedsMark = new AnswerMark(RzBitBtn20, events, 'M');
+    auto* speedsReadMark = new AnswerMark(RzBitBtn19, events, 'm');
+    auto* restartMark = new AnswerMark(restartButton, events, 'K', '3');
+    auto* offMark = new AnswerMark(RzBitBtn5, events, 'K', '2');
+    auto* onMark = new AnswerMark(RzBitBtn4, events, 'K', '1');
+    auto* highMark = new AnswerMark(RzBitBtn17, events, 'P', '1');
+    auto* lowMark = new AnswerMark(RzBitBtn18, events, 'P', '2');
+
+    connect(RzBitBtn7, &QPushButton::clicked, this,
+            [=, this] { send(paramsMark, screenParametersCommand(parameters()), true); });
+    connect(RzBitBtn9, &QPushButton::clicked, this,
+            [=, this] { send(readMark, readScreenParametersCommand(), false); });
+    connect(RzBitBtn20, &QPushButton::clicked, this,
+            [=, this] { send(speedsMark, speedLevelsCommand(speedLevels()), true); });
+    connect(RzBitBtn19, &QPushButton::clicked, this,
+            [=, this] { send(speedsReadMark, readSpeedLevelsCommand(), false); });
+    connect(restartButton, &QPushButton::clicked, this,
+            [=, this] { send(restartMark, screenControlCommand(ScreenControl::Restart), false); });
+    connect(RzBitBtn5, &QPushButton::clicked, this,
+            [=, this] { send(offMark, screenControlCommand(ScreenControl::Off), true); });
+    connect(RzBitBtn4, &QPushButton::clicked, this,
+            [=, this] { send(onMark, screenControlCommand(ScreenControl::On), true); });
+    // Clearing the card's programs shows nothing of its answer.
+    connect(RzBitBtn28, &QPushButton::clicked, this, [this] { send(nullptr, deleteAllProgramsCommand(), false); });
+    connect(RzBitBtn17, &QPushButton::clicked, this,
+            [=, this] { send(highMark, outputTestCommand(OutputTest::AllHigh), false); });
+    connect(RzBitBtn18, &QPushButton::clicked, this,
+            [=, this] { send(lowMark, outputTestCommand(OutputTest::AllLow), false); });
+    connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(kw, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
+    connect(kh, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundHeight);
+    // The speed fields have always shared the width field's exit rule.
+    for (QSpinBox* s : speed) {
+        connect(s, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
+    }
+
+    connect(&events, &LinkEvents::screenParamsRead, this, &ScreenParametersDialog::applyReadBack);
+    connect(&events, &LinkEvents::speedLevelsRead, this, &ScreenParametersDialog::applySpeedLevels);
+}
+
+void ScreenParametersDialog::send(AnswerMark* mark, const CardCommand& command, bool clearResult) {
+    if (mark) {
+        mark->sent();
+    }
+    m_link.send(command);
+    if (clearResult) {
+        m_shell.showResultText(QString());
+    }
+}
+
+void ScreenParametersDialog::roundWidth() { kw->setValue(kw->value() / 16 * 16); }
+
+void ScreenParametersDialog::roundHeight() { kh->setValue(kh->value() / 8 * 8); }
+
+bool ScreenParametersDialog::pointAt(qint64 screenId) { return aim(screenId).has_value(); }
+
+std::optional<CardRow> ScreenParametersDialog::aim(qint64 screenId) {
+    std::optional<CardRow> row = screens::byId(m_store, screenId);
+    if (row) {
+        m_screenId = screenId;
+        setWindowTitle(QStringLiteral("Configuration -- ") + row->card);
+    }
+    return row;
+}
+
+void ScreenParametersDialog::openFor(qint64 screenId) {
+    const std::optional<CardRow> row = aim(screenId);
+    if (!row) {
+        return;
+    }
+    loadFields(*row);
+    pages->setCurrentIndex(0);
+    ui::execDialog(this);
+}
+
+void ScreenParametersDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The service marker is looked for again each time the dialog shows.
+    RzBitBtn9->setVisible(m_settings.serviceMarkerPresent());
+}
+
+void ScreenParametersDialog::loadFields(const CardRow& row) {
+    m_ctype = row.ctype;
+    RzComboBox13->setCurrentIndex(listIndex(RzComboBox13, row.ctype, -1));
+    kw->setValue(row.width);
+    kh->setValue(row.height);
+    RzComboBox4->setCurrentIndex(listIndex(RzComboBox4, row.oe, 1));
+    cl->setCurrentIndex(listIndex(cl, row.color, 0));
+    RzComboBox7->setCurrentIndex(listIndex(RzComboBox7, row.scanmode, 0));
+    RzCheckBox3->setChecked(row.mirror);
+    RzCheckBox2->setChecked(row.turnover);
+    const int levels[] = {row.dspeed, row.dtime, row.lspeed, row.bdspeed1, row.bdspeed2};
+    for (int i = 0; i < 5; ++i) {
+        speed[std::size_t(i)]->setValue(levels[i]);
+    }
+    RzCheckBox12->setChecked(row.use138);
+}
+
+CardRow ScreenParametersDialog::fieldsRow() const {
+    CardRow row;
+    row.id = m_screenId;
+    // The model is not offered: it goes back as it came.
+    row.ctype = RzComboBox13->currentIndex() >= 0 ? RzComboBox13->currentIndex() : m_ctype;
+    row.width = kw->value();
+    row.height = kh->value();
+    row.oe = std::max(RzComboBox4->currentIndex(), 0);
+    row.color = std::max(cl->currentIndex(), 0);
+    row.scanmode = std::max(RzComboBox7->currentIndex(), 0);
+    row.mirror = RzCheckBox3->isChecked();
+    row.turnover = RzCheckBox2->isChecked();
+    row.dspeed = speed[0]->value();
+    row.dtime = speed[1]->value();
+    row.lspeed = speed[2]->value();
+    row.bdspeed1 = speed[3]->value();
+    row.bdspeed2 = speed[4]->value();
+    row.use138 = RzCheckBox12->isChecked();
+    return row;
+}
+
+ScreenParameters ScreenParametersDialog::parameters() const {
+    ScreenParameters p;
+    p.width = kw->value();
+    p.height = kh->value();
+    p.colorIndex = std::max(cl->currentIndex(), 0);
+    p.dataReverse = RzCheckBox2->isChecked();
+    p.oeIndex = std::max(RzComboBox4->currentIndex(), 0);
+    p.scanValue = scanModeValue(RzComboBox7->currentIndex());
+    p.mirror = RzCheckBox3->isChecked();
+    p.use138 = RzCheckBox12->isChecked();
+    return p;
+}
+
+SpeedLevels ScreenParametersDialog::speedLevels() const {
+    SpeedLevels s;
+    for (std::size_t i = 0; i < 5; ++i) {
+        s.levels[i] = speed[i]->value();
+    }
+    return s;
+}
+
+void ScreenParametersDialog::applyReadBack(const ScreenParamsReadBack& p) {
+    auto fits = [](const QSpinBox* s, int v) { return v >= s->minimum() && v <= s->maximum(); };
+    auto fitsList = [](const QComboBox* l, int i) { return i >= 0 && i < l->count(); };
+    // The fields in the answer's order; the first one a control cannot take
+    // ends the filling.
+    const bool filled = [&] {
+        if (!fits(kw, p.width) || !fits(kh, p.height)) return false;
+        kw->setValue(p.width);
+        kh->setValue(p.height);
+        if (!fitsList(cl, p.colorIndex)) return false;
+        cl->setCurrentIndex(p.colorIndex);
+        RzCheckBox2->setChecked(p.dataReverse);
+        if (!fitsList(RzComboBox4, p.oeIndex)) return false;
+        RzComboBox4->setCurrentIndex(p.oeIndex);
+        if (!fitsList(RzComboBox7, p.scanIndex)) return false;
+        RzComboBox7->setCurrentIndex(p.scanIndex);
+        RzCheckBox3->setChecked(p.mirror);
+        RzCheckBox12->setChecked(p.use138);
+        cardver->setText(p.firmwareText());
+        return true;
+    }();
+    if (!filled) {
+        // Shown after the answer has been dealt with: a message box must not
+        // wait inside the receive path.
+        QTimer::singleShot(0, this, [this] { ui::information(this, cardcfg_texts::readBackRefused()); });
+    }
+}
+
+void ScreenParametersDialog::applySpeedLevels(const SpeedLevels& levels) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        speed[i]->setValue(levels.levels[i]);
+    }
+}
+
+void ScreenParametersDialog::done(int result) {
+    save();
+    QDialog::done(result);
+}
+
+void ScreenParametersDialog::save() {
+    if (m_screenId < 0) {
+        return;
+    }
+    try {
+        screens::updateParameters(m_store, fieldsRow());
+    } catch (const StoreError&) {
+        // Saving on close has never reported a failure; the next opening
+        // shows what the store holds.
+    }
+}
+
+}  // namespace lumivex

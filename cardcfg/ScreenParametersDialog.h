@@ -1,0 +1,111 @@
+#pragma once
+
+// The screen-parameter dialog: the physical description of one screen (size,
+// colour, OE polarity, scan mode, data polarity, 8-dot mirroring, 138
+// decoder) and the card's global speed levels, sent to the card and read
+// back from it, with the card operations and the output test. The fields
+// come from the screen's row of `cards` when the dialog opens and go back
+// there whenever it closes, sent or not. Modal.
+
+#include "link/CardCommands.h"
+#include "store/Tables.h"
+
+#include <QDialog>
+
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace lumivex {
+
+class AnswerMark;
+class AppSettings;
+class CardLink;
+class Shell;
+class Store;
+struct ScreenParamsReadBack;
+
+class ScreenParametersDialog : public QDialog {
+    Q_OBJECT
+public:
+    ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+
+    // Takes the screen's id and the caption "Configuration -- " + its name.
+    // False when the screen is not in the store.
+    bool pointAt(qint64 screenId);
+    // Points the dialog at the screen, loads its fields and runs the dialog
+    // modally; the fields are stored when it closes.
+    void openFor(qint64 screenId);
+    qint64 screenId() const { return m_screenId; }
+
+    void loadFields(const CardRow& row);
+    // The fields as the `cards` row of the screen.
+    CardRow fieldsRow() const;
+    ScreenParameters parameters() const;
+    SpeedLevels speedLevels() const;
+    // The 'g' answer; a value a control cannot take ends the filling there
+    // with "请先设置再读取".
+    void applyReadBack(const ScreenParamsReadBack& params);
+    void applySpeedLevels(const SpeedLevels& levels);
+
+    // Closing, whichever way, stores the fields.
+    void done(int result) override;
+
+    // Where the font and firmware upload controls go, on the "操作指令" page
+    // between the card operations and the output test.
+    QVBoxLayout* uploadArea() const { return m_uploadArea; }
+
+    QTabWidget* pages = nullptr;
+    QSpinBox* kw = nullptr;
+    QSpinBox* kh = nullptr;
+    QComboBox* cl = nullptr;
+    QComboBox* RzComboBox4 = nullptr;   // OE
+    QComboBox* RzComboBox7 = nullptr;   // scan mode
+    QComboBox* RzComboBox13 = nullptr;  // controller model, never shown
+    QCheckBox* RzCheckBox2 = nullptr;   // 数据反向
+    QCheckBox* RzCheckBox3 = nullptr;   // 数据8点镜像
+    QCheckBox* RzCheckBox12 = nullptr;  // 138译码
+    QLabel* cardver = nullptr;
+    QPushButton* RzBitBtn9 = nullptr;   // Read
+    QPushButton* RzBitBtn7 = nullptr;   // 发送
+    std::array<QSpinBox*, 5> speed{};   // RzSpinEdit1 .. RzSpinEdit5
+    QPushButton* RzBitBtn19 = nullptr;  // 读取 speeds
+    QPushButton* RzBitBtn20 = nullptr;  // 发送 speeds
+    QPushButton* restartButton = nullptr;  // 重启
+    QPushButton* RzBitBtn5 = nullptr;   // 黑屏
+    QPushButton* RzBitBtn4 = nullptr;   // 亮屏
+    QPushButton* RzBitBtn28 = nullptr;  // 清空节目
+    QPushButton* RzBitBtn17 = nullptr;  // 输出全高
+    QPushButton* RzBitBtn18 = nullptr;  // 输出全低
+    QPushButton* RzBitBtn10 = nullptr;  // 关闭
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::optional<CardRow> aim(qint64 screenId);
+    QWidget* buildBasicPage();
+    QWidget* buildCommandsPage();
+    void connectButtons();
+    void roundWidth();
+    void roundHeight();
+    void save();
+    void send(AnswerMark* mark, const CardCommand& command, bool clearResult);
+
+    Store& m_store;
+    CardLink& m_link;
+    Shell& m_shell;
+    const AppSettings& m_settings;
+    qint64 m_screenId = -1;
+    int m_ctype = 0;
+    QVBoxLayout* m_uploadArea = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,100 @@
+// lumivex-cli encode and card.
+
+#include "tests/support/Cli.h"
+#include "tests/support/VirtualCard.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using lumivex::test::runCli;
+using lumivex::test::VirtualCard;
+
+TEST(ConsoleCli, EncodePrintsTheDataBytesOfEachRecord) {
+    const struct {
+        QStringList args;
+        int code;
+        const char* out;
+    } cases[] = {
+        {{"brightness", "fixed", "232"}, 0, "31 E8 00 00 00 00 00 00 00 00 00 00 00"},
+        {{"brightness", "auto"}, 0, "32 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {{"brightness", "schedule", "-", "06:30=248", "-", "22:00=20"}, 0, "33 06 1E F8 16 00 14 FF FF FF FF FF FF"},
+        {{"brightness", "schedule", "22:00=20", "06:30=248", "19:00=70", "00:00=39"},
+         0,
+         "33 00 00 27 06 1E F8 13 00 46 16 00 14"},
+        {{"power", "on", "08:00-12:00", "-"}, 0, "31 08 00 0C 00 00 00 00 00"},
+        {{"power", "on", "-", "14:00-22:00"}, 0, "31 00 00 00 00 0E 00 16 00"},
+        {{"power", "off"}, 0, "30 00 00 00 00 00 00 00 00"},
+        {{"clock", "2026-12-13 14:05:09"}, 0, "1A 0C 0D 0E 05 09 01 01"},
+        {{"timedisplay", "1", "1", "0", "1", "2", "9", "0", "1", "0"}, 0, "31 30 31 31 33 39 30 31 30 00 00 00 00"},
+        {{"timedisplay", "0", "2", "3", "4", "0", "5", "3", "1", "b"}, 0, "30 33 34 31 31 35 33 31 62 00 00 00 00"},
+        {{"params", "2032", "512", "1", "0", "1", "a", "0", "1"}, 0, "FE 40 31 30 31 61 30 0A 00 30"},
+        {{"params", "64", "32", "0", "1", "0", "0", "1", "0"}, 0, "08 04 30 31 30 30 31 0A 00 31"},
+        // The card's own refusals: exit 1 with its message.
+        {{"power", "on", "12:00-08:00", "-"}, 1, ""},
+        {{"power", "on", "-", "-"}, 1, ""},
+        // Arguments the records cannot hold.
+        {{"brightness", "fixed", "0"}, 2, ""},
+        {{"brightness", "schedule", "24:00=10"}, 2, ""},
+        {{"brightness", "schedule", "-", "-", "-", "-", "-"}, 2, ""},
+        {{"power", "on", "8-12", "-"}, 2, ""},
+        {{"clock", "2026-13-01 00:00:00"}, 2, ""},
+        {{"timedisplay", "1", "3", "0", "1", "2", "9", "0", "1", "0"}, 2, ""},
+        {{"params", "2032", "512", "1", "0", "1", "p", "0", "1"}, 2, ""},
+        {{"params", "2048", "512", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        {{"volume", "3"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto r = runCli(QStringList{"encode"} + c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, QString(c.out));
+    }
+    EXPECT_EQ(runCli({"encode", "power", "on", "12:00-08:00", "-"}).err.trimmed(), QString("关机时间必须大于开机时间"));
+    EXPECT_EQ(runCli({"encode", "power", "on", "-", "-"}).err.trimmed(), QString("至少选择一组关机时间"));
+}
+
+TEST(ConsoleCli, CardCommandsWaitForTheCardsAnswer) {
+    VirtualCard card;
+    const QString port = card.start({"--width", "128", "--height", "32"});
+    ASSERT_FALSE(port.isEmpty());
+    auto cardCli = [&](const QStringList& args) { return runCli(QStringList{"card"} + args + QStringList{"--port", port}); };
+
+    for (const QStringList& args : {QStringList{"on"}, QStringList{"off"}, QStringList{"restart"}, QStringList{"clear"},
+                                    QStringList{"delete", "12", "14"}, QStringList{"time-set"},
+                                    QStringList{"brightness-set", "schedule", "06:30=248", "-", "22:00=20"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const auto r = cardCli(args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(card.receivedLetters(), (QStringList{"K1", "K2", "K3", "D", "D", "H", "U"}));
+
+    EXPECT_EQ(cardCli({"brightness-get"}).out,
+              QString("mode\tschedule\nlevel\t6\nperiod1\t06:30=248\nperiod2\t22:00=20\nperiod3\t-\nperiod4\t-"));
+    EXPECT_EQ(cardCli({"params-get"}).out, QString("width\t128\nheight\t32\ncolor\t0\nreverse\t0\noe\t1\nscan\t0\n"
+                                                   "mirror\t0\nuse138\t1\nfirmware\t2.1.05"));
+    const auto clock = cardCli({"time-get"});
+    EXPECT_EQ(clock.code, 0);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t[0-6]$").match(clock.out).hasMatch())
+        << clock.out.toStdString();
+
+    for (const QStringList& args : {QStringList{"delete", "14", "12"}, QStringList{"brightness-set", "fixed"},
+                                    QStringList{"volume"}, QStringList{"on", "now"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(cardCli(args).code, 2);
+    }
+    EXPECT_EQ(runCli({"card", "on"}).code, 2);  // no port
+}
+
+TEST(ConsoleCli, ACardThatDoesNotAnswerFailsTheCommand) {
+    VirtualCard card;
+    const QString endpoint = card.startTcp({"--silent", "K"});
+    ASSERT_FALSE(endpoint.isEmpty());
+    const auto silent = runCli({"card", "off", "--port", endpoint});
+    EXPECT_EQ(silent.code, 1);
+    EXPECT_TRUE(silent.err.contains("no answer")) << silent.err.toStdString();
+    // The same link still carries the commands the card answers.
+    EXPECT_EQ(runCli({"card", "time-set", "--port", endpoint}).code, 0);
+    EXPECT_EQ(runCli({"card", "on", "--port", "tcp://127.0.0.1:1"}).code, 1);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Building blocks of dialogs: controls that carry the object names the
+// language table looks for.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace lumivex::dialog_parts {
+
+inline QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromUtf8(name));
+    return l;
+}
+
+inline QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A list that asks for the width of its longest entry, whatever language
+// refilled it (its dialog has to grant it: a fixed-size layout does).
+inline QComboBox* list(QWidget* parent, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+}
+
+}  // namespace lumivex::dialog_parts

@@ -4,6 +4,7 @@
 // saving (serialising, counting the pages, storing) must grow in proportion
 // to the number of pages.
 
+#include "bench/BenchStore.h"
 #include "editors/RichDocumentView.h"
 #include "editors/RichTextEditor.h"
 #include "store/AppSettings.h"
@@ -42,21 +43,14 @@ struct LongDocument {
     int pages = 0;
 
     explicit LongDocument(int wantedPages) {
-        store = Store::create(dir.filePath(QStringLiteral("set.qxd")), QStringLiteral("bench"));
-        QFile schema(QStringLiteral(LUMIVEX_SCHEMA_SQL));
-        schema.open(QIODevice::ReadOnly);
-        store->execScript(QString::fromUtf8(schema.readAll()));
-        CardRow card;
-        card.card = QStringLiteral("bench");
-        card.width = 128;
-        card.height = 32;
-        screens::insert(*store, card);
+        qint64 screenId = -1;
+        store = bench::benchStore(dir, 128, 32, &screenId);
         settings = std::make_unique<AppSettings>(dir.path());
         context = std::make_unique<EditorContext>(*store, texts, commands, *settings, nullptr);
         EditorRequest request;
         request.kind = ProgramKind::RichText;
-        request.screenId = screens::idByName(*store, card.card);
-        request.screenName = card.card;
+        request.screenId = screenId;
+        request.screenName = QStringLiteral("bench");
         request.caption = QStringLiteral("bench->RTF");
         editor = std::make_unique<RichTextEditor>(*context, request);
         QString text;

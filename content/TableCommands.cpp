@@ -16,16 +16,6 @@ namespace {
 constexpr int kMaxParts = 100;
 constexpr int kMaxGrid = 1000;
 
-// Runs `work` as one undoable step of the document.
-template <typename Work>
-bool editStep(QTextCursor& cursor, Work&& work) {
-    QTextCursor step(cursor.document());
-    step.beginEditBlock();
-    const bool changed = work();
-    step.endEditBlock();
-    return changed;
-}
-
 bool editable(const QTextCursor& cursor) { return !cursor.isNull() && cursor.currentTable(); }
 
 // The top-left positions of the distinct cells inside a range.
@@ -329,39 +319,43 @@ std::optional<CellRange> selectedCells(const QTextCursor& cursor) {
     return range;
 }
 
-bool insertRow(Document& doc, QTextCursor& cursor, bool below) {
+namespace {
+
+// Runs `work` on the selected cells as one undoable step; false when the
+// caret is not in a table or `work` changed nothing.
+template <typename Work>
+bool onSelectedCells(QTextCursor& cursor, Work&& work) {
     if (!editable(cursor)) {
         return false;
     }
     const auto range = selectedCells(cursor);
-    if (!range || range->table->rows() >= kMaxGrid) {
+    if (!range) {
         return false;
     }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
-        const QTextTableCell cell = t->cellAt(range->row, range->column);
-        const CellTemplate tmpl = templateOf(doc, cell);
-        const int at = below ? cell.row() + cell.rowSpan() : cell.row();
-        t->insertRows(at, 1);
-        prepareCellsIn(doc, t, at, 1, 0, t->columns(), tmpl);
-        return true;
-    });
+    QTextCursor step(cursor.document());
+    step.beginEditBlock();
+    const bool changed = work(*range);
+    step.endEditBlock();
+    return changed;
 }
 
-bool insertColumn(Document& doc, QTextCursor& cursor, bool right) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range || range->table->columns() >= kMaxGrid) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
-        const QTextTableCell cell = t->cellAt(range->row, range->column);
+// Inserts one row (column) before or after the range's first cell; the
+// new cells copy it. A new column is as wide as the cell's first column.
+bool insertLine(Document& doc, QTextCursor& cursor, bool rows, bool after) {
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        QTextTable* t = range.table;
+        if ((rows ? t->rows() : t->columns()) >= kMaxGrid) {
+            return false;
+        }
+        const QTextTableCell cell = t->cellAt(range.row, range.column);
         const CellTemplate tmpl = templateOf(doc, cell);
-        const int at = right ? cell.column() + cell.columnSpan() : cell.column();
-        // The new column is as wide as the caret's first column.
+        if (rows) {
+            const int at = after ? cell.row() + cell.rowSpan() : cell.row();
+            t->insertRows(at, 1);
+            prepareCellsIn(doc, t, at, 1, 0, t->columns(), tmpl);
+            return true;
+        }
+        const int at = after ? cell.column() + cell.columnSpan() : cell.column();
         TableProperties p = Document::tableProperties(t);
         t->insertColumns(at, 1);
         p.columnWidths.insert(at, p.columnWidths.value(cell.column()));
@@ -371,102 +365,92 @@ bool insertColumn(Document& doc, QTextCursor& cursor, bool right) {
     });
 }
 
-bool deleteRows(Document& doc, QTextCursor& cursor) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
-        if (range->row == 0 && range->rows >= t->rows()) {
+// Deletes the range's rows (columns); all of them take the table.
+bool deleteLines(Document& doc, QTextCursor& cursor, bool rows) {
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        QTextTable* t = range.table;
+        const int first = rows ? range.row : range.column;
+        const int count = rows ? range.rows : range.columns;
+        if (first == 0 && count >= (rows ? t->rows() : t->columns())) {
             removeTable(cursor, t);
             return true;
         }
-        removeLines(doc, t, true, range->row, range->rows);
+        if (rows) {
+            removeLines(doc, t, true, first, count);
+        } else {
+            removeColumnsKeepingWidths(doc, t, first, count, false);
+        }
         removeEmptyRowsAndColumns(doc, t);
-        cursor = t->cellAt(std::min(range->row, t->rows() - 1), 0).firstCursorPosition();
+        const int next = std::min(first, (rows ? t->rows() : t->columns()) - 1);
+        cursor = (rows ? t->cellAt(next, 0) : t->cellAt(0, next)).firstCursorPosition();
         return true;
     });
 }
 
-bool deleteColumns(Document& doc, QTextCursor& cursor) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
-        if (range->column == 0 && range->columns >= t->columns()) {
-            removeTable(cursor, t);
-            return true;
+bool changeCells(QTextCursor& cursor, const std::function<void(CellProperties&)>& change) {
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        for (const auto& [r, c] : cellsIn(range)) {
+            QTextTableCell cell = range.table->cellAt(r, c);
+            CellProperties p = Document::cellProperties(cell);
+            change(p);
+            Document::setCellProperties(cell, p);
         }
-        removeColumnsKeepingWidths(doc, t, range->column, range->columns, false);
-        removeEmptyRowsAndColumns(doc, t);
-        cursor = t->cellAt(0, std::min(range->column, t->columns() - 1)).firstCursorPosition();
         return true;
     });
 }
+
+}  // namespace
+
+bool insertRow(Document& doc, QTextCursor& cursor, bool below) { return insertLine(doc, cursor, true, below); }
+
+bool insertColumn(Document& doc, QTextCursor& cursor, bool right) { return insertLine(doc, cursor, false, right); }
+
+bool deleteRows(Document& doc, QTextCursor& cursor) { return deleteLines(doc, cursor, true); }
+
+bool deleteColumns(Document& doc, QTextCursor& cursor) { return deleteLines(doc, cursor, false); }
 
 bool mergeCells(Document& doc, QTextCursor& cursor) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range || (range->rows < 2 && range->columns < 2)) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
-        t->mergeCells(range->row, range->column, range->rows, range->columns);
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        if (range.rows < 2 && range.columns < 2) {
+            return false;
+        }
+        QTextTable* t = range.table;
+        t->mergeCells(range.row, range.column, range.rows, range.columns);
         removeEmptyRowsAndColumns(doc, t);
-        cursor = t->cellAt(std::min(range->row, t->rows() - 1), std::min(range->column, t->columns() - 1))
+        cursor = t->cellAt(std::min(range.row, t->rows() - 1), std::min(range.column, t->columns() - 1))
                      .firstCursorPosition();
         return true;
     });
 }
 
 bool splitCells(Document& doc, QTextCursor& cursor, Qt::Orientation direction, int parts) {
-    if (!editable(cursor) || parts < 1 || parts > kMaxParts) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range) {
+    if (parts < 1 || parts > kMaxParts) {
         return false;
     }
     const bool alongRows = direction == Qt::Vertical;
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        QTextTable* t = range.table;
         // Later cells first: splitting a cell adds rows or columns after it,
         // which would move cells not yet split.
-        auto cells = cellsIn(*range);
+        auto cells = cellsIn(range);
         std::sort(cells.begin(), cells.end(), std::greater<>());
         bool changed = false;
         for (const auto& [r, c] : cells) {
             changed = splitCell(doc, t, r, c, alongRows, parts) || changed;
         }
-        cursor = t->cellAt(range->row, range->column).firstCursorPosition();
+        cursor = t->cellAt(range.row, range.column).firstCursorPosition();
         return changed;
     });
 }
 
 bool unmergeCells(Document& doc, QTextCursor& cursor, bool byRows, bool byColumns) {
-    if (!editable(cursor) || (!byRows && !byColumns)) {
+    if (!byRows && !byColumns) {
         return false;
     }
-    const auto range = selectedCells(cursor);
-    if (!range) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        QTextTable* t = range->table;
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        QTextTable* t = range.table;
         bool changed = false;
-        for (const auto& [r, c] : cellsIn(*range)) {
+        for (const auto& [r, c] : cellsIn(range)) {
             const QTextTableCell cell = t->cellAt(r, c);
             const int rs = cell.rowSpan();
             const int cs = cell.columnSpan();
@@ -495,33 +479,10 @@ bool unmergeCells(Document& doc, QTextCursor& cursor, bool byRows, bool byColumn
             }
             changed = true;
         }
-        cursor = t->cellAt(range->row, range->column).firstCursorPosition();
+        cursor = t->cellAt(range.row, range.column).firstCursorPosition();
         return changed;
     });
 }
-
-namespace {
-
-bool changeCells(QTextCursor& cursor, const std::function<void(CellProperties&)>& change) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        for (const auto& [r, c] : cellsIn(*range)) {
-            QTextTableCell cell = range->table->cellAt(r, c);
-            CellProperties p = Document::cellProperties(cell);
-            change(p);
-            Document::setCellProperties(cell, p);
-        }
-        return true;
-    });
-}
-
-}  // namespace
 
 bool setVerticalAlignment(Document& doc, QTextCursor& cursor, CellAlignment alignment) {
     Q_UNUSED(doc);
@@ -534,16 +495,9 @@ bool setBorderColor(Document& doc, QTextCursor& cursor, QRgb color) {
 }
 
 bool setHorizontalAlignment(Document& doc, QTextCursor& cursor, ParagraphAlignment alignment) {
-    if (!editable(cursor)) {
-        return false;
-    }
-    const auto range = selectedCells(cursor);
-    if (!range) {
-        return false;
-    }
-    return editStep(cursor, [&] {
-        for (const auto& [r, c] : cellsIn(*range)) {
-            const QTextTableCell cell = range->table->cellAt(r, c);
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        for (const auto& [r, c] : cellsIn(range)) {
+            const QTextTableCell cell = range.table->cellAt(r, c);
             QTextCursor inCell = cell.firstCursorPosition();
             inCell.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
             doc.setAlignment(inCell, alignment);
@@ -554,12 +508,11 @@ bool setHorizontalAlignment(Document& doc, QTextCursor& cursor, ParagraphAlignme
 
 bool setBorderWidth(Document& doc, QTextCursor& cursor, int width) {
     Q_UNUSED(doc);
-    if (!editable(cursor) || width < 0) {
+    if (width < 0) {
         return false;
     }
-    QTextTable* t = cursor.currentTable();
-    return editStep(cursor, [&] {
-        Document::setCellBorderWidth(t, width);
+    return onSelectedCells(cursor, [&](const CellRange& range) {
+        Document::setCellBorderWidth(range.table, width);
         return true;
     });
 }

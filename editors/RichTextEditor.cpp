@@ -10,6 +10,7 @@
 #include "media/PreviewPages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
+#include "ui/BoxReporter.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
 #include "ui/InterfaceTexts.h"
@@ -52,17 +53,6 @@ namespace {
 
 constexpr int kMaxTableDepth = 8;
 const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
-
-// Shows what the layout rules report in message boxes over the editor.
-class BoxReporter : public CompileReporter {
-public:
-    explicit BoxReporter(QWidget* parent) : m_parent(parent) {}
-    void result(const QString& paneText) override { ui::information(m_parent, paneText); }
-    void message(const QString& boxText) override { ui::information(m_parent, boxText); }
-
-private:
-    QWidget* m_parent;
-};
 
 // Texts that depend on the interface language: Simplified, Traditional,
 // English.
@@ -1065,26 +1055,12 @@ void RichTextEditor::setCaption(const QString& caption) {
 }
 
 void RichTextEditor::closeEvent(QCloseEvent* event) {
-    if (!m_modified) {
+    const QString prompt =
+        byLanguage(m_context.texts().LanguageSetting, "是否保存节目?", "是否保存節目?", "Save File?");
+    if (!m_modified || ui::closeAfterAsking(this, prompt, [this] { return save(); })) {
         event->accept();
-        return;
-    }
-    const int language = m_context.texts().LanguageSetting;
-    const QString prompt = byLanguage(language, "是否保存节目?", "是否保存節目?", "Save File?");
-    switch (ui::message(this, ui::Box::Question, prompt, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        if (save()) {
-            event->accept();
-        } else {
-            event->ignore();
-        }
-        return;
-    case QMessageBox::No:
-        event->accept();
-        return;
-    default:
+    } else {
         event->ignore();
-        return;
     }
 }
 

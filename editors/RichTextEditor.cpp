@@ -641,15 +641,10 @@ void RichTextEditor::fillLists() {
             list->addItem(e.text, e.code);
         }
     };
-    try {
-        fill(mode2, EntryEffects(store, EditorKind::Rich));
-        fill(lmode2, ExitEffects(store, EditorKind::Rich));
-        fill(sborder, Borders(store, EditorKind::Rich));
-    } catch (const StoreError&) {
-        fill(mode2, BuiltInEntryEffects(EditorKind::Rich));
-        fill(lmode2, BuiltInExitEffects());
-        fill(sborder, BuiltInBorders(EditorKind::Rich));
-    }
+    const EditorEffectLists lists = EffectListsFor(store, EditorKind::Rich);
+    fill(mode2, lists.entry);
+    fill(lmode2, lists.exit);
+    fill(sborder, lists.border);
     mode2->setCurrentIndex(0);
     lmode2->setCurrentIndex(std::min(1, lmode2->count() - 1));
     sborder->setCurrentIndex(0);

@@ -256,16 +256,10 @@ void TextEditor::buildWindow() {
 }
 
 void TextEditor::fillLists() {
-    try {
-        Store& store = m_context.store();
-        fill(m_entry, EntryEffects(store, EditorKind::Text));
-        fill(m_exit, ExitEffects(store, EditorKind::Text));
-        fill(m_border, Borders(store, EditorKind::Text));
-    } catch (const StoreError&) {
-        fill(m_entry, BuiltInEntryEffects(EditorKind::Text));
-        fill(m_exit, BuiltInExitEffects());
-        fill(m_border, BuiltInBorders(EditorKind::Text));
-    }
+    const EditorEffectLists lists = EffectListsFor(m_context.store(), EditorKind::Text);
+    fill(m_entry, lists.entry);
+    fill(m_exit, lists.exit);
+    fill(m_border, lists.border);
     fill(m_side, BuiltInSideDecorations());
     const int lang = languageIndex(m_context.texts().LanguageSetting);
     m_colour->clear();

@@ -5,6 +5,7 @@
 // message boxes and modal dialogs are answered by the test.
 
 #include "tests/support/TestStore.h"
+#include "tests/support/UiAnswers.h"
 
 #include "content/Document.h"
 #include "editors/RichDocumentView.h"
@@ -30,27 +31,12 @@ inline InterfaceTexts simplifiedChinese() {
     return t;
 }
 
-class EditorFixture {
+class EditorFixture : public UiAnswers {
 public:
     EditorFixture() {
-        ui::setMessageHook([this](ui::Box, const QString& text, QMessageBox::StandardButtons) {
-            messages.append(text);
-            return answer;
-        });
-        ui::setDialogHook([this](QDialog* dialog) {
-            dialog->setResult(QDialog::Rejected);
-            if (onDialog) {
-                onDialog(dialog);
-            }
-            return dialog->result();
-        });
         QObject::connect(&commands, &Commands::sendProgramRequested, [this](qint64 id) { sent.append(id); });
         QObject::connect(&commands, &Commands::previewRequested,
                          [this](const PreviewPageList& pages) { previews.append(pages); });
-    }
-    ~EditorFixture() {
-        ui::setMessageHook(nullptr);
-        ui::setDialogHook(nullptr);
     }
 
     // An editor for a new program of the screen, or for a stored program.
@@ -81,9 +67,6 @@ public:
     EditorContext context{ts.store(), texts, commands, settings,
                           [this](qint64 id, bool first) { saved.append({id, first}); }};
     TableDialog tableDialog;
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    std::function<void(QDialog*)> onDialog;
 };
 
 // Types text at the editor's caret ("\n" starts a paragraph).

@@ -2,6 +2,7 @@
 // and compiling long rich-text programs (the cost must grow in proportion to
 // the number of pages).
 
+#include "bench/BenchStore.h"
 #include "content/Compilers.h"
 #include "content/Document.h"
 #include "content/DocumentFormat.h"
@@ -74,16 +75,8 @@ struct RichProgram {
     int pages = 0;
 
     explicit RichProgram(int wantedPages) {
-        store = Store::create(dir.filePath(QStringLiteral("bench.qxd")), QStringLiteral("bench"));
-        QFile schema(QStringLiteral(LUMIVEX_SCHEMA_SQL));
-        schema.open(QIODevice::ReadOnly);
-        store->execScript(QString::fromUtf8(schema.readAll()));
-        CardRow card;
-        card.card = QStringLiteral("bench");
-        card.width = 128;
-        card.height = 32;
-        screens::insert(*store, card);
-        const qint64 cardId = screens::idByName(*store, card.card);
+        qint64 cardId = -1;
+        store = bench::benchStore(dir, 128, 32, &cardId);
 
         Document doc;
         QTextCursor c(doc.textDocument());

@@ -192,6 +192,12 @@ int addRich(Context& ctx) {
         for (const QString& w : warnings) {
             err(w);
         }
+        // A document file brings its margins; --margins overrides them.
+        if (o.has(QStringLiteral("margins"))) {
+            doc.setMargins(f.margins);
+        } else {
+            f.margins = doc.margins();
+        }
         StderrReporter reporter;
         const SaveOutcome saved = SaveNewRichProgram(*store, screenId, f, doc, reporter);
         if (!saved.ok()) {

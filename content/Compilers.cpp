@@ -1,7 +1,7 @@
 #include "content/Compilers.h"
 
+#include "content/BitmapPages.h"
 #include "content/DocumentFormat.h"
-#include "content/PageRenderer.h"
 #include "content/PlainText.h"
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
@@ -10,7 +10,6 @@
 #include "store/Tables.h"
 
 #include <QBuffer>
-#include <QPainter>
 
 #include <array>
 
@@ -93,24 +92,6 @@ bool writeBlock(QIODevice& out, const QByteArray& frame) {
 // number stored out of range never wraps onto another program's slot.
 bool numberAllowed(qint64 number) { return number >= 0 && number <= kHighestProgramNumber; }
 
-// The fewest screen widths on which the whole document fits one page of
-// the screen's height, or 0 when even 255 widths are not enough.
-int fitSingleLine(PageRenderer& r, int width, int height) {
-    // Wider pages never need more lines: when the widest allowed page does
-    // not hold the document on one page, no narrower one does.
-    r.layout(kMaxSingleLineWidths * width, height);
-    if (r.pageCount() > 1) {
-        return 0;
-    }
-    for (int k = 1; k <= kMaxSingleLineWidths; ++k) {
-        r.layout(k * width, height);
-        if (r.pageCount() <= 1) {
-            return k;
-        }
-    }
-    return 0;
-}
-
 int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& reporter) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
@@ -134,10 +115,12 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
         return 0;
     }
 
-    PageRenderer renderer;
-    renderer.setMargins(QMargins(row->marginLeft, row->marginTop, row->marginRight, row->marginBottom));
-    renderer.load(row->content);
-    renderer.setBackground(Qt::black);
+    BitmapPages pages;
+    const PageLayout layout{QMargins(row->marginLeft, row->marginTop, row->marginRight, row->marginBottom), W, H,
+                            row->valign, row->singleLine};
+    if (!pages.layout(row->content, layout, reporter)) {
+        return 0;
+    }
 
     ProgramHeader header = programHeaderFromItem(*row);
     header.dataKind = 1;
@@ -165,37 +148,9 @@ int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& 
         return true;
     };
 
-    if (row->singleLine) {
-        const int k = fitSingleLine(renderer, W, H);
-        if (k == 0) {
-            reporter.message(compile_messages::removeLineBreaks());
-            return 0;
-        }
-        const int c = renderer.contentHeight(0);
-        const int y = VerticalOffset(row->valign, H, c);
-        for (int s = 0; s < k; ++s) {
-            page.fill(Qt::black);
-            {
-                QPainter p(&page);
-                renderer.drawPage(p, 0, QPoint(-s * W, y), c);
-            }
-            if (!emitPage(s, k)) {
-                break;
-            }
-        }
-        return written;
-    }
-
-    renderer.layout(W, H);
-    const int n = renderer.pageCount();
-    // One offset for every page, from the content of the last one.
-    const int y = VerticalOffset(row->valign, H, renderer.contentHeight(n - 1));
+    const int n = pages.count();
     for (int m = 0; m < n; ++m) {
-        page.fill(Qt::black);
-        {
-            QPainter p(&page);
-            renderer.drawPage(p, m, QPoint(0, y), renderer.contentHeight(m));
-        }
+        pages.draw(m, page);
         if (!emitPage(m, n)) {
             break;
         }
@@ -382,19 +337,11 @@ int CountItemPages(Document& doc, const QMargins& margins, int width, int height
 
 int CountItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
                    CompileReporter& reporter) {
-    PageRenderer renderer;
-    renderer.setMargins(margins);
-    renderer.load(content);
-    if (singleLine) {
-        const int k = fitSingleLine(renderer, width, height);
-        if (k == 0) {
-            reporter.message(compile_messages::removeLineBreaks());
-            return kCountTooWide;
-        }
-        return k;
+    BitmapPages pages;
+    if (!pages.layout(content, PageLayout{margins, width, height, 0, singleLine}, reporter)) {
+        return kCountTooWide;
     }
-    renderer.layout(width, height);
-    return renderer.pageCount();
+    return pages.count();
 }
 
 int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {

@@ -126,7 +126,6 @@ void Document::configure() {
     c.setBlockFormat(blockFormat(0));
     c.mergeBlockCharFormat(charFormat(0));
     c.setCharFormat(charFormat(0));
-    setMargins(m_margins);
     m_doc->setUndoRedoEnabled(undo);
 }
 
@@ -163,15 +162,9 @@ QRgb Document::listColor(int colorIndex) {
 void Document::setBackground(const QColor& color) { m_background = color; }
 
 void Document::setMargins(const QMargins& margins) {
+    // Kept with the document, not in its layout: the page renderer and the
+    // editor's view each place the content between them.
     m_margins = margins;
-    // The editor's view shows the margins; negative ones (content pushed
-    // past the screen's edge) only matter to the page renderer.
-    QTextFrameFormat f = m_doc->rootFrame()->frameFormat();
-    f.setLeftMargin(std::max(0, margins.left()));
-    f.setRightMargin(std::max(0, margins.right()));
-    f.setTopMargin(std::max(0, margins.top()));
-    f.setBottomMargin(std::max(0, margins.bottom()));
-    m_doc->rootFrame()->setFrameFormat(f);
 }
 
 void Document::clear() {

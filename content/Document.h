@@ -112,6 +112,9 @@ public:
     // The style that `change` derives from `base`, added when new.
     int deriveTextStyle(int base, const std::function<void(TextStyle&)>& change);
     int deriveParagraphStyle(int base, const std::function<void(ParagraphStyle&)>& change);
+    // The number of a style equal to `style`, added when the sheet has none.
+    int findOrAddTextStyle(const TextStyle& style) { return m_styles.findOrAddText(style); }
+    int findOrAddParagraphStyle(const ParagraphStyle& style) { return m_styles.findOrAddParagraph(style); }
 
     void setBold(QTextCursor& c, bool on) { changeTextStyle(c, [on](TextStyle& s) { s.bold = on; }); }
     void setItalic(QTextCursor& c, bool on) { changeTextStyle(c, [on](TextStyle& s) { s.italic = on; }); }

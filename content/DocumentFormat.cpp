@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -737,5 +738,96 @@ std::unique_ptr<Document> LoadDocument(const QByteArray& data) {
 }
 
 std::unique_ptr<Document> CloneDocument(Document& doc) { return LoadDocument(SaveDocument(doc)); }
+
+QByteArray SaveSelection(Document& doc, const QTextCursor& selection) {
+    doc.adoptForeignFormats();
+    Document part(doc.styles());
+    part.setBackground(doc.background());
+    for (const QString& name : doc.pictureNames()) {
+        part.addPicture(name, doc.picture(name));
+    }
+    QTextCursor c(part.textDocument());
+    c.insertFragment(selection.selection());
+    return SaveDocument(part);
+}
+
+namespace {
+
+// How many tables deep the frame's content nests.
+int tableDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+        deepest = std::max(deepest, tableDepth(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+    }
+    return deepest;
+}
+
+}  // namespace
+
+bool InsertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data) {
+    Document part;
+    if (!LoadDocument(part, data)) {
+        return false;
+    }
+    // Tables inside tables no deeper than a stored document may hold.
+    int around = 0;
+    for (QTextFrame* f = cursor.currentFrame(); f; f = f->parentFrame()) {
+        around += qobject_cast<QTextTable*>(f) ? 1 : 0;
+    }
+    if (around + tableDepth(part.textDocument()->rootFrame()) > kMaxTableDepth) {
+        return false;
+    }
+    // The part's formats are the formats of styles equal to `doc`'s: only
+    // their numbers and the picture names change.
+    QHash<QString, QString> pictures;
+    for (const QString& name : part.pictureNames()) {
+        pictures.insert(name, doc.addPicture(part.picture(name)));
+    }
+    QTextDocument* pd = part.textDocument();
+    pd->setUndoRedoEnabled(false);
+    auto textStyle = [&](QTextFormat& f) {
+        const int n = part.styles().validText(Document::textStyleOf(f));
+        f.setProperty(kTextStyleProperty, doc.findOrAddTextStyle(part.styles().text(n)));
+    };
+    for (QTextBlock b = pd->begin(); b.isValid(); b = b.next()) {
+        QTextCursor bc(b);
+        QTextBlockFormat bf = b.blockFormat();
+        const int p = part.styles().validParagraph(Document::paragraphStyleOf(bf));
+        bf.setProperty(kParagraphStyleProperty, doc.findOrAddParagraphStyle(part.styles().paragraph(p)));
+        bc.setBlockFormat(bf);
+        QTextCharFormat bcf = b.charFormat();
+        textStyle(bcf);
+        bc.setBlockCharFormat(bcf);
+        struct Run {
+            int from, to;
+            QTextCharFormat format;
+        };
+        QList<Run> runs;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCharFormat f = frag.charFormat();
+            if (f.objectType() != QTextFormat::NoObject && !f.isImageFormat()) {
+                continue;
+            }
+            textStyle(f);
+            if (f.isImageFormat()) {
+                QTextImageFormat img = f.toImageFormat();
+                img.setName(pictures.value(img.name()));
+                f = img;
+            }
+            runs.append({frag.position(), frag.position() + frag.length(), f});
+        }
+        for (const Run& r : runs) {
+            QTextCursor rc(pd);
+            rc.setPosition(r.from);
+            rc.setPosition(r.to, QTextCursor::KeepAnchor);
+            rc.setCharFormat(r.format);
+        }
+    }
+    cursor.beginEditBlock();
+    cursor.insertFragment(QTextDocumentFragment(pd));
+    cursor.endEditBlock();
+    return true;
+}
 
 }  // namespace lumivex

@@ -8,6 +8,7 @@
 #include "content/Document.h"
 
 #include <QByteArray>
+#include <QTextCursor>
 
 #include <memory>
 
@@ -31,6 +32,17 @@ std::unique_ptr<Document> LoadDocument(const QByteArray& data);
 
 // A copy of the document, made through its stored form.
 std::unique_ptr<Document> CloneDocument(Document& doc);
+
+// The selected part of a document as a stored document of its own, with
+// the styles and pictures it shows: what the editor puts on the clipboard.
+QByteArray SaveSelection(Document& doc, const QTextCursor& selection);
+
+// Inserts a stored document at the cursor as one undoable step: its styles
+// become equal styles of `doc`'s sheet (added where the sheet has none) and
+// its pictures are added under new names. False, with nothing inserted,
+// when `data` is not a document or its tables would nest deeper than a
+// stored document may hold (8).
+bool InsertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data);
 
 // True when `data` starts with the format's magic bytes.
 bool LooksLikeDocument(const QByteArray& data);

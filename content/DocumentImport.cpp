@@ -1,5 +1,6 @@
 #include "content/DocumentImport.h"
 
+#include "content/DocumentFormat.h"
 #include "content/PlainText.h"
 #include "store/Messages.h"
 
@@ -106,15 +107,20 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
                         .arg(shown));
     }
     // Read one byte past the limit: a device or pipe that never ends is
-    // refused without reading it all.
+    // refused without reading it all. A document file, known by its first
+    // bytes, may be larger: it carries its pictures.
     QByteArray bytes;
-    while (bytes.size() <= kMaxImportFileSize) {
+    qint64 limit = kMaxImportFileSize;
+    while (bytes.size() <= limit) {
         // A pipe gives what it has at each read; the end is an empty read.
-        const QByteArray chunk = f.read(kMaxImportFileSize + 1 - bytes.size());
+        const QByteArray chunk = f.read(std::min<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
         if (chunk.isEmpty()) {
             break;
         }
         bytes += chunk;
+        if (limit == kMaxImportFileSize && LooksLikeDocument(bytes)) {
+            limit = kMaxDocumentFileSize;
+        }
     }
     const bool readFailed = f.error() != QFileDevice::NoError;
     if (readFailed) {
@@ -122,11 +128,19 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
                                    QStringLiteral("%1 cannot be read."))
                         .arg(shown));
     }
-    if (bytes.size() > kMaxImportFileSize) {
+    if (bytes.size() > limit) {
         return fail(messages::pick(QStringLiteral("%1 太大:文档最多 %2 MB"), QStringLiteral("%1 太大:文件最多 %2 MB"),
                                    QStringLiteral("%1 is too large: a document may have at most %2 MB."))
                         .arg(shown)
-                        .arg(kMaxImportFileSize / (1024 * 1024)));
+                        .arg(limit / (1024 * 1024)));
+    }
+    if (LooksLikeDocument(bytes)) {
+        if (!LoadDocument(doc, bytes)) {
+            return fail(messages::pick(QStringLiteral("%1 是损坏的节目文档"), QStringLiteral("%1 是損壞的節目文件"),
+                                       QStringLiteral("%1 is a damaged document file."))
+                            .arg(shown));
+        }
+        return true;
     }
     if (!LooksLikeText(bytes)) {
         return fail(messages::pick(QStringLiteral("%1 不是文本文件或 HTML 文件"),

@@ -1,7 +1,7 @@
 #pragma once
 
-// Bringing outside files into documents: HTML (with its pictures embedded)
-// and plain text.
+// Bringing outside files into documents: document files, HTML (with its
+// pictures embedded) and plain text.
 
 #include "content/Document.h"
 
@@ -28,15 +28,19 @@ void ImportPlainText(Document& doc, const QString& text);
 // Largest file ImportDocumentFile reads: 4 MiB, far more text than the 201
 // pages of a program can show.
 constexpr qint64 kMaxImportFileSize = 4 * 1024 * 1024;
+// Largest document file (the stored format, pictures embedded) it reads.
+constexpr qint64 kMaxDocumentFileSize = 64 * 1024 * 1024;
 
 // Whether the bytes are text: no NUL byte (unless a byte-order mark says
 // UTF-16 or UTF-32), and, decoded, no control characters other than TAB,
 // line breaks and form feeds.
 bool LooksLikeText(const QByteArray& bytes);
 
-// Reads an .htm/.html or plain-text file into `doc`. False, with `error`
-// set, when the file cannot be read, is larger than kMaxImportFileSize
-// (devices and pipes that never end included) or is not text.
+// Reads a document file (the stored format, as the rich-text editor saves
+// it), an .htm/.html file or a plain-text file into `doc`. False, with
+// `error` set, when the file cannot be read, is larger than
+// kMaxImportFileSize (kMaxDocumentFileSize for a document file; devices and
+// pipes that never end included), is a damaged document or is not text.
 bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings = nullptr);
 
 }  // namespace lumivex

@@ -98,6 +98,14 @@ QStringList ColourNames(int languageSetting) {
     }
 }
 
+EditorEffectLists EffectListsFor(Store& store, EditorKind kind) {
+    try {
+        return {EntryEffects(store, kind), ExitEffects(store, kind), Borders(store, kind)};
+    } catch (const StoreError&) {
+        return {BuiltInEntryEffects(kind), BuiltInExitEffects(), BuiltInBorders(kind)};
+    }
+}
+
 int DefaultCode(const QList<EffectEntry>& list, int index) {
     if (list.isEmpty()) {
         return '0';

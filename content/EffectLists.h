@@ -32,6 +32,15 @@ QList<EffectEntry> Borders(Store& store, EditorKind kind);
 // Simplified).
 QStringList ColourNames(int languageSetting);
 
+// The three lists an editor of this kind fills when it opens; the
+// built-in entries when the store cannot be read.
+struct EditorEffectLists {
+    QList<EffectEntry> entry;
+    QList<EffectEntry> exit;
+    QList<EffectEntry> border;
+};
+EditorEffectLists EffectListsFor(Store& store, EditorKind kind);
+
 // Entry selected in a new editor: entry and border the first, exit the
 // second (the first when the list has only one).
 int DefaultCode(const QList<EffectEntry>& list, int index);

@@ -122,36 +122,9 @@ void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number,
     items::updateText(store, row);
 }
 
-SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
-                               CompileReporter& reporter) {
-    SaveOutcome out;
-    const std::optional<ScreenGeometry> screen = screens::geometry(store, screenId);
-    if (!screen) {
-        out.message = compile_messages::screenMissing();
-        return out;
-    }
-    // Margins that leave no room would give pages with nothing on them.
-    const QMargins& m = fields.margins;
-    if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
-        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
-        return out;
-    }
-    const QByteArray content = SaveDocument(doc);
-    const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
-                                     reporter);
-    if (pages < 1) {
-        // The reporter has shown why; a page count that is not a count is
-        // never stored.
-        return out;
-    }
-    Store::Transaction tx(store);
-    // An empty screen is no exception: more pages than the numbers 0..200
-    // can hold are refused there too (code -2).
-    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
+namespace {
+
+ItemRow richRow(qint64 screenId, int number, int pages, const RichProgramFields& fields, const QByteArray& content) {
     ItemRow row;
     row.name = fields.name;
     row.card = screenId;
@@ -176,10 +149,128 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
     row.threshold = fields.threshold;
     row.singleLine = fields.singleLine;
     row.content = content;
-    items::insertRich(store, row);
+    return row;
+}
+
+// The pages the document takes on the program's screen; 0 when it cannot
+// be saved (`out.message` or the reporter says why).
+int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, const QByteArray& content,
+              CompileReporter& reporter, SaveOutcome& out) {
+    const std::optional<ScreenGeometry> screen = screens::geometry(store, screenId);
+    if (!screen) {
+        out.message = compile_messages::screenMissing();
+        return 0;
+    }
+    // Margins that leave no room would give pages with nothing on them.
+    const QMargins& m = fields.margins;
+    if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
+        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
+        return 0;
+    }
+    const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
+                                     reporter);
+    // The reporter has shown why a count failed; a page count that is not a
+    // count is never stored.
+    return std::max(0, pages);
+}
+
+SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& fields, const QByteArray& content,
+                       CompileReporter& reporter) {
+    SaveOutcome out;
+    const int pages = richPages(store, screenId, fields, content, reporter, out);
+    if (pages < 1) {
+        return out;
+    }
+    // The numbers are chosen and taken at once: another program saving on
+    // the same store in between must not get them, nor its id be read back
+    // as ours. An empty screen is no exception: more pages than the numbers
+    // 0..200 can hold are refused there too.
+    Store::Transaction tx(store);
+    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    items::insertRich(store, richRow(screenId, number, pages, fields, content));
     const qint64 id = items::lastId(store);
     tx.commit();
     out.id = id;
+    out.number = number;
+    out.pages = pages;
+    out.inserted = true;
+    return out;
+}
+
+}  // namespace
+
+RichProgramFields RichProgramFieldsOf(const ItemRow& row) {
+    RichProgramFields f;
+    f.name = row.name;
+    f.colorIndex = row.color;
+    f.showMode = row.smode.value_or(0);
+    f.entry = row.dmode;
+    f.exit = row.fmode;
+    f.border = row.border;
+    f.speed = qRound(row.speed);
+    f.stay = row.laststop;
+    f.repeat = row.repeat;
+    f.pageStop = row.pagestop;
+    f.margins = QMargins(row.marginLeft, row.marginTop, row.marginRight, row.marginBottom);
+    f.valign = row.valign;
+    f.threshold = row.threshold;
+    f.singleLine = row.singleLine;
+    return f;
+}
+
+SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
+                               CompileReporter& reporter) {
+    return insertRich(store, screenId, fields, SaveDocument(doc), reporter);
+}
+
+int RichProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages) {
+    const int stored = items::frameOf(store, itemId).value_or(pages);
+    if (pages <= stored) {
+        return number;
+    }
+    const QList<NumberRange> next = items::rangesAbove(store, screenId, number);
+    if (next.isEmpty() ? number + pages <= kHighestProgramNumber : next.first().item >= number + pages) {
+        return number;
+    }
+    const QList<NumberRange> others = items::rangesExcept(store, screenId, itemId);
+    if (others.isEmpty()) {
+        // The screen's only program keeps its number; the compiler refuses
+        // the pages past 200.
+        return number;
+    }
+    return AllocateItemNumber(others, pages);
+}
+
+SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
+                            Document& doc, CompileReporter& reporter) {
+    const QByteArray content = SaveDocument(doc);
+    const std::optional<ItemRow> stored = itemId >= 0 ? items::byId(store, itemId) : std::nullopt;
+    if (!stored) {
+        // A program removed from the store while its editor was open is
+        // saved again as a new one rather than lost.
+        return insertRich(store, screenId, fields, content, reporter);
+    }
+    SaveOutcome out;
+    const int pages = richPages(store, screenId, fields, content, reporter, out);
+    if (pages < 1) {
+        return out;
+    }
+    // The number is chosen and the row written at once, as for a new one.
+    Store::Transaction tx(store);
+    const int number = RichProgramNumber(store, itemId, screenId, stored->item, pages);
+    if (number < 0) {
+        out.message = messages::programsFull();
+        return out;
+    }
+    ItemRow row = richRow(screenId, number, pages, fields, content);
+    row.id = itemId;
+    items::updateRich(store, row);
+    tx.commit();
+    out.id = itemId;
     out.number = number;
     out.pages = pages;
     return out;

@@ -45,6 +45,7 @@ struct RichProgramFields {
     int valign = 1;       // 0 top, 1 centre, 2 bottom
     int threshold = 30;
     bool singleLine = false;
+    bool operator==(const RichProgramFields&) const = default;
 };
 
 // Refusal of margins that leave less than one pixel between them.
@@ -55,6 +56,7 @@ struct SaveOutcome {
     int number = -1;      // its first program number
     int pages = 0;        // numbers it occupies
     QString message;      // why nothing was stored (for a message box)
+    bool inserted = false;  // a new row was stored
     bool ok() const { return id >= 0; }
 };
 
@@ -79,6 +81,9 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
 void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
                        Document& doc);
 
+// The settings of a stored rich-text program.
+RichProgramFields RichProgramFieldsOf(const ItemRow& row);
+
 // Saves a new rich-text program: its page count from the screen's size,
 // then a free run of that many numbers ("节目已满!" when there is none, on
 // an empty screen too). A single-line document wider than 255 screens is
@@ -86,5 +91,19 @@ void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number,
 // on the screen with MarginsLeaveNoRoom.
 SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);
+
+// The first number of a stored rich-text program that now takes `pages`
+// numbers: its own while it does not grow, or while the numbers after it
+// are free (up to 200); else the first free run among the screen's other
+// programs, a negative failure code when there is none. The screen's only
+// program keeps its number.
+int RichProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages);
+
+// Saves the editor's rich-text program: a new one (`itemId` -1) as
+// SaveNewRichProgram, a stored one with its page count recomputed and its
+// number from RichProgramNumber. Nothing is stored when the document is too
+// wide for single-line mode or no numbers are free.
+SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
+                            Document& doc, CompileReporter& reporter);
 
 }  // namespace lumivex

@@ -7,6 +7,7 @@
 #include "media/PreviewPages.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/BoxReporter.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
@@ -108,17 +109,6 @@ QComboBox* list(QWidget* parent, const char* name) {
     c->setMinimumContentsLength(6);
     return c;
 }
-
-// Compiler and renderer messages shown as message boxes.
-class BoxReporter : public CompileReporter {
-public:
-    explicit BoxReporter(QWidget* parent) : m_parent(parent) {}
-    void result(const QString& text) override { ui::information(m_parent, text); }
-    void message(const QString& text) override { ui::information(m_parent, text); }
-
-private:
-    QWidget* m_parent;
-};
 
 }  // namespace
 
@@ -266,16 +256,10 @@ void TextEditor::buildWindow() {
 }
 
 void TextEditor::fillLists() {
-    try {
-        Store& store = m_context.store();
-        fill(m_entry, EntryEffects(store, EditorKind::Text));
-        fill(m_exit, ExitEffects(store, EditorKind::Text));
-        fill(m_border, Borders(store, EditorKind::Text));
-    } catch (const StoreError&) {
-        fill(m_entry, BuiltInEntryEffects(EditorKind::Text));
-        fill(m_exit, BuiltInExitEffects());
-        fill(m_border, BuiltInBorders(EditorKind::Text));
-    }
+    const EditorEffectLists lists = EffectListsFor(m_context.store(), EditorKind::Text);
+    fill(m_entry, lists.entry);
+    fill(m_exit, lists.exit);
+    fill(m_border, lists.border);
     fill(m_side, BuiltInSideDecorations());
     const int lang = languageIndex(m_context.texts().LanguageSetting);
     m_colour->clear();
@@ -529,26 +513,11 @@ QString TextEditor::closePrompt() const {
 }
 
 void TextEditor::closeEvent(QCloseEvent* event) {
-    if (!m_modified) {
+    // A program that could not be saved stays open with its text.
+    if (!m_modified || ui::closeAfterAsking(this, closePrompt(), [this] { return save(); })) {
         event->accept();
-        return;
-    }
-    switch (ui::message(this, ui::Box::Question, closePrompt(),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        // A program that could not be saved stays open with its text.
-        if (save()) {
-            event->accept();
-        } else {
-            event->ignore();
-        }
-        return;
-    case QMessageBox::No:
-        event->accept();
-        return;
-    default:
+    } else {
         event->ignore();
-        return;
     }
 }
 

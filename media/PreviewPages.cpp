@@ -1,5 +1,6 @@
 #include "media/PreviewPages.h"
 
+#include "content/BitmapPages.h"
 #include "content/PageRenderer.h"
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
@@ -19,20 +20,18 @@ QString cannotWrite(const QString& path) {
 
 QString pageFileName(qint64 itemId, int page) { return QStringLiteral("%1_%2.BMP").arg(itemId).arg(page); }
 
-// Draws the pages of a layout one by one onto a black screen-sized picture
-// and writes them as files numbered from `first`.
-bool writePages(PageRenderer& r, const QString& folder, qint64 itemId, int first, int valign, bool useOffset,
-                QStringList* files, CompileReporter& reporter) {
+// Draws the pages of a text program's layout one by one onto a black
+// screen-sized picture and writes them as files numbered from 1.
+bool writeTextPages(PageRenderer& r, const QString& folder, qint64 itemId, QStringList* files,
+                    CompileReporter& reporter) {
     QImage page(r.pageWidth(), r.pageHeight(), QImage::Format_RGB32);
     for (int p = 0; p < r.pageCount(); ++p) {
         page.fill(Qt::black);
         {
             QPainter painter(&page);
-            const int content = r.contentHeight(p);
-            const int y = useOffset ? VerticalOffset(valign, r.pageHeight(), content) : 0;
-            r.drawPage(painter, p, QPoint(0, y), content);
+            r.drawPage(painter, p, QPoint(0, 0), r.contentHeight(p));
         }
-        const QString file = QDir(folder).filePath(pageFileName(itemId, first + p));
+        const QString file = QDir(folder).filePath(pageFileName(itemId, 1 + p));
         if (!page.save(file, "BMP")) {
             reporter.message(cannotWrite(file));
             return false;
@@ -42,20 +41,22 @@ bool writePages(PageRenderer& r, const QString& folder, qint64 itemId, int first
     return true;
 }
 
-// One wide line, cut into screen-wide slices.
-bool writeSlices(PageRenderer& r, int slices, int width, int height, int valign, const QString& folder, qint64 itemId,
-                 QStringList* files, CompileReporter& reporter) {
-    r.layout(slices * width, height);
-    const int content = r.contentHeight(0);
-    QImage line(slices * width, height, QImage::Format_RGB32);
-    line.fill(Qt::black);
-    {
-        QPainter painter(&line);
-        r.drawPage(painter, 0, QPoint(0, VerticalOffset(valign, height, content)), content);
+// The pages of a rich-text program exactly as they are compiled: pages
+// numbered from 1, or the slices of single-line mode from 0.
+bool writeBitmapPages(const ItemRow& row, int width, int height, const QString& folder, QStringList* files,
+                      CompileReporter& reporter) {
+    BitmapPages pages;
+    const PageLayout layout{QMargins(row.marginLeft, row.marginTop, row.marginRight, row.marginBottom), width,
+                            height, row.valign, row.singleLine};
+    if (!pages.layout(row.content, layout, reporter)) {
+        return false;
     }
-    for (int s = 0; s < slices; ++s) {
-        const QString file = QDir(folder).filePath(pageFileName(itemId, s));
-        if (!line.copy(s * width, 0, width, height).save(file, "BMP")) {
+    const int first = row.singleLine ? 0 : 1;
+    QImage page(width, height, QImage::Format_RGB32);
+    for (int p = 0; p < pages.count(); ++p) {
+        pages.draw(p, page);
+        const QString file = QDir(folder).filePath(pageFileName(row.id, first + p));
+        if (!page.save(file, "BMP")) {
             reporter.message(cannotWrite(file));
             return false;
         }
@@ -122,22 +123,15 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
     list.speed = qRound(row->speed);
     list.stayCount = rich ? row->laststop + 1 : row->pagestop;
 
-    PageRenderer renderer;
-    if (rich) {
-        renderer.setMargins(QMargins(row->marginLeft, row->marginTop, row->marginRight, row->marginBottom));
-    }
-    renderer.load(row->content);
-    renderer.setBackground(Qt::black);
     bool ok = false;
-    if (rich && row->singleLine) {
-        const int slices = CountItemPages(row->content, renderer.margins(), W, H, true, reporter);
-        if (slices <= 0) {
-            return std::nullopt;
-        }
-        ok = writeSlices(renderer, slices, W, H, row->valign, folder, itemId, &list.pages, reporter);
+    if (rich) {
+        ok = writeBitmapPages(*row, W, H, folder, &list.pages, reporter);
     } else {
+        PageRenderer renderer;
+        renderer.load(row->content);
+        renderer.setBackground(Qt::black);
         renderer.layout(W, H);
-        ok = writePages(renderer, folder, itemId, 1, row->valign, rich, &list.pages, reporter);
+        ok = writeTextPages(renderer, folder, itemId, &list.pages, reporter);
     }
     if (!ok) {
         removeOldPages(folder, itemId);

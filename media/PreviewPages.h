@@ -28,10 +28,10 @@ QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page);
 // the screen's size and the program's mode, speed and stay count.
 //
 // A text program is laid out on pages of the screen's size without margins,
-// pages numbered from 1, stay count = its page stop. A rich-text program is
-// laid out with its margins and vertical alignment, pages from 1 (in
-// single-line mode one wide line cut into screen-wide slices numbered from
-// 0), stay count = its stay + 1.
+// pages numbered from 1, stay count = its page stop. A rich-text program's
+// pages are the pictures its compilation packs (BitmapPages: margins, the
+// one vertical offset of all pages), numbered from 1, or in single-line mode
+// the screen-wide slices numbered from 0; stay count = its stay + 1.
 //
 // Earlier page files of the program are removed first. Problems are told
 // through the reporter (no such program, no screen, a single line too wide,

@@ -37,6 +37,17 @@ QMessageBox::StandardButton message(QWidget* parent, Box kind, const QString& te
     return QMessageBox::NoButton;
 }
 
+bool closeAfterAsking(QWidget* parent, const QString& prompt, const std::function<bool()>& save) {
+    switch (message(parent, Box::Question, prompt, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return save();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int execDialog(QDialog* dialog) {
     if (dialogHook()) {
         return dialogHook()(dialog);

@@ -23,6 +23,11 @@ inline void information(QWidget* parent, const QString& text) { message(parent, 
 inline void warning(QWidget* parent, const QString& text) { message(parent, Box::Warning, text); }
 inline void error(QWidget* parent, const QString& text) { message(parent, Box::Error, text); }
 
+// Asks whether to save a modified program before its editor closes: Yes
+// saves (the window stays open when the save fails), No closes without
+// saving, Cancel stays. True when the window may close.
+bool closeAfterAsking(QWidget* parent, const QString& prompt, const std::function<bool()>& save);
+
 // Runs a dialog modally and returns its result code.
 int execDialog(QDialog* dialog);
 

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"
 
 #include <QDialog>
@@ -23,26 +24,9 @@ inline QStringList childLabels(const QTreeWidgetItem* node) {
 
 // The application on a private store, with message boxes and modal dialogs
 // answered by the test.
-class AppFixture {
+class AppFixture : public UiAnswers {
 public:
-    AppFixture() {
-        ui::setMessageHook([this](ui::Box, const QString& text, QMessageBox::StandardButtons) {
-            messages.append(text);
-            return answer;
-        });
-        ui::setDialogHook([this](QDialog* dialog) {
-            dialog->setResult(QDialog::Rejected);
-            if (onDialog) {
-                onDialog(dialog);
-            }
-            return dialog->result();
-        });
-    }
-    ~AppFixture() {
-        app.reset();
-        ui::setMessageHook(nullptr);
-        ui::setDialogHook(nullptr);
-    }
+    ~AppFixture() { app.reset(); }
 
     // Starts the application on the store as it is now, with the install
     // functions of every window folder and then `extraInstalls`, and shows
@@ -63,9 +47,6 @@ public:
 
     TestStore ts;
     std::unique_ptr<Application> app;
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    std::function<void(QDialog*)> onDialog;
 };
 
 }  // namespace lumivex::test

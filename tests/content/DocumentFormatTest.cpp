@@ -357,5 +357,80 @@ TEST(DocumentFormat, HugeCountsAreRefusedWithoutAllocating) {
     EXPECT_TRUE(isNewEmptyDocument(target));
 }
 
+TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
+    // The source: plain text, a bold green word and a red picture.
+    Document from;
+    QTextCursor c(from.textDocument());
+    from.insertText(c, QStringLiteral("ab "));
+    from.setColor(c, qRgb(0, 255, 0));
+    from.setBold(c, true);
+    from.insertText(c, QStringLiteral("bold"));
+    from.insertPicture(c, solid(4, 2, qRgb(255, 0, 0)));
+    // The target already holds a picture under the same name as the
+    // source's, and a sheet of another order.
+    Document to;
+    QTextCursor t(to.textDocument());
+    to.setFontSize(t, 30);
+    to.insertPicture(t, solid(3, 3, qRgb(0, 0, 255)));
+    ASSERT_EQ(to.pictureNames(), from.pictureNames());
+    const QString ownName = to.pictureNames().first();
+    const QImage own = to.picture(ownName);
+
+    QTextCursor sel(from.textDocument());
+    sel.setPosition(3);
+    sel.setPosition(from.textDocument()->characterCount() - 1, QTextCursor::KeepAnchor);
+    const QByteArray clip = SaveSelection(from, sel);
+    ASSERT_TRUE(InsertDocument(to, t, clip));
+
+    EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFCbold\uFFFC"));
+    const TextStyle pasted = to.styles().text(to.textStyleAt(2));
+    EXPECT_TRUE(pasted.bold);
+    EXPECT_EQ(pasted.color, qRgb(0, 255, 0));
+    EXPECT_EQ(pasted.size, 12);
+    // The target's picture is still its own; the pasted one is the source's.
+    EXPECT_EQ(to.picture(ownName), own);
+    auto reloaded = LoadDocument(SaveDocument(to));
+    EXPECT_EQ(reloaded->pictureNames().size(), 2);
+    QImage last;
+    for (QTextBlock b = to.textDocument()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                last = to.picture(it.fragment().charFormat().toImageFormat().name());
+            }
+        }
+    }
+    EXPECT_EQ(last.pixel(0, 0), qRgb(255, 0, 0));
+    // One undo takes the whole paste back.
+    to.textDocument()->undo();
+    EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFC"));
+
+    EXPECT_FALSE(InsertDocument(to, t, QByteArray("not a document")));
+
+    // A table pasted into tables already 8 deep would make a document that
+    // cannot be read back: refused.
+    Document withTable;
+    QTextCursor wc(withTable.textDocument());
+    withTable.insertTable(wc, TableSpec{});
+    QTextCursor all(withTable.textDocument());
+    all.select(QTextCursor::Document);
+    const QByteArray table = SaveSelection(withTable, all);
+    Document nested;
+    QTextCursor n(nested.textDocument());
+    for (int depth = 0; depth < 7; ++depth) {
+        nested.insertTable(n, TableSpec{});
+    }
+    EXPECT_TRUE(InsertDocument(nested, n, table));  // the eighth
+    n = QTextCursor(nested.textDocument());
+    for (int depth = 0; depth < 8; ++depth) {
+        QTextFrame* inner = n.currentFrame()->childFrames().value(0);
+        ASSERT_NE(inner, nullptr);
+        n = qobject_cast<QTextTable*>(inner)->cellAt(0, 0).firstCursorPosition();
+    }
+    const QString before = nested.textDocument()->toPlainText();
+    EXPECT_FALSE(InsertDocument(nested, n, table));
+    EXPECT_EQ(nested.textDocument()->toPlainText(), before);
+    EXPECT_FALSE(LoadDocument(SaveDocument(nested))->isEmpty());
+}
+
 }  // namespace
 }  // namespace lumivex::test

@@ -1,0 +1,147 @@
+#pragma once
+
+// The editor window of a rich-text program: a formatted document (fonts,
+// sizes, colours, spacing, alignment, tables, pictures, separator lines)
+// that the card shows as pictures of its screen, with the program's play
+// settings and the margins, vertical alignment and threshold the pictures
+// are drawn with. Saving finds the program the numbers its pages need;
+// sending and previewing save first.
+
+#include "content/Document.h"
+#include "content/ProgramSave.h"
+#include "ui/EditorRegistry.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QToolButton;
+
+namespace lumivex {
+
+class EditorContext;
+class RichDocumentView;
+class TableDialog;
+
+class RichTextEditor : public QWidget {
+    Q_OBJECT
+public:
+    // `tableDialog` is the application's one table dialog; without one the
+    // editor makes its own.
+    RichTextEditor(EditorContext& context, const EditorRequest& request, TableDialog* tableDialog = nullptr,
+                   QWidget* parent = nullptr);
+    ~RichTextEditor() override;
+
+    qint64 itemId() const { return m_itemId; }
+    bool isModified() const { return m_modified; }
+    Document& document() { return *m_doc; }
+    RichDocumentView* view() const { return rve; }
+    TableDialog* tableDialog() const { return m_tableDialog; }
+
+    // The program's settings as the fields show them.
+    RichProgramFields fields() const;
+
+    // The pages the document takes on the screen now; -3 (after the
+    // message) when a single line needs more than 255 screen widths.
+    int CountItemPages();
+
+    // 保存: stores the program; false when nothing was stored.
+    bool save();
+    // 发送 and 预览: both save first.
+    void send();
+    void preview();
+
+    // Document files (加载, 保存RTF) and pictures (图片), by path.
+    bool loadDocumentFile(const QString& path);
+    bool saveDocumentFile(const QString& path);
+    bool insertPictureFile(const QString& path);
+    // 插入表格...: asks the table dialog.
+    void insertTable();
+    void insertSeparator();
+
+    // Controls, named as the language table and the operators know them.
+    QLineEdit* RzEdit1 = nullptr;   // program name (hidden)
+    QLabel* ncard = nullptr;        // screen name
+    QLabel* itno = nullptr;         // program number
+    QComboBox* mode2 = nullptr;     // entry effect
+    QComboBox* lmode2 = nullptr;    // exit effect
+    QComboBox* sborder = nullptr;   // border effect
+    QComboBox* colorsel = nullptr;  // colour at the caret
+    QSpinBox* sp2 = nullptr;        // speed
+    QSpinBox* cpb1 = nullptr;       // stay
+    QSpinBox* rpt = nullptr;        // repeat
+    QSpinBox* pstop = nullptr;      // page stop (hidden)
+    QComboBox* stmode2 = nullptr;   // show mode (hidden)
+    QSpinBox* lmarg = nullptr;
+    QSpinBox* rmarg = nullptr;
+    QSpinBox* pmarg = nullptr;
+    QSpinBox* bmarg = nullptr;
+    QComboBox* hval = nullptr;      // vertical alignment
+    QSpinBox* valarea = nullptr;    // threshold
+    QCheckBox* singleline = nullptr;  // single-line mode (hidden)
+    RichDocumentView* rve = nullptr;
+
+    // Formatting controls.
+    QToolButton* fbold = nullptr;
+    QToolButton* fitalic = nullptr;
+    QToolButton* funderline = nullptr;
+    QComboBox* fontsel = nullptr;
+    QSpinBox* fsize = nullptr;
+    QSpinBox* charspace = nullptr;
+    QComboBox* linespace = nullptr;
+    QToolButton* alignButtons[4] = {};  // left, centre, right, justify
+
+    QMenu* tableMenu = nullptr;
+    QMenu* contextMenu = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildTableMenu();
+    void buildContextMenu();
+    void applyTexts();
+    void prepareNew();
+    void load(qint64 itemId);
+    void fillLists();
+    void selectCode(QComboBox* list, int code);
+    int codeOf(const QComboBox* list) const;
+
+    // The modified mark: `star` adds "※" to the caption.
+    void markModified(bool star = true);
+    void clearModified();
+    void setCaption(const QString& caption);
+
+    void applyMargins();
+    void updateControls();
+    // Runs a formatting change on the caret or selection.
+    void format(const std::function<void(QTextCursor&)>& change);
+    void tableCommand(const std::function<bool(QTextCursor&)>& command);
+    int askNumber(const QString& title, const QString& label, int from, int to);
+
+    EditorContext& m_context;
+    std::unique_ptr<Document> m_doc;
+    TableDialog* m_tableDialog = nullptr;
+    qint64 m_itemId = -1;
+    qint64 m_screenId = -1;
+    QString m_screenName;
+    int m_number = -1;
+    int m_pages = 0;
+    int m_width = 128;
+    int m_height = 32;
+    bool m_modified = false;
+    // Set while the editor itself changes controls or the document.
+    int m_quiet = 0;
+    QActionGroup* m_alignGroup = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,34 @@
+#pragma once
+
+// The insert-table dialog of the rich-text editor: rows, columns, border
+// width, cell width and border colour. Created once; it keeps what was
+// entered last.
+
+#include "content/Document.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QSpinBox;
+
+namespace lumivex {
+
+class TableDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TableDialog(QWidget* parent = nullptr);
+
+    // The table the entries describe.
+    TableSpec spec() const;
+
+    QSpinBox* rowsEdit = nullptr;
+    QSpinBox* columnsEdit = nullptr;
+    QSpinBox* borderEdit = nullptr;
+    QSpinBox* cellWidthEdit = nullptr;
+    QComboBox* colorList = nullptr;
+};
+
+// Border colours of the colour list, in its order: red, green, yellow, black.
+QRgb tableColor(int index);
+
+}  // namespace lumivex

@@ -1,19 +1,22 @@
-// Program transfer against the virtual card emulating the wire time of
-// 115,200 baud, on a pseudo-terminal and on TCP (as behind a serial device
-// server): how close a transfer comes to the line's own time, and how soon
-// the next block follows an acknowledgement.
+// Program transfer and font upload against the virtual card emulating the
+// wire time of 115,200 baud, on a pseudo-terminal and on TCP (as behind a
+// serial device server): how close a transfer comes to the line's own time,
+// and how soon the next block follows an acknowledgement.
 
 #include "link/CardLink.h"
 #include "link/ProgramHeader.h"
 #include "link/Protocol.h"
 #include "link/Transfer.h"
+#include "link/Upload.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -145,6 +148,68 @@ BENCHMARK(BM_SendBitmapProgram)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A 1 MB font file to the card on a pseudo-terminal, in the card's 3,072-byte
+// chunks: the upload's time against the wire time of every frame it puts on
+// the line and every answer that comes back ('r' and its answer, each chunk
+// and its acknowledgement).
+void BM_UploadFont_1MB(benchmark::State& state) {
+    constexpr int kFontBytes = 1 << 20;
+    Card card;
+    if (!card.start(false)) {
+        state.SkipWithError("the virtual card did not start");
+        return;
+    }
+    CardLink link;
+    if (!link.openEndpoint(card.endpoint, kBaud)) {
+        state.SkipWithError("cannot open the card's endpoint");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("font.BIN"));
+    QByteArray font(kFontBytes, '\0');
+    for (int i = 0; i < kFontBytes; ++i) font[i] = char((i * 131 + i / 977) & 0xFF);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(font) != font.size()) {
+            state.SkipWithError("cannot write the font file");
+            return;
+        }
+    }
+    const int chunkSize = kDefaultUploadChunkSize;
+    double wireBytes = EncodeFrame(QByteArray(1, '\xFF'), 'r').size() + EncodeFrame(QByteArray(5, '\0'), 'r').size();
+    for (int n = 1; n <= uploadChunkCount(kFontBytes, chunkSize); ++n) {
+        wireBytes += EncodeFrame(uploadChunk(font, chunkSize, n).encode(), 'R').size();
+        wireBytes += EncodeFrame(QByteArray(3, '\0'), 'R').size();
+    }
+    const double wire = wireBytes * 10.0 / kBaud;
+
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        Uploader uploader(link);
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(&uploader, &Uploader::finished, [&](const UploadResult& r) {
+            ok = r.ok;
+            loop.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        uploader.start(UploadKind::Font, path);
+        loop.exec();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        if (!ok) {
+            state.SkipWithError("a chunk was not acknowledged");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        ratios.push_back(seconds / wire);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["wire_s"] = wire;
+    state.counters["time_over_wire"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_UploadFont_1MB)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "cardcfg/PasswordDialog.h"
 #include "cardcfg/PowerScheduleDialog.h"
 #include "cardcfg/ScreenParametersDialog.h"
+#include "cardcfg/UploadPanel.h"
 #include "link/CardLink.h"
 #include "store/Messages.h"
 #include "ui/AppContext.h"
@@ -19,6 +20,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 namespace lumivex {
 
@@ -75,6 +77,7 @@ void installCardConfigWindows(AppContext& context) {
 
     // Created once, in the order the program has always made them.
     auto* hardware = new ScreenParametersDialog(context.store, link, shell, context.settings, main);
+    hardware->uploadArea()->addWidget(new UploadPanel(link, shell, context.settings, hardware));
     auto* deletion = new DeleteProgramDialog(context.store, link, shell, main);
     auto* alarm = new AlarmDialog(link, main);
     ClockDialog* clock = nullptr;

@@ -1,13 +1,17 @@
 // The card's maintenance console from the command line: `card` sends one
-// maintenance command and waits for the card's answer, `encode` prints the
-// data bytes of a command's record without sending anything.
+// maintenance command and waits for the card's answer, or uploads a font or
+// firmware file; `encode` prints the data bytes of a command's record
+// without sending anything.
 
 #include "cli/Cli.h"
+#include "cli/Interrupt.h"
 #include "link/CardCommands.h"
 #include "link/CardLink.h"
 #include "link/Choices.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
+#include "link/Upload.h"
+#include "store/Messages.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -356,8 +360,65 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
     }
     *error = QStringLiteral(
         "card COMMAND is one of: on, off, restart, clear, delete FIRST LAST, time-set, time-get, params-get, "
-        "brightness-set fixed LEVEL | auto | schedule HH:MM=LEVEL..., brightness-get");
+        "brightness-set fixed LEVEL | auto | schedule HH:MM=LEVEL..., brightness-get, font FILE, firmware FILE");
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------- uploads
+
+// card font FILE / card firmware FILE: progress on stderr as the percentage
+// grows, the result last; exit 0 only when every chunk was acknowledged.
+int upload(Context& ctx, UploadKind kind, const QString& file, const QString& port, int baud) {
+    ctx.adoptStoreLanguage();
+    const QString name = kind == UploadKind::Font ? messages::fontUploadName() : messages::firmwareUpgradeName();
+    CardLink link;
+    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
+    QString error;
+    if (!link.openEndpoint(port, baud, &error)) {
+        err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
+                           QStringLiteral("%1 cannot be opened: %2"))
+                .arg(port, error));
+        return kFailed;
+    }
+    Uploader uploader(link);
+    QEventLoop loop;
+    UploadResult result;
+    int shown = -1;
+    QObject::connect(&uploader, &Uploader::progressChanged, [&](int done, int count) {
+        const int percent = done * 100 / count;
+        if (percent != shown) {
+            shown = percent;
+            err(QStringLiteral("%1: %2% (%3/%4)").arg(name).arg(percent).arg(done).arg(count));
+        }
+    });
+    QObject::connect(&uploader, &Uploader::finished, [&](const UploadResult& r) {
+        result = r;
+        loop.quit();
+    });
+    // Ctrl-C or SIGTERM: the upload stops after the chunk in flight's wait.
+    InterruptWatch interrupt;
+    QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] { uploader.stop(); });
+
+    if (!uploader.start(kind, file)) {
+        err(messages::uploadBusy());
+        return kFailed;
+    }
+    loop.exec();
+    link.flush(2000);
+    if (result.ok) {
+        err(messages::uploadSucceeded());
+        return kOk;
+    }
+    // The operator's word for what happened, then why.
+    if (kind == UploadKind::Font && result.failure.kind == TransferFailure::Kind::NoHandshake) {
+        err(messages::uploadNoFeedback());
+    } else if (kind == UploadKind::Font && result.lastPartialChunk) {
+        err(messages::uploadWriteFailed());
+    } else {
+        err(messages::uploadFailed());
+    }
+    err(result.failure.text(messages::language()));
+    return kFailed;
 }
 
 int card(Context& ctx) {
@@ -371,6 +432,17 @@ int card(Context& ctx) {
         return usageError(QStringLiteral("usage: card COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]"));
     }
     QString error;
+    const QString what = o.positional().constFirst();
+    if (what == QStringLiteral("font") || what == QStringLiteral("firmware")) {
+        if (o.positional().size() != 2) {
+            return usageError(QStringLiteral("usage: card %1 FILE --port DEV|tcp://HOST:PORT [--baud N]").arg(what));
+        }
+        if (looksLikeTcpEndpoint(port) && !parseEndpoint(port, &error)) {
+            return usageError(error);
+        }
+        return upload(ctx, what == QStringLiteral("font") ? UploadKind::Font : UploadKind::Firmware,
+                      o.positional().at(1), port, baud);
+    }
     std::optional<Exchange> exchange = exchangeFor(o.positional(), &error);
     if (!exchange) {
         return usageError(error);
@@ -429,7 +501,7 @@ int card(Context& ctx) {
 const Registrar r1({QStringLiteral("card"),
                     QStringLiteral("COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]   (on, off, restart, clear, "
                                    "delete FIRST LAST, time-set, time-get, params-get, brightness-set ..., "
-                                   "brightness-get)"),
+                                   "brightness-get, font FILE, firmware FILE)"),
                     card});
 const Registrar r2({QStringLiteral("encode"), QStringLiteral("KIND ...   (brightness, power, clock, timedisplay, params)"),
                     encode});

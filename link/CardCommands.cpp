@@ -214,12 +214,23 @@ CardCommand rateCommand(char rateValue) { return oneByte('Q', uint8_t(rateValue)
 
 // ---------------------------------------------------------------------------
 
+int UploadChunk::encodeInto(char* data) const {
+    auto put = [data](int at, uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i, value >>= 8) {
+            data[at + i] = char(value & 0xFF);
+        }
+    };
+    data[0] = 0;
+    put(1, fileSize, 4);
+    put(5, chunkCount, 2);
+    put(7, number, 2);
+    std::copy(bytes.begin(), bytes.end(), data + kUploadChunkHeaderSize);
+    return kUploadChunkHeaderSize + int(bytes.size());
+}
+
 QByteArray UploadChunk::encode() const {
-    QByteArray d(9, '\0');
-    putBigEndian(d, 1, fileSize, 4);
-    putBigEndian(d, 5, chunkCount, 2);
-    putBigEndian(d, 7, number, 2);
-    d.append(bytes.data(), bytes.size());
+    QByteArray d(kUploadChunkHeaderSize + bytes.size(), Qt::Uninitialized);
+    encodeInto(d.data());
     return d;
 }
 

@@ -191,6 +191,16 @@ CardCommand rateCommand(char rateValue);
 // ---------------------------------------------------------------- 'r', 'R', 'S', 's'
 
 constexpr int kDefaultUploadChunkSize = 3072;
+// The data bytes before a chunk's own bytes.
+constexpr int kUploadChunkHeaderSize = 9;
+// Chunk frames are built in fixed data areas: 32,000 bytes for fonts and
+// 5,000 for firmware, so a chunk holds at most 31,991 or 4,991 bytes.
+constexpr int kFontChunkDataArea = 32000;
+constexpr int kFirmwareChunkDataArea = 5000;
+constexpr int kMaxFontChunkSize = kFontChunkDataArea - kUploadChunkHeaderSize;
+constexpr int kMaxFirmwareChunkSize = kFirmwareChunkDataArea - kUploadChunkHeaderSize;
+// Chunk numbers and counts are 16-bit.
+constexpr int kMaxUploadChunks = 65535;
 
 // One numbered chunk of a font or firmware file.
 struct UploadChunk {
@@ -202,6 +212,9 @@ struct UploadChunk {
     // 0, the file size (4 bytes), the chunk count (2), this chunk's number
     // (2), then the chunk's bytes.
     QByteArray encode() const;
+    // The same into `data`, which holds at least 9 + bytes.size() bytes;
+    // returns that length.
+    int encodeInto(char* data) const;
 };
 // ceil(size / chunkSize); 0 for an empty file or a chunk size below 1.
 int uploadChunkCount(qint64 fileSize, int chunkSize);

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -109,6 +110,12 @@ public:
     TransferGate& transferGate() { return m_transferGate; }
     TransferGate& detectionGate() { return m_detectionGate; }
 
+    // --- uploads (any thread) -----------------------------------------------
+    // The chunk size of font and firmware uploads: 3,072 until a font upload
+    // takes the size the card offers, which firmware upgrades then use too.
+    int uploadChunkSize() const { return m_uploadChunkSize.load(); }
+    void setUploadChunkSize(int size) { m_uploadChunkSize.store(size); }
+
     // --- interface texts (UI thread) ----------------------------------------
     void setSendOkText(const QString& text) { m_counters.setSendOkText(text); }
     void setSendFailText(const QString& text) { m_counters.setSendFailText(text); }
@@ -146,6 +153,7 @@ private:
     LinkCounters m_counters;
     TransferGate m_transferGate;
     TransferGate m_detectionGate;
+    std::atomic<int> m_uploadChunkSize{kDefaultUploadChunkSize};
     PortNames m_names{{}, {}};
     int m_com = 0;
     qint32 m_baud = 115200;

@@ -5,8 +5,6 @@
 
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 namespace lumivex {
@@ -17,76 +15,44 @@ QString transferBusyText(bool english) {
 
 // ------------------------------------------------------------ TransferWorker
 
-struct TransferWorker::Waker {
-    std::mutex mutex;
-    std::condition_variable cv;
-};
-
 TransferWorker::TransferWorker(CardLink& link, QByteArray stream, SendMode mode, qint64 programId, QObject* parent)
     : QThread(parent), m_link(link), m_stream(std::move(stream)), m_mode(mode), m_programId(programId),
-      m_waker(new Waker) {
+      m_wait(link) {
     m_count = transferBlockCount(m_stream.size());
-    // The dispatcher runs on the UI thread; this connection wakes the worker
-    // there and then, so the next block follows the answer at once.
-    connect(&m_link.events(), &LinkEvents::ackNumberSet, this,
-            [w = m_waker](quint16) {
-                std::lock_guard lock(w->mutex);
-                w->cv.notify_all();
-            },
-            Qt::DirectConnection);
-    // A broken connection (pulled adapter, closed or reset TCP peer) ends
-    // the wait at once instead of after the answer's time.
-    connect(&m_link, &CardLink::connectionLost, this,
-            [this](const QString&) {
-                std::lock_guard lock(m_waker->mutex);
-                m_lostNetwork.store(m_link.isNetwork());
-                m_linkLost.store(true);
-                m_waker->cv.notify_all();
-            },
-            Qt::DirectConnection);
 }
 
 TransferWorker::~TransferWorker() {
     requestStop();
     wait();
-    delete m_waker;
 }
 
-void TransferWorker::requestStop() {
-    std::lock_guard lock(m_waker->mutex);
-    m_stop.store(true);
-    m_waker->cv.notify_all();
-}
+void TransferWorker::requestStop() { m_wait.requestStop(); }
 
-bool TransferWorker::awaitAck(int programNumber) {
-    const auto deadline = std::chrono::steady_clock::now() + m_ackTimeout;
-    std::unique_lock lock(m_waker->mutex);
+AnswerWait::Outcome TransferWorker::awaitAck(int programNumber) {
     // Compared as 16-bit values: an answer with a high byte never matches.
-    const bool answered = m_waker->cv.wait_until(lock, deadline, [&] {
-        return m_stop.load() || m_linkLost.load() || m_link.events().ackNumber.load() == uint16_t(programNumber);
-    });
-    return answered && !m_stop.load() && !m_linkLost.load();
+    return m_wait.wait([&] { return m_link.events().ackNumber.load() == uint16_t(programNumber); }, m_ackTimeout);
 }
 
 void TransferWorker::run() {
     bool ok = true;
     int i = 0;
-    for (; i < m_count && !m_stop.load(); ++i) {
+    for (; i < m_count && !m_wait.stopRequested(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         const int number = blockProgramNumber(block);
         m_link.events().ackNumber.store(0xFFFF);
         // Only the frame goes on the wire, never the slot's zero padding.
         m_link.WriteRaw(blockFrame(block));
-        if (!awaitAck(number)) {
+        const AnswerWait::Outcome outcome = awaitAck(number);
+        if (outcome != AnswerWait::Outcome::Answered) {
             TransferFailure why;
             why.block = i + 1;
             why.blocks = m_count;
             why.programNumber = number;
             why.waitedMs = int(m_ackTimeout.count());
-            if (m_stop.load()) {
+            if (outcome == AnswerWait::Outcome::Stopped) {
                 why.kind = TransferFailure::Kind::Stopped;
-            } else if (m_linkLost.load()) {
-                why.kind = m_lostNetwork.load() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
+            } else if (outcome == AnswerWait::Outcome::LinkLost) {
+                why.kind = m_wait.lostNetwork() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
             } else if (!m_link.isOpenFromAnyThread()) {
                 why.kind = TransferFailure::Kind::PortClosed;
             } else {
@@ -94,7 +60,7 @@ void TransferWorker::run() {
             }
             m_failure = why;
             m_link.ReportTransferFailed(why);
-            if (m_mode == SendMode::All && !m_stop.load()) {
+            if (m_mode == SendMode::All && !m_wait.stopRequested()) {
                 m_link.send(screenControlCommand(ScreenControl::On));  // at once
                 m_screenOnSent.store(true);
             }
@@ -111,7 +77,7 @@ void TransferWorker::run() {
         m_link.ReportTransferFailed(m_failure);
         ok = false;
     }
-    if (ok && m_mode == SendMode::All && !m_stop.load()) {
+    if (ok && m_mode == SendMode::All && !m_wait.stopRequested()) {
         QThread::msleep(static_cast<unsigned long>(m_finalPause.count()));
         m_link.send(screenControlCommand(ScreenControl::On));
         m_screenOnSent.store(true);

@@ -8,6 +8,7 @@
 // take each other's answers. A second request while one runs is refused
 // (the link's TransferGate).
 
+#include "link/AnswerWait.h"
 #include "link/Choices.h"
 #include "link/TransferFailure.h"
 
@@ -64,7 +65,7 @@ protected:
     void run() override;
 
 private:
-    bool awaitAck(int programNumber);
+    AnswerWait::Outcome awaitAck(int programNumber);
 
     CardLink& m_link;
     QByteArray m_stream;
@@ -73,17 +74,13 @@ private:
     int m_count = 0;
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_ok{false};
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_linkLost{false};
-    std::atomic<bool> m_lostNetwork{false};
     std::atomic<bool> m_screenOnSent{false};
     TransferFailure m_failure;
     std::chrono::milliseconds m_ackTimeout{5000};
     std::chrono::milliseconds m_finalPause{200};
 
-    // The dispatcher wakes the waiting worker as soon as an answer arrives.
-    struct Waker;
-    Waker* m_waker;
+    // Woken by the dispatcher as soon as an answer arrives.
+    AnswerWait m_wait;
 };
 
 // Starts transfers on a link: one program, or the send-all sequence (screen

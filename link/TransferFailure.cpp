@@ -15,9 +15,77 @@ QString pick(int language, const char16_t* simplified, const char16_t* tradition
     }
 }
 
+QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3); }
+
+// The texts of a failed upload; the program transfer's are below.
+QString uploadText(const TransferFailure& f, int language) {
+    using Kind = TransferFailure::Kind;
+    const bool font = f.subject == TransferFailure::Subject::Font;
+    switch (f.kind) {
+    case Kind::None:
+        return QString();
+    case Kind::NoAnswer:
+        return (font ? pick(language, u"字库第 %1/%2 包在 %3 秒内没有应答", u"字型檔第 %1/%2 包在 %3 秒內沒有應答",
+                            u"Font chunk %1 of %2 was not acknowledged within %3 s.")
+                     : pick(language, u"固件第 %1/%2 包在 %3 秒内没有应答", u"韌體第 %1/%2 包在 %3 秒內沒有應答",
+                            u"Firmware chunk %1 of %2 was not acknowledged within %3 s."))
+            .arg(f.block)
+            .arg(f.blocks)
+            .arg(seconds(f.waitedMs));
+    case Kind::NoHandshake:
+        return (font ? pick(language, u"控制卡在 %1 秒内没有回应写字库请求", u"控制卡在 %1 秒內沒有回應寫入字型檔請求",
+                            u"The card did not answer the font upload request within %1 s.")
+                     : pick(language, u"控制卡在 %1 秒内没有回应升级固件请求", u"控制卡在 %1 秒內沒有回應更新韌體請求",
+                            u"The card did not answer the firmware upgrade request within %1 s."))
+            .arg(seconds(f.waitedMs));
+    case Kind::ChunkSizeRefused:
+        return (font ? pick(language, u"控制卡给出的包大小 %1 不在 1 至 %2 字节之间,没有写入",
+                            u"控制卡給出的封包大小 %1 不在 1 至 %2 位元組之間,沒有寫入",
+                            u"The card offered chunks of %1 bytes; only 1 to %2 bytes can be sent. Nothing was written.")
+                     : pick(language, u"包大小 %1 超出固件升级的上限 %2 字节,没有升级",
+                            u"封包大小 %1 超出韌體更新的上限 %2 位元組,沒有更新",
+                            u"Chunks of %1 bytes exceed the firmware upgrade's limit of %2 bytes. Nothing was sent."))
+            .arg(f.chunkSize)
+            .arg(f.limit);
+    case Kind::TooManyChunks:
+        return pick(language, u"文件有 %1 字节,按每包 %2 字节超过 65535 包,没有发送",
+                    u"檔案有 %1 位元組,按每包 %2 位元組超過 65535 包,沒有傳送",
+                    u"The file of %1 bytes needs more than 65535 chunks of %2 bytes. Nothing was sent.")
+            .arg(f.fileSize)
+            .arg(f.chunkSize);
+    case Kind::FileUnreadable:
+        return pick(language, u"无法读取文件: %1", u"無法讀取檔案: %1", u"Cannot read the file: %1").arg(f.detail);
+    case Kind::FileEmpty:
+        return pick(language, u"文件是空的,没有发送", u"檔案是空的,沒有傳送", u"The file is empty. Nothing was sent.");
+    case Kind::PortClosed:
+        return pick(language, u"发送第 %1/%2 包时端口关闭了", u"傳送第 %1/%2 包時連接埠關閉了",
+                    u"The port closed while chunk %1 of %2 was on its way.")
+            .arg(f.block)
+            .arg(f.blocks);
+    case Kind::PeerGone:
+        return pick(language, u"发送第 %1/%2 包时对方断开了连接", u"傳送第 %1/%2 包時對方中斷了連線",
+                    u"The device server closed the connection while chunk %1 of %2 was on its way.")
+            .arg(f.block)
+            .arg(f.blocks);
+    case Kind::Stopped:
+        if (f.blocks == 0) {
+            return pick(language, u"上传在第一包之前被中止", u"上傳在第一包之前被中止",
+                        u"The upload was stopped before its first chunk.");
+        }
+        return pick(language, u"上传在第 %1/%2 包时被中止", u"上傳在第 %1/%2 包時被中止",
+                    u"The upload was stopped at chunk %1 of %2.")
+            .arg(f.block)
+            .arg(f.blocks);
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString TransferFailure::text(int language) const {
+    if (subject != Subject::Program) {
+        return uploadText(*this, language);
+    }
     switch (kind) {
     case Kind::None:
         return QString();
@@ -27,7 +95,7 @@ QString TransferFailure::text(int language) const {
             .arg(block)
             .arg(blocks)
             .arg(programNumber)
-            .arg(QString::number(waitedMs / 1000.0, 'g', 3));
+            .arg(seconds(waitedMs));
     case Kind::PortClosed:
         return pick(language, u"发送第 %1/%2 块时端口关闭了", u"傳送第 %1/%2 塊時連接埠關閉了",
                     u"The port closed while block %1 of %2 was on its way.")
@@ -47,6 +115,13 @@ QString TransferFailure::text(int language) const {
                     u"The transfer was stopped at block %1 of %2.")
             .arg(block)
             .arg(blocks);
+    case Kind::NoHandshake:
+    case Kind::ChunkSizeRefused:
+    case Kind::TooManyChunks:
+    case Kind::FileUnreadable:
+    case Kind::FileEmpty:
+        // Program transfers have no handshake and no file.
+        return uploadText(*this, language);
     }
     return QString();
 }

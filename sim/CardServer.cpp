@@ -91,6 +91,12 @@ void CardServer::onFrame() {
             return;
         }
     }
+    if ((letter == 'R' || letter == 's') && answer && data.size() >= 9) {
+        const int number = uint8_t(data[7]) << 8 | uint8_t(data[8]);
+        if (m_options.dropChunkAcks.contains(number)) {
+            return;
+        }
+    }
     if (!answer || m_options.silent.contains(letter)) {
         return;
     }

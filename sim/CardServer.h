@@ -5,7 +5,8 @@
 // sends its answer as a frame.
 //
 // For tests and demonstrations it can emulate the wire time of a baud rate,
-// delay its answers, lose the acknowledgement of chosen program blocks, stay
+// delay its answers, lose the acknowledgement of chosen program blocks and
+// upload chunks, stay
 // silent on chosen letters, echo what it receives and log every received
 // frame.
 
@@ -28,6 +29,7 @@ struct ServerOptions {
     int32_t lineRate = 0;    // emulate the wire time of this many baud; 0: no emulation
     int ackDelayMs = 0;      // wait this long before answering
     QSet<int> dropAcks;      // program blocks (counted from 1) that are never acknowledged
+    QSet<int> dropChunkAcks; // font and firmware chunks (by their number) that are never acknowledged
     QByteArray silent;       // letters that are never answered
     bool echo = false;       // every received byte goes back at once (an RS-485 line hears itself)
     QString logPath;         // one JSON line per received frame

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("ack-delay"), QStringLiteral("Answer MS milliseconds late."), QStringLiteral("MS")},
         {QStringLiteral("drop-ack"), QStringLiteral("Never acknowledge the K-th program block (K,K,...)."),
          QStringLiteral("K")},
+        {QStringLiteral("drop-chunk-ack"),
+         QStringLiteral("Never acknowledge font or firmware chunk number K (K,K,...)."), QStringLiteral("K")},
         {QStringLiteral("silent"), QStringLiteral("Never answer these command letters."), QStringLiteral("LETTERS")},
         {QStringLiteral("echo"),
          QStringLiteral("Repeat every received byte at once, as a line with an RS-485 adapter does.")},
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         !parseInt(p, QStringLiteral("baud"), 50, 4000000, &baud) ||
         !parseInt(p, QStringLiteral("line-rate"), 50, 4000000, &lineRate) ||
         !parseInt(p, QStringLiteral("ack-delay"), 0, 600000, &options.ackDelayMs) ||
-        !parseInt(p, QStringLiteral("chunk-size"), 1, 65000, &chunk) ||
+        !parseInt(p, QStringLiteral("chunk-size"), 0, 2147483647, &chunk) ||
         !parseInt(p, QStringLiteral("width"), 16, 2032, &config.width) ||
         !parseInt(p, QStringLiteral("height"), 16, 512, &config.height)) {
         return fail(QStringLiteral("a numeric option is out of range"), 2);
@@ -152,6 +154,17 @@ int main(int argc, char** argv) {
                 return fail(QStringLiteral("--drop-ack takes block numbers from 1"), 2);
             }
             options.dropAcks.insert(k);
+        }
+    }
+    if (p.isSet(QStringLiteral("drop-chunk-ack"))) {
+        for (const QString& part :
+             p.value(QStringLiteral("drop-chunk-ack")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int k = part.trimmed().toInt(&ok);
+            if (!ok || k < 1) {
+                return fail(QStringLiteral("--drop-chunk-ack takes chunk numbers from 1"), 2);
+            }
+            options.dropChunkAcks.insert(k);
         }
     }
     options.silent = p.value(QStringLiteral("silent")).toLatin1();

@@ -116,4 +116,48 @@ QString copyToHardDisk() {
                 QStringLiteral("Copy the program to a hard disk before using it.\nClick OK to close the program."));
 }
 
+QString fontUploadName() { return pick(QStringLiteral("写字库"), QStringLiteral("寫入字型檔"), QStringLiteral("Write Font")); }
+
+QString firmwareUpgradeName() {
+    return pick(QStringLiteral("升级固件"), QStringLiteral("更新韌體"), QStringLiteral("Upgrade Firmware"));
+}
+
+QString uploadSucceeded() {
+    return pick(QStringLiteral("升级成功"), QStringLiteral("升級成功"), QStringLiteral("Upload succeeded"));
+}
+
+QString uploadFailed() { return pick(QStringLiteral("升级失败"), QStringLiteral("升級失敗"), QStringLiteral("Upload failed")); }
+
+QString uploadNoFeedback() {
+    return pick(QStringLiteral("获取回馈超时"), QStringLiteral("取得回饋逾時"),
+                QStringLiteral("The card did not answer in time."));
+}
+
+QString uploadWriteFailed() {
+    return pick(QStringLiteral("写入失败"), QStringLiteral("寫入失敗"), QStringLiteral("Writing failed."));
+}
+
+QString uploadBusy() {
+    return pick(QStringLiteral("正在发送,请稍候"), QStringLiteral("正在傳送,請稍候"),
+                QStringLiteral("Busy: wait for the transfer to end"));
+}
+
+QString uploadFileSize(qint64 bytes) {
+    const qint64 kb = (bytes + 1023) / 1024;
+    return pick(QStringLiteral("文件大小: "), QStringLiteral("檔案大小: "), QStringLiteral("File size: ")) +
+           QString::number(kb) + QStringLiteral(" KB");
+}
+
+QString uploadElapsed(int seconds) {
+    return pick(QStringLiteral("耗时: %1分%2 秒"), QStringLiteral("耗時: %1分%2 秒"), QStringLiteral("Elapsed: %1 min %2 s"))
+        .arg(seconds / 60)
+        .arg(seconds % 60);
+}
+
+QString invertFailed(const QString& reason) {
+    return pick(QStringLiteral("文件取反失败,文件没有改动: "), QStringLiteral("檔案取反失敗,檔案沒有改動: "),
+                QStringLiteral("The file could not be inverted; it is unchanged: ")) +
+           reason;
+}
+
 }  // namespace lumivex::messages

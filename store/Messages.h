@@ -51,4 +51,21 @@ QString noSuchProgram(qint64 id);
 // program with this.
 QString copyToHardDisk();
 
+// Font and firmware uploads: the two operations, their outcomes, and the
+// size and elapsed-time labels.
+QString fontUploadName();       // "写字库"
+QString firmwareUpgradeName();  // "升级固件"
+QString uploadSucceeded();      // "升级成功"
+QString uploadFailed();         // "升级失败"
+QString uploadNoFeedback();     // "获取回馈超时": the card did not give its chunk size
+QString uploadWriteFailed();    // "写入失败": the font's last, partial chunk was not acknowledged
+// A program transfer or another upload is using the link.
+QString uploadBusy();
+// "文件大小: " and the size in kilobytes, rounded up.
+QString uploadFileSize(qint64 bytes);
+// "耗时: " minutes "分" seconds " 秒".
+QString uploadElapsed(int seconds);
+// The file tool that inverts every byte of a file failed.
+QString invertFailed(const QString& reason);
+
 }  // namespace lumivex::messages

@@ -1,8 +1,10 @@
 // lumivex-cli encode and card.
 
 #include "tests/support/Cli.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -97,4 +99,56 @@ TEST(ConsoleCli, ACardThatDoesNotAnswerFailsTheCommand) {
     // The same link still carries the commands the card answers.
     EXPECT_EQ(runCli({"card", "time-set", "--port", endpoint}).code, 0);
     EXPECT_EQ(runCli({"card", "on", "--port", "tcp://127.0.0.1:1"}).code, 1);
+}
+
+TEST(ConsoleCli, CardFontAndFirmwareUploadTheFile) {
+    lumivex::test::TestStore ts;  // speaks the store's language, Simplified Chinese
+    VirtualCard card;
+    const QString port = card.start({"--chunk-size", "1024"});
+    ASSERT_FALSE(port.isEmpty());
+    const QString file = ts.folder() + "/font.BIN";
+    QByteArray bytes(2500, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 251);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto stored = [&](const QString& name) {
+        QFile f(card.stateDir() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    const auto font = runCli(ts.folder(), {"card", "font", file, "--port", port});
+    EXPECT_EQ(font.code, 0) << font.err.toStdString();
+    EXPECT_TRUE(font.out.isEmpty());
+    EXPECT_EQ(font.err, QString("写字库: 33% (1/3)\n写字库: 66% (2/3)\n写字库: 100% (3/3)\n升级成功\n"));
+    EXPECT_EQ(stored("font.bin"), bytes);
+
+    // Each run is a new start: firmware goes in chunks of 3,072.
+    const auto firmware = runCli(ts.folder(), {"card", "firmware", file, "--port", port});
+    EXPECT_EQ(firmware.code, 0) << firmware.err.toStdString();
+    EXPECT_EQ(firmware.err, QString("升级固件: 100% (1/1)\n升级成功\n"));
+    EXPECT_EQ(stored("firmware.bin"), bytes);
+
+    const auto missing = runCli(ts.folder(), {"card", "font", ts.folder() + "/none.BIN", "--port", port});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.startsWith("升级失败\n无法读取文件: ")) << missing.err.toStdString();
+    EXPECT_EQ(runCli(ts.folder(), {"card", "font", "--port", port}).code, 2);
+    EXPECT_EQ(card.receivedLetters(), (QStringList{"r", "R", "R", "R", "S", "s"}));
+}
+
+TEST(ConsoleCli, CardFirmwareFailsWhenTheCardDoesNotTakeItUp) {
+    VirtualCard card;
+    const QString endpoint = card.startTcp({"--silent", "S"});
+    ASSERT_FALSE(endpoint.isEmpty());
+    lumivex::test::TestStore ts;
+    QFile f(ts.folder() + "/fw.BIN");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'z'));
+    f.close();
+    const auto r = runCli(ts.folder(), {"card", "firmware", f.fileName(), "--port", endpoint});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QString("升级失败\n控制卡在 2 秒内没有回应升级固件请求\n"));
+    EXPECT_EQ(card.receivedLetters(), QStringList{"S"});
 }

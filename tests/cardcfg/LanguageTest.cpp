@@ -24,10 +24,10 @@ TEST(CardDialogLanguage, EveryTextTheTableNamesFollowsTheLanguage) {
 
     // What the table leaves in the language the program started in: the
     // clock's display group (its row feeds nothing), the effect, border and
-    // colour lists read at start, and the caption the screen dialog takes
-    // when it opens.
+    // colour lists read at start, the caption the screen dialog takes when it
+    // opens, and the service button "文件取反", which has no row.
     const QStringList kept{"TTimeF.RzGroupBox7", "TTimeF.RzComboBox3", "TTimeF.RzComboBox4", "TTimeF.RzComboBox5",
-                           "TTimeF.RzComboBox6", "Thardsetf."};
+                           "TTimeF.RzComboBox6", "Thardsetf.", "Thardsetf.文件取反"};
     const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
     int checked = 0;
     for (const char* window : {"Thardsetf", "TTimeF", "Tlightsetf", "Tautodownf", "Tdelmsgf", "TAlarmf", "Tpasswdf"}) {

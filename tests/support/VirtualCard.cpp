@@ -63,23 +63,30 @@ void VirtualCard::kill() {
     m_process.waitForFinished(5000);
 }
 
-QStringList VirtualCard::receivedLetters() const {
-    QStringList out;
+QList<QByteArray> VirtualCard::receivedFrames() const {
+    QList<QByteArray> out;
     QFile f(m_dir.filePath(QStringLiteral("frames.log")));
     if (!f.open(QIODevice::ReadOnly)) {
         return out;
     }
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.isEmpty()) {
+        if (!line.isEmpty()) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            out << QByteArray::fromHex(o.value(QStringLiteral("hex")).toString().toLatin1());
+        }
+    }
+    return out;
+}
+
+QStringList VirtualCard::receivedLetters() const {
+    QStringList out;
+    for (const QByteArray& bytes : receivedFrames()) {
+        if (bytes.size() <= 8) {
             continue;
         }
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        QString letter = o.value(QStringLiteral("letter")).toString();
-        if (letter == QLatin1String("K")) {
-            const QByteArray bytes = QByteArray::fromHex(o.value(QStringLiteral("hex")).toString().toLatin1());
-            if (bytes.size() > 9) {
-                letter += QChar::fromLatin1(bytes.at(9));
-            }
+        QString letter = QChar::fromLatin1(bytes.at(8));
+        if (letter == QLatin1String("K") && bytes.size() > 9) {
+            letter += QChar::fromLatin1(bytes.at(9));
         }
         out << letter;
     }

@@ -4,6 +4,8 @@
 // an operator starts it, for tests that drive the program against it: on a
 // pseudo-terminal, or on TCP as behind a serial device server.
 
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,8 @@ public:
     // The command letters of the received frames in order, with the
     // sub-command of a display command ("K2").
     QStringList receivedLetters() const;
+    // The received frames whole, in order.
+    QList<QByteArray> receivedFrames() const;
 
     QProcess& process() { return m_process; }
     static QString executable();

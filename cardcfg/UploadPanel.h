@@ -1,0 +1,62 @@
+#pragma once
+
+// The font and firmware uploads on the "操作指令" page of the screen-parameter
+// dialog: "写字库" and "升级固件" with the file's size, the progress, the
+// elapsed time and the result, and in service mode the file tool "文件取反".
+// The uploads run on the link's upload workers; this window only starts them
+// and shows what they report.
+
+#include "link/Upload.h"
+
+#include <QGroupBox>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace lumivex {
+
+class AppSettings;
+class CardLink;
+class Shell;
+
+class UploadPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    UploadPanel(CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+
+    // Starts an upload of the file, as the buttons do once a file is chosen.
+    void startUpload(UploadKind kind, const QString& path);
+    // Inverts every byte of the file, as "文件取反" does once a file is chosen.
+    void invertFile(const QString& path);
+
+    Uploader& uploader() { return m_uploader; }
+    int elapsedSeconds() const { return m_seconds; }
+
+    QPushButton* RzBitBtn1 = nullptr;      // 写字库
+    QPushButton* RzBitBtn15 = nullptr;     // 升级固件
+    QPushButton* invertButton = nullptr;   // 文件取反 (service mode)
+    QLabel* RzLabel51 = nullptr;           // file size
+    QProgressBar* RzProgressStatus1 = nullptr;
+    QLabel* RzLabel8 = nullptr;            // elapsed time
+    QLabel* updatelabel = nullptr;         // result
+    QTimer* Timer1 = nullptr;              // one second, while an upload runs
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The file the operator chooses; empty when cancelled.
+    QString chooseFile();
+    void showResult(const QString& text, bool ok);
+    void onFinished(const UploadResult& result);
+    void tick();
+
+    Shell& m_shell;
+    const AppSettings& m_settings;
+    Uploader m_uploader;
+    int m_seconds = 0;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,204 @@
+// The uploads of the screen-parameter dialog against the virtual card: the
+// file chosen, the controls while the upload runs and after it, the messages
+// of the failures, the link busy with a transfer, and the file tool of the
+// service mode.
+
+#include "tests/cardcfg/ConsoleFixture.h"
+#include "tests/support/VirtualCard.h"
+
+#include "cardcfg/ScreenParametersDialog.h"
+#include "cardcfg/UploadPanel.h"
+#include "ui/Shell.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace std::chrono_literals;
+using lumivex::test::ConsoleFixture;
+using lumivex::test::VirtualCard;
+
+namespace {
+
+// The application in its own data folder, on its own virtual card, with the
+// upload controls at hand.
+class PanelOnCard {
+public:
+    void start(const QStringList& cardOptions = {}, bool service = false) {
+        const QString device = card.start(cardOptions);
+        ASSERT_FALSE(device.isEmpty()) << "the virtual card did not start";
+        fx.cardOn(device);
+        fx.serviceMode(service);
+        fx.start();
+        ASSERT_TRUE(fx.link().isOpen());
+        hardware = fx.dialog<ScreenParametersDialog>();
+        ASSERT_NE(hardware, nullptr);
+        panel = hardware->findChild<UploadPanel*>();
+        ASSERT_NE(panel, nullptr);
+        hardware->show();
+        hardware->pages->setCurrentIndex(1);
+        fx.messages.clear();
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // Chooses `path` in the next file dialog.
+    void chooseInDialog(const QString& path) {
+        fx.onDialog = [path](QDialog* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(path);
+            d->setResult(QDialog::Accepted);
+        };
+    }
+    bool uploadEnds() {
+        return QTest::qWaitFor([&] { return panel->RzBitBtn1->isEnabled(); }, 20000);
+    }
+    QString resultPane() {
+        auto* pane = fx.app->window().findChild<QLabel*>("RzStatusPane2");
+        return pane ? pane->text() : QString();
+    }
+    static bool isGreen(QLabel* l) { return l->styleSheet().contains("green"); }
+
+    VirtualCard card;
+    ConsoleFixture fx;
+    QTemporaryDir files;
+    ScreenParametersDialog* hardware = nullptr;
+    UploadPanel* panel = nullptr;
+};
+
+}  // namespace
+
+TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start({"--ack-delay", "350"}));
+    auto& panel = t.panel;
+    auto& fx = t.fx;
+    const QByteArray font(10000, 'x');
+    t.chooseInDialog(t.writeFile("hzk16.BIN", font));
+    panel->RzBitBtn1->click();
+    // Running: one upload at a time, the clock running, the size shown.
+    EXPECT_FALSE(panel->RzBitBtn1->isEnabled());
+    EXPECT_FALSE(panel->RzBitBtn15->isEnabled());
+    EXPECT_TRUE(panel->Timer1->isActive());
+    EXPECT_EQ(panel->RzLabel51->text(), QString("文件大小: 10 KB"));
+    EXPECT_EQ(panel->RzLabel8->text(), QString("耗时: 0分0 秒"));
+    EXPECT_TRUE(panel->updatelabel->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->RzProgressStatus1->value() == 50; }, 10000));
+
+    ASSERT_TRUE(t.uploadEnds());
+    EXPECT_EQ(panel->updatelabel->text(), QString("升级成功"));
+    EXPECT_TRUE(t.isGreen(panel->updatelabel));
+    EXPECT_EQ(panel->RzProgressStatus1->value(), 100);
+    EXPECT_TRUE(panel->RzBitBtn15->isEnabled());
+    EXPECT_FALSE(panel->Timer1->isActive());
+    // Five answers 350 ms late: the clock ticked once at least, and shows it.
+    EXPECT_GE(panel->elapsedSeconds(), 1);
+    EXPECT_EQ(panel->RzLabel8->text(), QString("耗时: 0分%1 秒").arg(panel->elapsedSeconds()));
+    EXPECT_EQ(t.resultPane(), QString("升级成功"));
+    EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join('|').toStdString();
+    QFile stored(t.card.stateDir() + "/font.bin");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), font);
+
+    // Cancelling the file choice starts nothing.
+    fx.onDialog = nullptr;
+    panel->RzBitBtn15->click();
+    EXPECT_TRUE(panel->RzBitBtn15->isEnabled());
+    EXPECT_FALSE(t.card.receivedLetters().contains("S"));
+}
+
+TEST(UploadPanel, FailuresSayWhatHappenedAndLeaveTheButtonsUsable) {
+    const struct {
+        const char* name;
+        QStringList options;
+        bool font;
+        QStringList messages;  // the message boxes
+        int progress;          // the bar afterwards
+    } cases[] = {
+        // The last, partial font chunk: its own message.
+        {"font, last chunk", {"--drop-chunk-ack", "4"}, true, {"写入失败"}, 75},
+        // A full chunk: the label alone says it.
+        {"font, second chunk", {"--drop-chunk-ack", "2"}, true, {}, 25},
+        {"font, no chunk size", {"--silent", "r"}, true, {"获取回馈超时"}, 0},
+        {"firmware, last chunk", {"--drop-chunk-ack", "4"}, false, {}, 0},
+        {"font, chunk size too large",
+         {"--chunk-size", "40000"},
+         true,
+         {"控制卡给出的包大小 40000 不在 1 至 31991 字节之间,没有写入"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelOnCard t;
+        ASSERT_NO_FATAL_FAILURE(t.start(c.options));
+        t.panel->uploader().setAckTimeout(300ms);
+        t.panel->uploader().setHandshakeTimeout(300ms);
+        t.chooseInDialog(t.writeFile("f.BIN", QByteArray(10000, 'y')));
+        (c.font ? t.panel->RzBitBtn1 : t.panel->RzBitBtn15)->click();
+        ASSERT_TRUE(t.uploadEnds());
+        EXPECT_EQ(t.panel->updatelabel->text(), QString("升级失败"));
+        EXPECT_FALSE(t.isGreen(t.panel->updatelabel));
+        EXPECT_EQ(t.fx.messages, c.messages);
+        EXPECT_EQ(t.panel->RzProgressStatus1->value(), c.progress);
+        EXPECT_TRUE(t.panel->RzBitBtn15->isEnabled());
+        EXPECT_FALSE(t.panel->Timer1->isActive());
+        // The result pane says why.
+        EXPECT_TRUE(t.resultPane().startsWith("升级失败: ")) << t.resultPane().toStdString();
+        EXPECT_GT(t.resultPane().size(), QString("升级失败: ").size());
+    }
+}
+
+TEST(UploadPanel, RefusedWhileATransferHasTheLink) {
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    ASSERT_TRUE(t.fx.link().transferGate().tryAcquire());  // a transfer runs
+    t.chooseInDialog(t.writeFile("f.BIN", "abc"));
+    t.panel->RzBitBtn1->click();
+    EXPECT_EQ(t.fx.messages, QStringList{"正在发送,请稍候"});
+    EXPECT_TRUE(t.panel->RzBitBtn1->isEnabled());
+    EXPECT_FALSE(t.panel->Timer1->isActive());
+    t.fx.link().transferGate().release();
+    QTest::qWait(100);
+    EXPECT_TRUE(t.card.receivedLetters().isEmpty());
+}
+
+TEST(UploadPanel, InvertingIsAServiceFunctionAndTwiceChangesNothing) {
+    {
+        PanelOnCard plain;
+        ASSERT_NO_FATAL_FAILURE(plain.start());
+        EXPECT_FALSE(plain.panel->invertButton->isVisible());
+    }
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start({}, true));
+    auto& panel = t.panel;
+    ASSERT_TRUE(panel->invertButton->isVisible());
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i) bytes.append(char(i * 13));
+    const QString path = t.writeFile("font.BIN", bytes);
+    auto contents = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    t.chooseInDialog(path);
+    panel->invertButton->click();
+    EXPECT_EQ(uint8_t(contents().at(1)), uint8_t(~uint8_t(13)));
+    panel->invertButton->click();
+    EXPECT_EQ(contents(), bytes);
+    EXPECT_TRUE(t.fx.messages.isEmpty());
+    EXPECT_TRUE(t.card.receivedLetters().isEmpty());
+}

@@ -112,6 +112,7 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
     out.id = id;
     out.number = number;
     out.pages = 1;
+    out.inserted = true;
     return out;
 }
 
@@ -120,6 +121,48 @@ void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number,
     ItemRow row = textRow(screenId, number, fields, doc);
     row.id = itemId;
     items::updateText(store, row);
+}
+
+std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId) {
+    std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        return std::nullopt;
+    }
+    ProgramToEdit p{std::move(*row), std::nullopt};
+    if (const std::optional<CardRow> screen = screens::byId(store, p.row.card)) {
+        p.screenName = screen->card;
+    }
+    return p;
+}
+
+SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
+                              const InsertNewProgram& insert) {
+    const std::optional<CardRow> screen = screens::byId(store, screenId);
+    if (!screen) {
+        SaveOutcome out;
+        out.message = compile_messages::screenMissing();
+        return out;
+    }
+    const std::optional<ItemRow> stored = itemId >= 0 ? items::byId(store, itemId) : std::nullopt;
+    SaveOutcome out;
+    if (stored) {
+        update(*stored);
+        out.id = itemId;
+        out.number = stored->item;
+        out.pages = stored->frame;
+    } else {
+        out = insert();
+    }
+    out.screenName = screen->card;
+    return out;
+}
+
+SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
+                            Document& doc) {
+    return SaveKeepingNumber(
+        store, itemId, screenId,
+        [&](const ItemRow& stored) { UpdateTextProgram(store, itemId, screenId, stored.item, fields, doc); },
+        [&] { return SaveNewTextProgram(store, screenId, fields, doc); });
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #include "media/GifEditor.h"
 
-#include "media/EditorParts.h"
 #include "media/PictureBox.h"
 #include "store/Messages.h"
+#include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
+#include "ui/EditorParts.h"
 #include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 
 namespace lumivex {
 
+using namespace dialog_parts;
 using namespace editor_parts;
 
 namespace {
@@ -47,14 +50,13 @@ GifEditor::GifEditor(EditorContext& context, const EditorRequest& request)
     setWindowTitle(m_caption);
     resize(640, 480);
     buildWindow();
-    m_ncard->setText(request.screenName);
-    m_ncard->setProperty("Tag", request.screenId);
+    showScreen(m_ncard, request.screenId, request.screenName);
 }
 
 void GifEditor::buildWindow() {
-    m_ncard = label(this, "ncard", QString());
-    auto* itno = label(this, "itno", QStringLiteral("0"));
-    itno->setProperty("Tag", m_reference);
+    m_ncard = screenLabel(this, -1, QString());
+    auto* itno = numberLabel(this, m_reference);
+    itno->setText(QStringLiteral("0"));
     m_frameCount = label(this, "frameCount", QStringLiteral("0"));
     m_frameCount->setMinimumWidth(30);
 
@@ -223,17 +225,10 @@ void GifEditor::closeEvent(QCloseEvent* event) {
     }
     // Animations are not stored: saving has nothing to keep, so "yes" and
     // "no" both close.
-    switch (ui::message(this, ui::Box::Information,
-                        messages::pick(QStringLiteral("是否保存节目?"), QStringLiteral("是否保存節目?"),
-                                       QStringLiteral("Save File?")),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-    case QMessageBox::No:
+    if (ui::closeAfterAsking(this, saveQuestion(m_context.texts().LanguageSetting), [] { return true; })) {
         event->accept();
-        return;
-    default:
+    } else {
         event->ignore();
-        return;
     }
 }
 

@@ -233,15 +233,22 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
 SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture) {
     SaveOutcome out;
+    // The number is chosen and taken at once, as for the other programs:
+    // another program saving on the same store in between must not get the
+    // same number, nor its id be read back as ours.
+    Store::Transaction tx(store);
     const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
     items::insertImage(store, imageRow(screenId, number, fields, picture));
-    out.id = items::lastId(store);
+    const qint64 id = items::lastId(store);
+    tx.commit();
+    out.id = id;
     out.number = number;
     out.pages = 1;
+    out.inserted = true;
     return out;
 }
 
@@ -251,6 +258,16 @@ void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number
     row.id = itemId;
     row.name = name;
     items::updateImage(store, row);
+}
+
+SaveOutcome SaveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
+                             const ImagePicture& picture) {
+    return SaveKeepingNumber(
+        store, itemId, screenId,
+        [&](const ItemRow& stored) {
+            UpdateImageProgram(store, itemId, screenId, stored.item, stored.name, fields, picture);
+        },
+        [&] { return SaveNewImageProgram(store, screenId, fields, picture); });
 }
 
 QChar ImageModePreviewCode(int position) {

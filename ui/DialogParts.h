@@ -1,11 +1,13 @@
 #pragma once
 
-// Building blocks of dialogs: controls that carry the object names the
-// language table looks for.
+// Building blocks of dialogs and editor windows: controls that carry the
+// object names the language table and the tests look for.
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
 
 namespace lumivex::dialog_parts {
 
@@ -29,6 +31,22 @@ inline QComboBox* list(QWidget* parent, const char* name) {
     c->setObjectName(QString::fromUtf8(name));
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
+}
+
+// The same, filled with `entries` and showing entry `current`.
+inline QComboBox* list(QWidget* parent, const char* name, const QStringList& entries, int current) {
+    QComboBox* c = list(parent, name);
+    c->addItems(entries);
+    c->setCurrentIndex(current);
+    return c;
+}
+
+inline QSpinBox* number(QWidget* parent, const char* name, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
 }
 
 }  // namespace lumivex::dialog_parts

@@ -1,0 +1,109 @@
+#include "ui/EditorParts.h"
+
+#include "content/Document.h"
+#include "content/EffectLists.h"
+#include "ui/Ui.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+namespace lumivex::editor_parts {
+
+QLabel* screenLabel(QWidget* editor, qint64 screenId, const QString& name) {
+    auto* l = new QLabel(editor);
+    l->setObjectName(QStringLiteral("ncard"));
+    showScreen(l, screenId, name);
+    return l;
+}
+
+void showScreen(QLabel* ncard, qint64 screenId, const QString& name) {
+    ncard->setText(name);
+    ncard->setProperty("Tag", screenId);
+}
+
+QLabel* numberLabel(QWidget* editor, qint64 itemId) {
+    auto* l = new QLabel(editor);
+    l->setObjectName(QStringLiteral("itno"));
+    l->setProperty("Tag", itemId);
+    return l;
+}
+
+void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number) {
+    editor->setProperty("Tag", itemId);
+    itno->setProperty("Tag", itemId);
+    itno->setText(QString::number(number));
+}
+
+void fillCodes(QComboBox* list, const QList<EffectEntry>& entries) {
+    list->clear();
+    for (const EffectEntry& e : entries) {
+        list->addItem(e.text, e.code);
+    }
+}
+
+void selectCode(QComboBox* list, int code) {
+    const QString value{QChar(char16_t(code))};
+    int index = list->findData(value);
+    if (index < 0) {
+        list->addItem(value, value);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(index);
+}
+
+int codeOf(const QComboBox* list) {
+    const QString code = list->currentData().toString();
+    return code.isEmpty() ? '0' : code.at(0).unicode();
+}
+
+void fillColours(QComboBox* list, int languageSetting) {
+    const QStringList names = ColourNames(languageSetting);
+    list->clear();
+    for (int i = 0; i < 3; ++i) {
+        QPixmap swatch(14, 14);
+        swatch.fill(QColor(Document::listColor(i)));
+        QPainter(&swatch).drawRect(0, 0, 13, 13);
+        list->addItem(QIcon(swatch), names[i], i);
+    }
+}
+
+void setCaption(QWidget* editor, const QString& caption) {
+    editor->setWindowTitle(caption);
+    // The editor area titles the frame around the editor when it adopts it;
+    // from then on the editor's own caption is the one shown.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget())) {
+        frame->setWindowTitle(caption);
+    }
+}
+
+QString saveQuestion(int languageSetting) {
+    switch (languageSetting) {
+    case 2:
+        return QStringLiteral("是否保存節目?");
+    case 3:
+        return QStringLiteral("Save File?");
+    default:
+        return QStringLiteral("是否保存节目?");
+    }
+}
+
+std::optional<SaveOutcome> runSave(QWidget* editor, const std::function<SaveOutcome()>& save) {
+    SaveOutcome out;
+    try {
+        out = save();
+    } catch (const StoreError& e) {
+        ui::error(editor, e.text());
+        return std::nullopt;
+    }
+    if (!out.ok()) {
+        if (!out.message.isEmpty()) {
+            ui::information(editor, out.message);
+        }
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace lumivex::editor_parts

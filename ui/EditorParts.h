@@ -1,0 +1,61 @@
+#pragma once
+
+// What the program editors (text, rich text, image, GIF) share: the labels
+// of the program's screen and number, the lists of effect codes and
+// colours, the caption, the question before a modified program closes and
+// the way a save's refusal reaches the operator.
+
+#include "content/ProgramSave.h"
+#include "store/Tables.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace lumivex::editor_parts {
+
+// "ncard": the name of the program's screen, with the screen's id in the
+// property "Tag".
+QLabel* screenLabel(QWidget* editor, qint64 screenId, const QString& name);
+void showScreen(QLabel* ncard, qint64 screenId, const QString& name);
+
+// "itno": the program's first number, with the program's id in the property
+// "Tag" (-1 until the first save).
+QLabel* numberLabel(QWidget* editor, qint64 itemId);
+// A stored program: its id goes into "Tag" of the editor (by which the main
+// window finds a program's editor) and of the label, its number into the
+// label.
+void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number);
+
+// A list of effect, border or side-decoration entries, each with its code
+// character as data.
+void fillCodes(QComboBox* list, const QList<EffectEntry>& entries);
+// Selects the entry of this character code. A code the list does not offer
+// (a row of 方式 removed since the program was stored) gets an entry of its
+// own, so that saving keeps it.
+void selectCode(QComboBox* list, int code);
+// The code of the selected entry as its character code ('0' when none).
+int codeOf(const QComboBox* list);
+
+// The program colours red, green and yellow, each with a swatch, in the
+// interface language; the entries' data are 0, 1, 2.
+void fillColours(QComboBox* list, int languageSetting);
+
+// The editor's caption, on the frame the editor area put around it too.
+void setCaption(QWidget* editor, const QString& caption);
+
+// "是否保存节目?" in the interface language.
+QString saveQuestion(int languageSetting);
+
+// Runs an editor's save. A store error or a refusal is shown to the operator
+// (a refusal that the compiler's reporter has shown already has no text);
+// none when nothing was stored.
+std::optional<SaveOutcome> runSave(QWidget* editor, const std::function<SaveOutcome()>& save);
+
+}  // namespace lumivex::editor_parts

@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -72,6 +73,18 @@ bool parseId(const QString& text, qint64* id) {
 int storeFailed(const StoreError& e) {
     err(e.text());
     return kFailed;
+}
+
+bool nameAcceptable(const QString& name) { return !NameHasControlCharacters(name); }
+
+int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
+
+bool screenExists(Store& store, qint64 id) {
+    if (screens::byId(store, id)) {
+        return true;
+    }
+    err(messages::noSuchScreen(id));
+    return false;
 }
 
 bool takeOutput(QStringList& args, QString* path, QString* error) {

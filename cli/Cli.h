@@ -59,6 +59,15 @@ int usageError(const QString& message);
 // Prints a store failure (a plain sentence) and gives the failure code.
 int storeFailed(const StoreError& e);
 
+// A name given on the command line is one line: a name with tabs, line
+// breaks or other control characters is a usage error (badName), refused
+// before anything is stored.
+bool nameAcceptable(const QString& name);
+int badName();
+
+// True when the screen is in the store; otherwise says so on stderr.
+bool screenExists(Store& store, qint64 id);
+
 // Fields joined by TAB.
 QString record(const QStringList& fields);
 

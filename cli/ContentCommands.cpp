@@ -42,20 +42,10 @@ bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list,
     return true;
 }
 
-bool screenExists(Store& store, qint64 id) {
-    if (screens::byId(store, id)) {
-        return true;
-    }
-    err(messages::noSuchScreen(id));
-    return false;
+// The --name option is one line.
+bool nameOptionAcceptable(const Options& o) {
+    return !o.has(QStringLiteral("name")) || nameAcceptable(o.value(QStringLiteral("name")));
 }
-
-// Names are one line: refused before anything is stored.
-bool nameAcceptable(const Options& o) {
-    return !o.has(QStringLiteral("name")) || !NameHasControlCharacters(o.value(QStringLiteral("name")));
-}
-
-int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
 
 const QString kAddTextUsage = QStringLiteral(
     "SCREEN_ID TEXT [--font 0|1] [--color 0|1|2] [--entry C] [--exit C] [--border C] [--side C] [--speed N] "
@@ -74,7 +64,7 @@ int addText(Context& ctx) {
     if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
         return usageError(QStringLiteral("usage: add-text ") + kAddTextUsage);
     }
-    if (!nameAcceptable(o)) {
+    if (!nameOptionAcceptable(o)) {
         return badName();
     }
     auto store = ctx.openStore();
@@ -151,7 +141,7 @@ int addRich(Context& ctx) {
     if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
         return usageError(QStringLiteral("usage: add-rich ") + kAddRichUsage);
     }
-    if (!nameAcceptable(o)) {
+    if (!nameOptionAcceptable(o)) {
         return badName();
     }
     auto store = ctx.openStore();

@@ -44,8 +44,7 @@ int addImage(Context& ctx) {
         return kFailed;
     }
     try {
-        if (!screens::byId(*store, screenId)) {
-            err(messages::noSuchScreen(screenId));
+        if (!screenExists(*store, screenId)) {
             return kFailed;
         }
         const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);
@@ -55,8 +54,7 @@ int addImage(Context& ctx) {
         }
         out(QString::number(saved.id));
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }

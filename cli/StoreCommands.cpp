@@ -132,8 +132,8 @@ int addScreen(Context& ctx) {
     if (o.positional().size() != 1 || o.positional()[0].trimmed().isEmpty()) {
         return usageError(QStringLiteral("usage: add-screen ") + kAddScreenUsage);
     }
-    if (NameHasControlCharacters(o.positional()[0])) {
-        return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters"));
+    if (!nameAcceptable(o.positional()[0])) {
+        return badName();
     }
     row.card = o.positional()[0];
     row.color = color;

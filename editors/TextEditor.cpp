@@ -167,17 +167,11 @@ void TextEditor::buildWindow() {
     for (int c : {1, 3, 5}) {
         grid->setColumnStretch(c, 1);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    for (QPushButton* b : m_buttons) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(m_buttons));
     layout->addWidget(m_text, 1);
 
     connect(m_buttons[0], &QPushButton::clicked, this, &TextEditor::loadTextFile);

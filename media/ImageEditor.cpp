@@ -10,7 +10,6 @@
 #include "ui/Ui.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRandomGenerator>
 #include <QShortcut>
@@ -69,55 +68,22 @@ void ImageEditor::buildWindow() {
     m_box = new PictureBox(this);
     m_box->setObjectName(QStringLiteral("picture"));
 
-    auto* head = new QHBoxLayout;
-    head->addWidget(label(this, "screenLabel", QStringLiteral("控制卡：")));
-    head->addWidget(m_ncard);
-    head->addSpacing(16);
-    head->addWidget(label(this, "numberLabel", QStringLiteral("编号：")));
-    head->addWidget(m_itno);
-    head->addSpacing(16);
-    head->addWidget(label(this, "formatCaption", QStringLiteral("格式：")));
-    head->addWidget(m_format);
-    head->addStretch(1);
-
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    const struct {
-        const char* name;
-        const char* text;
-        QWidget* field;
-        int row;
-        int column;
-    } fields[] = {
-        {"displayModeLabel", "显示方式", m_displayMode, 0, 0}, {"exitModeLabel", "退出方式", m_exitMode, 0, 1},
-        {"speedLabel", "移动速度", m_speed, 0, 2},              {"pageStopLabel", "页间停留", m_pageStop, 1, 0},
-        {"lastStopLabel", "末页停留", m_lastStop, 1, 1},        {"repeatLabel", "播放次数", m_repeat, 1, 2},
-        {"fitLabel", "方式", m_fit, 2, 0},
-    };
-    for (const auto& f : fields) {
-        QLabel* l = label(this, f.name, QString::fromUtf8(f.text));
-        l->setBuddy(f.field);
-        grid->addWidget(l, f.row, f.column * 2, Qt::AlignRight);
-        grid->addWidget(f.field, f.row, f.column * 2 + 1);
-    }
-    for (int c : {1, 3, 5}) {
-        grid->setColumnStretch(c, 1);
-    }
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    for (QPushButton* b : {loadButton, preview, save, send, schedule}) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(head);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_ncard},
+                                  {label(this, "numberLabel", QStringLiteral("编号：")), m_itno},
+                                  {label(this, "formatCaption", QStringLiteral("格式：")), m_format}}));
+    layout->addLayout(fieldGrid(this, {
+                                          {"displayModeLabel", "显示方式", m_displayMode, 0, 0},
+                                          {"exitModeLabel", "退出方式", m_exitMode, 0, 1},
+                                          {"speedLabel", "移动速度", m_speed, 0, 2},
+                                          {"pageStopLabel", "页间停留", m_pageStop, 1, 0},
+                                          {"lastStopLabel", "末页停留", m_lastStop, 1, 1},
+                                          {"repeatLabel", "播放次数", m_repeat, 1, 2},
+                                          {"fitLabel", "方式", m_fit, 2, 0},
+                                      }));
+    layout->addLayout(buttonRow({loadButton, preview, save, send, schedule}));
     layout->addWidget(m_box, 1);
 
     // A new window starts where its work starts: choosing the file.

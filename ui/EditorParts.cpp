@@ -2,10 +2,14 @@
 
 #include "content/Document.h"
 #include "content/EffectLists.h"
+#include "ui/DialogParts.h"
 #include "ui/Ui.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QPainter>
 
@@ -67,6 +71,47 @@ void fillColours(QComboBox* list, int languageSetting) {
         QPainter(&swatch).drawRect(0, 0, 13, 13);
         list->addItem(QIcon(swatch), names[i], i);
     }
+}
+
+QHBoxLayout* captionRow(std::initializer_list<std::pair<QLabel*, QWidget*>> pairs) {
+    auto* row = new QHBoxLayout;
+    bool first = true;
+    for (const auto& [caption, value] : pairs) {
+        if (!first) {
+            row->addSpacing(16);
+        }
+        first = false;
+        row->addWidget(caption);
+        row->addWidget(value);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+QGridLayout* fieldGrid(QWidget* editor, std::initializer_list<LabelledField> fields) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    for (const LabelledField& f : fields) {
+        QLabel* l = dialog_parts::label(editor, f.name, QString::fromUtf8(f.text));
+        l->setBuddy(f.field);
+        grid->addWidget(l, f.row, f.column * 2, Qt::AlignRight);
+        grid->addWidget(f.field, f.row, f.column * 2 + 1);
+    }
+    for (int c : {1, 3, 5}) {
+        grid->setColumnStretch(c, 1);
+    }
+    return grid;
+}
+
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (QPushButton* b : buttons) {
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return row;
 }
 
 void setCaption(QWidget* editor, const QString& caption) {

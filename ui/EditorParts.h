@@ -12,10 +12,15 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace lumivex::editor_parts {
@@ -46,6 +51,24 @@ int codeOf(const QComboBox* list);
 // The program colours red, green and yellow, each with a swatch, in the
 // interface language; the entries' data are 0, 1, 2.
 void fillColours(QComboBox* list, int languageSetting);
+
+// Captions and what they caption in one row ("控制卡：" and the screen's
+// name, "编号：" and the number, ...), apart from each other, left-aligned.
+QHBoxLayout* captionRow(std::initializer_list<std::pair<QLabel*, QWidget*>> pairs);
+
+// The settings of an editor in a grid: each field after its label (named
+// `name`, its buddy), three pairs a row, the fields sharing the width.
+struct LabelledField {
+    const char* name;
+    const char* text;
+    QWidget* field;
+    int row;
+    int column;
+};
+QGridLayout* fieldGrid(QWidget* editor, std::initializer_list<LabelledField> fields);
+
+// The editor's command buttons in one row, left-aligned.
+QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons);
 
 // The editor's caption, on the frame the editor area put around it too.
 void setCaption(QWidget* editor, const QString& caption);

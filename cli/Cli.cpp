@@ -79,6 +79,18 @@ bool nameAcceptable(const QString& name) { return !NameHasControlCharacters(name
 
 int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
 
+bool screenArguments(const Options& o, qsizetype count, const QString& usage, qint64* screenId) {
+    if (!o.ok()) {
+        usageError(o.error());
+        return false;
+    }
+    if (o.positional().size() != count || !parseId(o.positional()[0], screenId)) {
+        usageError(QStringLiteral("usage: ") + usage);
+        return false;
+    }
+    return true;
+}
+
 bool screenExists(Store& store, qint64 id) {
     if (screens::byId(store, id)) {
         return true;

@@ -59,15 +59,6 @@ int usageError(const QString& message);
 // Prints a store failure (a plain sentence) and gives the failure code.
 int storeFailed(const StoreError& e);
 
-// A name given on the command line is one line: a name with tabs, line
-// breaks or other control characters is a usage error (badName), refused
-// before anything is stored.
-bool nameAcceptable(const QString& name);
-int badName();
-
-// True when the screen is in the store; otherwise says so on stderr.
-bool screenExists(Store& store, qint64 id);
-
 // Fields joined by TAB.
 QString record(const QStringList& fields);
 
@@ -104,5 +95,20 @@ private:
     QStringList m_flags;
     QString m_error;
 };
+
+// A name given on the command line is one line: a name with tabs, line
+// breaks or other control characters is a usage error (badName), refused
+// before anything is stored.
+bool nameAcceptable(const QString& name);
+int badName();
+
+// The arguments of a command on a screen: options that parsed, and exactly
+// `count` positional arguments, the first a screen id. False, with the
+// parser's error or the command's usage printed as a usage error, when they
+// are not.
+bool screenArguments(const Options& o, qsizetype count, const QString& usage, qint64* screenId);
+
+// True when the screen is in the store; otherwise says so on stderr.
+bool screenExists(Store& store, qint64 id);
 
 }  // namespace lumivex::cli

@@ -58,11 +58,8 @@ int addText(Context& ctx) {
                QStringLiteral("repeat"), QStringLiteral("page-stop"), QStringLiteral("name")},
               {});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
-    }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-text ") + kAddTextUsage);
+    if (!screenArguments(o, 2, QStringLiteral("add-text ") + kAddTextUsage, &screenId)) {
+        return kUsage;
     }
     if (!nameOptionAcceptable(o)) {
         return badName();
@@ -135,11 +132,8 @@ int addRich(Context& ctx) {
                QStringLiteral("stay"), QStringLiteral("repeat"), QStringLiteral("name")},
               {QStringLiteral("single-line")});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
-    }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-rich ") + kAddRichUsage);
+    if (!screenArguments(o, 2, QStringLiteral("add-rich ") + kAddRichUsage, &screenId)) {
+        return kUsage;
     }
     if (!nameOptionAcceptable(o)) {
         return badName();

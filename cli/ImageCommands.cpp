@@ -17,11 +17,8 @@ int addImage(Context& ctx) {
                QStringLiteral("stay"), QStringLiteral("repeat")},
               {});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
-    }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-image ") + kAddImageUsage);
+    if (!screenArguments(o, 2, QStringLiteral("add-image ") + kAddImageUsage, &screenId)) {
+        return kUsage;
     }
     ImageProgramFields f;
     int speed = f.speed + 1;

@@ -95,25 +95,28 @@ TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     return f;
 }
 
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert) {
     SaveOutcome out;
-    // The number is chosen and taken at once: another program saving on the
-    // same store in between must not get the same number, nor its id be
-    // read back as ours.
     Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
+    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
-    items::insertText(store, textRow(screenId, number, fields, doc));
+    insert(number);
     const qint64 id = items::lastId(store);
     tx.commit();
     out.id = id;
     out.number = number;
-    out.pages = 1;
+    out.pages = pages;
     out.inserted = true;
     return out;
+}
+
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+        items::insertText(store, textRow(screenId, number, fields, doc));
+    });
 }
 
 void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
@@ -224,24 +227,11 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     if (pages < 1) {
         return out;
     }
-    // The numbers are chosen and taken at once: another program saving on
-    // the same store in between must not get them, nor its id be read back
-    // as ours. An empty screen is no exception: more pages than the numbers
-    // 0..200 can hold are refused there too.
-    Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
-    items::insertRich(store, richRow(screenId, number, pages, fields, content));
-    const qint64 id = items::lastId(store);
-    tx.commit();
-    out.id = id;
-    out.number = number;
-    out.pages = pages;
-    out.inserted = true;
-    return out;
+    // An empty screen is no exception: more pages than the numbers 0..200
+    // can hold are refused there too.
+    return InsertWithNumbers(store, screenId, pages, [&](int number) {
+        items::insertRich(store, richRow(screenId, number, pages, fields, content));
+    });
 }
 
 }  // namespace

@@ -84,6 +84,14 @@ using InsertNewProgram = std::function<SaveOutcome()>;
 SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
                               const InsertNewProgram& insert);
 
+// Stores a new program that takes `pages` consecutive numbers on the
+// screen: the first free run (AllocateItemNumber) is chosen, `insert` writes
+// the row with that first number and its id is read back, all in one
+// transaction, so that two programs saving at once on the same store never
+// share a number, nor one reads back the other's id. "节目已满!" when there
+// is no such run.
+SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert);
+
 // The name a new text program starts with: the main window's text that
 // also names new text editors, in the stored interface language; a plain
 // name when the language texts are not there.

@@ -227,13 +227,7 @@ void TextEditor::applyLanguage() {
 }
 
 void TextEditor::load(qint64 itemId) {
-    std::optional<ProgramToEdit> program;
-    try {
-        program = ReadProgramToEdit(m_context.store(), itemId);
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
-        return;
-    }
+    const std::optional<ProgramToEdit> program = readProgram(this, m_context.store(), itemId);
     if (!program) {
         return;
     }

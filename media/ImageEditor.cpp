@@ -98,13 +98,7 @@ void ImageEditor::buildWindow() {
 }
 
 void ImageEditor::load(qint64 itemId) {
-    std::optional<ProgramToEdit> program;
-    try {
-        program = ReadProgramToEdit(m_context.store(), itemId);
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
-        return;
-    }
+    const std::optional<ProgramToEdit> program = readProgram(this, m_context.store(), itemId);
     if (!program) {
         return;
     }

@@ -1,7 +1,6 @@
 #include "media/ImageProgram.h"
 
 #include "media/PreviewPages.h"
-#include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
 
 #include <QBuffer>
@@ -232,24 +231,9 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
 
 SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture) {
-    SaveOutcome out;
-    // The number is chosen and taken at once, as for the other programs:
-    // another program saving on the same store in between must not get the
-    // same number, nor its id be read back as ours.
-    Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
-    items::insertImage(store, imageRow(screenId, number, fields, picture));
-    const qint64 id = items::lastId(store);
-    tx.commit();
-    out.id = id;
-    out.number = number;
-    out.pages = 1;
-    out.inserted = true;
-    return out;
+    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+        items::insertImage(store, imageRow(screenId, number, fields, picture));
+    });
 }
 
 void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,

@@ -40,6 +40,15 @@ void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number) {
     itno->setText(QString::number(number));
 }
 
+std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 itemId) {
+    try {
+        return ReadProgramToEdit(store, itemId);
+    } catch (const StoreError& e) {
+        ui::error(editor, e.text());
+        return std::nullopt;
+    }
+}
+
 void fillCodes(QComboBox* list, const QList<EffectEntry>& entries) {
     list->clear();
     for (const EffectEntry& e : entries) {

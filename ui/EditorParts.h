@@ -38,6 +38,10 @@ QLabel* numberLabel(QWidget* editor, qint64 itemId);
 // label.
 void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number);
 
+// Reads a stored program for its editor; a store error is shown to the
+// operator. None when it failed or the program's row is gone.
+std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 itemId);
+
 // A list of effect, border or side-decoration entries, each with its code
 // character as data.
 void fillCodes(QComboBox* list, const QList<EffectEntry>& entries);

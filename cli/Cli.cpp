@@ -1,5 +1,8 @@
 #include "cli/Cli.h"
 
+#include "link/CardLink.h"
+#include "link/PortNames.h"
+#include "link/Transport.h"
 #include "store/Messages.h"
 #include "store/Rules.h"
 #include "store/Tables.h"
@@ -89,6 +92,33 @@ bool screenArguments(const Options& o, qsizetype count, const QString& usage, qi
         return false;
     }
     return true;
+}
+
+bool linkOptions(Options& o, QString* port, int* baud) {
+    *baud = 115200;
+    if (!o.ok() || !o.integer(QStringLiteral("baud"), 50, 4000000, baud)) {
+        usageError(o.error());
+        return false;
+    }
+    *port = o.value(QStringLiteral("port"));
+    QString error;
+    if (looksLikeTcpEndpoint(*port) && !parseEndpoint(*port, &error)) {
+        usageError(error);
+        return false;
+    }
+    return true;
+}
+
+bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud) {
+    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
+    QString error;
+    if (link.openEndpoint(port, baud, &error)) {
+        return true;
+    }
+    err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
+                       QStringLiteral("%1 cannot be opened: %2"))
+            .arg(port, error));
+    return false;
 }
 
 bool screenExists(Store& store, qint64 id) {

@@ -20,6 +20,10 @@
 #include <functional>
 #include <memory>
 
+namespace lumivex {
+class CardLink;
+}
+
 namespace lumivex::cli {
 
 constexpr int kOk = 0;
@@ -110,5 +114,14 @@ bool screenArguments(const Options& o, qsizetype count, const QString& usage, qi
 
 // True when the screen is in the store; otherwise says so on stderr.
 bool screenExists(Store& store, qint64 id);
+
+// The link options of the commands that talk to a card: "--port PORT" (COMn
+// through the data folder's [Ports] map, a device path or tcp://HOST:PORT)
+// and "--baud N" (115200 unless given). False, with the usage error printed,
+// for a rate out of range or a malformed tcp:// address; a missing port is
+// left to the command's usage.
+bool linkOptions(Options& o, QString* port, int* baud);
+// Opens the link on the port at the rate; says why on stderr when it cannot.
+bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud);
 
 }  // namespace lumivex::cli

@@ -426,7 +426,7 @@ void RichTextEditor::buildControls() {
     connect(mode2, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_quiet) {
             // Continuous left scrolling shows the document as one line.
-            singleline->setChecked(editor_parts::codeOf(mode2) == 'f');
+            singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
         }
     });
     connect(singleline, &QCheckBox::toggled, this, [this](bool on) {
@@ -631,9 +631,9 @@ void RichTextEditor::fillLists() {
     Store& store = m_context.store();
     const int language = m_context.texts().LanguageSetting;
     const EditorEffectLists lists = EffectListsFor(store, EditorKind::Rich);
-    editor_parts::fillCodes(mode2, lists.entry);
-    editor_parts::fillCodes(lmode2, lists.exit);
-    editor_parts::fillCodes(sborder, lists.border);
+    dialog_parts::fillCodes(mode2, lists.entry);
+    dialog_parts::fillCodes(lmode2, lists.exit);
+    dialog_parts::fillCodes(sborder, lists.border);
     mode2->setCurrentIndex(0);
     lmode2->setCurrentIndex(std::min(1, lmode2->count() - 1));
     sborder->setCurrentIndex(0);
@@ -677,7 +677,7 @@ void RichTextEditor::prepareNew() {
         m_width = g->width;
         m_height = g->height;
     }
-    singleline->setChecked(editor_parts::codeOf(mode2) == 'f');
+    singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
     applyMargins();
     m_doc->textDocument()->clearUndoRedoStacks();
     --m_quiet;
@@ -697,9 +697,9 @@ void RichTextEditor::load(qint64 itemId) {
     editor_parts::showScreen(ncard, m_screenId, m_screenName);
     const RichProgramFields f = RichProgramFieldsOf(row);
     RzEdit1->setText(f.name);
-    editor_parts::selectCode(mode2, f.entry);
-    editor_parts::selectCode(lmode2, f.exit);
-    editor_parts::selectCode(sborder, f.border);
+    dialog_parts::selectCode(mode2, f.entry);
+    dialog_parts::selectCode(lmode2, f.exit);
+    dialog_parts::selectCode(sborder, f.border);
     colorsel->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     stmode2->setCurrentIndex(std::clamp(f.showMode, 0, 2));
     sp2->setValue(f.speed);
@@ -732,9 +732,9 @@ RichProgramFields RichTextEditor::fields() const {
     f.name = RzEdit1->text();
     f.colorIndex = colorsel->currentIndex();
     f.showMode = stmode2->currentIndex();
-    f.entry = editor_parts::codeOf(mode2);
-    f.exit = editor_parts::codeOf(lmode2);
-    f.border = editor_parts::codeOf(sborder);
+    f.entry = dialog_parts::codeOf(mode2);
+    f.exit = dialog_parts::codeOf(lmode2);
+    f.border = dialog_parts::codeOf(sborder);
     f.speed = sp2->value();
     f.stay = cpb1->value();
     f.repeat = rpt->value();

@@ -34,6 +34,7 @@
 
 namespace lumivex {
 
+using namespace dialog_parts;
 using namespace editor_parts;
 
 namespace {
@@ -60,7 +61,7 @@ const char* const kButtonNames[] = {"loadButton", "saveAsButton", "saveButton", 
 
 // The editor's lists keep a width of their own, whatever a language puts
 // into them.
-QComboBox* list(QWidget* parent, const char* name) {
+QComboBox* editorList(QWidget* parent, const char* name) {
     QComboBox* c = dialog_parts::list(parent, name);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(6);
@@ -112,13 +113,13 @@ void TextEditor::buildWindow() {
     m_name->setObjectName(QStringLiteral("RzEdit1"));
     m_name->hide();
 
-    m_entry = list(this, "mode2");
-    m_exit = list(this, "lmode2");
-    m_border = list(this, "around");
-    m_side = list(this, "s2side");
+    m_entry = editorList(this, "mode2");
+    m_exit = editorList(this, "lmode2");
+    m_border = editorList(this, "around");
+    m_side = editorList(this, "s2side");
     m_side->hide();
-    m_colour = list(this, "colorsel");
-    m_font = list(this, "ftsel");
+    m_colour = editorList(this, "colorsel");
+    m_font = editorList(this, "ftsel");
     m_speed = dialog_parts::number(this, "sp2", 1, 255, 5);
     m_stay = dialog_parts::number(this, "cpb1", 0, 255, 5);
     m_repeat = dialog_parts::number(this, "rpt", 1, 255, 1);

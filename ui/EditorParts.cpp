@@ -49,28 +49,6 @@ std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 i
     }
 }
 
-void fillCodes(QComboBox* list, const QList<EffectEntry>& entries) {
-    list->clear();
-    for (const EffectEntry& e : entries) {
-        list->addItem(e.text, e.code);
-    }
-}
-
-void selectCode(QComboBox* list, int code) {
-    const QString value{QChar(char16_t(code))};
-    int index = list->findData(value);
-    if (index < 0) {
-        list->addItem(value, value);
-        index = list->count() - 1;
-    }
-    list->setCurrentIndex(index);
-}
-
-int codeOf(const QComboBox* list) {
-    const QString code = list->currentData().toString();
-    return code.isEmpty() ? '0' : code.at(0).unicode();
-}
-
 void fillColours(QComboBox* list, int languageSetting) {
     const QStringList names = ColourNames(languageSetting);
     list->clear();

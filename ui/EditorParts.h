@@ -1,8 +1,8 @@
 #pragma once
 
-// What the program editors (text, rich text, image, GIF) share: the labels
-// of the program's screen and number, the lists of effect codes and
-// colours, the caption, the question before a modified program closes and
+// What the program editors (text, rich text, image, GIF) share beside the
+// named controls and code lists of ui/DialogParts.h: the labels of the
+// program's screen and number, the colour list, the caption, the question before a modified program closes and
 // the way a save's refusal reaches the operator.
 
 #include "content/ProgramSave.h"
@@ -41,16 +41,6 @@ void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number);
 // Reads a stored program for its editor; a store error is shown to the
 // operator. None when it failed or the program's row is gone.
 std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 itemId);
-
-// A list of effect, border or side-decoration entries, each with its code
-// character as data.
-void fillCodes(QComboBox* list, const QList<EffectEntry>& entries);
-// Selects the entry of this character code. A code the list does not offer
-// (a row of 方式 removed since the program was stored) gets an entry of its
-// own, so that saving keeps it.
-void selectCode(QComboBox* list, int code);
-// The code of the selected entry as its character code ('0' when none).
-int codeOf(const QComboBox* list);
 
 // The program colours red, green and yellow, each with a swatch, in the
 // interface language; the entries' data are 0, 1, 2.

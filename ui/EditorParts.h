@@ -2,8 +2,9 @@
 
 // What the program editors (text, rich text, image, GIF) share beside the
 // named controls and code lists of ui/DialogParts.h: the labels of the
-// program's screen and number, the colour list, the caption, the question before a modified program closes and
-// the way a save's refusal reaches the operator.
+// program's screen and number, reading a program, the colour list, the
+// layout of their settings, the caption, the question before a modified
+// program closes and the way a save's refusal reaches the operator.
 
 #include "content/ProgramSave.h"
 #include "store/Tables.h"

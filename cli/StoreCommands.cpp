@@ -91,8 +91,7 @@ int listPrograms(Context& ctx) {
         return kFailed;
     }
     try {
-        if (!screens::byId(*store, cardId)) {
-            err(messages::noSuchScreen(cardId));
+        if (!screenExists(*store, cardId)) {
             return kFailed;
         }
         for (const ItemRow& r : items::forScreen(*store, cardId)) {
@@ -185,8 +184,7 @@ int removeScreen(Context& ctx) {
             err(messages::keepOneScreen());
             return kFailed;
         }
-        if (!screens::byId(*store, id)) {
-            err(messages::noSuchScreen(id));
+        if (!screenExists(*store, id)) {
             return kFailed;
         }
         screens::remove(*store, id);

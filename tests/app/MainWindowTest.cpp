@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -252,7 +253,8 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     }
     fx.messages.clear();
     dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
-    dlg->tryAccept();
+    // Enter in the number field confirms, as OK does.
+    QTest::keyClick(dlg->newNumber, Qt::Key_Return);
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(items::byId(f.conn(), b)->item, 6);

@@ -4,7 +4,16 @@
 
 #include "tests/app/AppFixture.h"
 
+#include <QAction>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -20,8 +29,17 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
     const QStringList columns{"TTimeF RzComboBox4 -> RzComboBox6"};
     QStringList upward;
     int stops = 0;
-    for (QWidget* window : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!window->isWindow()) continue;
+    // The dialogs, and an editor of each kind the toolbar offers.
+    QList<QWidget*> windows;
+    for (QWidget* w : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) windows << w;
+    }
+    f.tree()->setCurrentItem(f.tree()->topLevelItem(0));
+    for (const char* command : {"BtnNew", "BtnViewIcons"}) {
+        f.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        windows << f.mdiArea()->activeSubWindow()->widget();
+    }
+    for (QWidget* window : windows) {
         window->show();
         QApplication::processEvents();
         const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
@@ -33,8 +51,20 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
             }
             const QWidget* previous = nullptr;
             int previousTop = 0;
-            for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-                if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->window() != window) {
+            for (QWidget* next = window->nextInFocusChain(); next != window; next = next->nextInFocusChain()) {
+                QWidget* w = next;
+                if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || !window->isAncestorOf(w)) {
+                    continue;
+                }
+                // The edit field of a spin box or a list stands for it.
+                if (QWidget* owner = w->parentWidget();
+                    qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner)) {
+                    w = owner;
+                }
+                // A scroll area that only holds other controls is no stop of its own.
+                const bool holder = qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QTextEdit*>(w) &&
+                                    !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QAbstractItemView*>(w);
+                if (w == previous || holder) {
                     continue;
                 }
                 ++stops;
@@ -47,7 +77,7 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
                 previousTop = top;
             }
         }
-        window->hide();
+        if (window->isWindow()) window->hide();
     }
     EXPECT_GT(stops, 100);
     EXPECT_TRUE(upward.isEmpty()) << upward.join("\n").toStdString();

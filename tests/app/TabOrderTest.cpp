@@ -14,7 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
-#include <QTabWidget>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,12 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
     for (QWidget* window : windows) {
         window->show();
         QApplication::processEvents();
-        const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
-        const int pages = tabs.isEmpty() ? 1 : tabs.first()->count();
+        // Each page of a window with pages (a tab widget's, the wizard's).
+        QStackedWidget* stack = window->findChild<QStackedWidget*>();
+        const int pages = stack ? stack->count() : 1;
         for (int page = 0; page < pages; ++page) {
-            if (!tabs.isEmpty()) {
-                tabs.first()->setCurrentIndex(page);
+            if (stack) {
+                stack->setCurrentIndex(page);
                 QApplication::processEvents();
             }
             const QWidget* previous = nullptr;

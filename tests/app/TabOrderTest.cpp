@@ -1,15 +1,18 @@
 // Tab goes through every window of the main window in reading order: a
 // control made later (an installed panel, a help button) does not send the
-// focus back up the page.
+// focus back up the page, and no button is out of the keyboard's reach.
 
 #include "tests/app/AppFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSet>
 #include <QTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +31,7 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
     // left one, then down the right one.
     const QStringList columns{"TTimeF RzComboBox4 -> RzComboBox6"};
     QStringList upward;
+    QStringList unreachable;
     int stops = 0;
     // The dialogs, and an editor of each kind the toolbar offers.
     QList<QWidget*> windows;
@@ -50,6 +54,7 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
                 stack->setCurrentIndex(page);
                 QApplication::processEvents();
             }
+            QSet<const QWidget*> reached;
             const QWidget* previous = nullptr;
             int previousTop = 0;
             for (QWidget* next = window->nextInFocusChain(); next != window; next = next->nextInFocusChain()) {
@@ -69,6 +74,7 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
                     continue;
                 }
                 ++stops;
+                reached.insert(w);
                 const int top = w->mapTo(window, QPoint(0, 0)).y();
                 const QString step =
                     window->objectName() + " " + (previous ? previous->objectName() : QString()) + " -> " + w->objectName();
@@ -77,9 +83,17 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
                 previous = w;
                 previousTop = top;
             }
+            // Every button the page shows can be reached with Tab (a radio
+            // button through the checked one of its group and the arrow keys).
+            for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+                if (b->isVisible() && b->isEnabled() && !reached.contains(b) && !qobject_cast<const QRadioButton*>(b)) {
+                    unreachable << window->objectName() + " " + b->objectName();
+                }
+            }
         }
         if (window->isWindow()) window->hide();
     }
     EXPECT_GT(stops, 100);
     EXPECT_TRUE(upward.isEmpty()) << upward.join("\n").toStdString();
+    EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join("\n").toStdString();
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -364,8 +365,17 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     }});
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(p));
-    f.openNode(f.FindItemNode(q));
+    // Enter on a program opens it as a double click does.
+    f.tree()->setCurrentItem(f.FindItemNode(q));
+    QTest::keyClick(f.tree(), Qt::Key_Return);
     EXPECT_EQ(created, 2);
+    // The menu key opens the program's popup as a right click does.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(f.tree(), &menuKey);
+    auto* popup = f.findChild<QMenu*>("PopupMenu3");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
     EXPECT_NE(f.FindEditorWindow(p), nullptr);
     EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
     EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);

@@ -72,6 +72,16 @@ void UploadWorker::run() {
         m_result.failure.detail = m_path + QStringLiteral(": ") + in.errorString();
         return;
     }
+    // No chunk size the card may offer carries a larger file: it is refused
+    // before it is read, so a wrong choice (a disk image) cannot exhaust memory.
+    const qint64 largestChunk = std::max(kMaxFontChunkSize, kMaxFirmwareChunkSize);
+    if (in.size() > qint64(kMaxUploadChunks) * largestChunk) {
+        m_result.fileSize = in.size();
+        m_result.failure.kind = TransferFailure::Kind::TooManyChunks;
+        m_result.failure.fileSize = in.size();
+        m_result.failure.chunkSize = int(largestChunk);
+        return;
+    }
     const QByteArray file = in.readAll();
     if (in.error() != QFileDevice::NoError) {
         m_result.failure.kind = TransferFailure::Kind::FileUnreadable;

@@ -3,6 +3,7 @@
 // without an answer, the link shared with program transfers, and the file
 // tool that inverts a file.
 
+#include "link/CardCommands.h"
 #include "link/CardLink.h"
 #include "link/Protocol.h"
 #include "link/Transfer.h"
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace lumivex;
 using namespace std::chrono_literals;
@@ -272,6 +275,14 @@ TEST_F(Upload, FilesThatCannotBeSentAreRefusedBeforeAnythingGoes) {
     // 65,536 chunks of one byte: chunk numbers are 16-bit.
     const UploadResult big = run(UploadKind::Font, writeFile("big.bin", fileBytes(65536)));
     EXPECT_EQ(big.failure.kind, TransferFailure::Kind::TooManyChunks);
+    EXPECT_EQ(card.receivedLetters(), (QStringList{"r"}));
+    // A file no chunk size could carry is refused unread, the card not asked.
+    const QString huge = dir.filePath("huge.bin");
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(kMaxUploadChunks) * std::max(kMaxFontChunkSize, kMaxFirmwareChunkSize) + 1));
+    sparse.close();
+    EXPECT_EQ(run(UploadKind::Font, huge).failure.kind, TransferFailure::Kind::TooManyChunks);
     EXPECT_EQ(card.receivedLetters(), (QStringList{"r"}));
 }
 

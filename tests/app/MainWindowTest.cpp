@@ -152,6 +152,8 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
         ASSERT_NE(n, nullptr);
         seen = {n->kw->value(), n->kh->value(), n->oeList->currentIndex(), n->cl->currentIndex(),
                 int(n->mirrorBox->isChecked())};
+        n->Edit1->setText("  ");
+        n->tryAccept();  // refused: stays open
         n->Edit1->setText("已有");
         n->tryAccept();  // refused: stays open
         EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -161,7 +163,7 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     };
     f.addScreen();
     EXPECT_EQ(seen, (QList<int>{320, 96, 1, 1, 1}));
-    EXPECT_EQ(fx.messages, QStringList{messages::screenExists("已有")});
+    EXPECT_EQ(fx.messages, (QStringList{messages::enterName(), messages::screenExists("已有")}));
     ASSERT_EQ(f.tree()->topLevelItemCount(), 2);
     QTreeWidgetItem* node = f.tree()->topLevelItem(1);
     EXPECT_EQ(node->text(0), QString("新'屏%"));

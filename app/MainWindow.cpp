@@ -18,7 +18,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -352,6 +354,7 @@ void MainWindow::buildTree() {
     m_tree->setExpandsOnDoubleClick(false);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreePopup);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { openNode(node); });
+    m_tree->installEventFilter(this);
 }
 
 void MainWindow::createDialogs() {
@@ -412,6 +415,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The tree from the keyboard: Enter opens the current program as a
+    // double click does, the menu key opens its popup as a right click does.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_tree->currentItem()) {
+            openNode(m_tree->currentItem());
+            return true;
+        }
+    }
+    if (watched == m_tree && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (QTreeWidgetItem* node = m_tree->currentItem()) {
+            showTreePopup(m_tree->visualItemRect(node).center());
+        }
+        return true;
+    }
     if (watched == RzPanel1 && event->type() == QEvent::MouseButtonPress) {
         RzPanel1->hide();
         return true;

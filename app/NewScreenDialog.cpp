@@ -81,6 +81,13 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
 
 void NewScreenDialog::tryAccept() {
     const QString name = Edit1->text();
+    // A screen without a name would be a blank line in the tree; renaming
+    // and the command line refuse it too.
+    if (name.trimmed().isEmpty()) {
+        ui::information(this, messages::enterName());
+        Edit1->setFocus();
+        return;
+    }
     if (dialog_parts::refuseControlCharacters(this, Edit1)) {
         return;
     }

@@ -38,6 +38,8 @@ RenumberDialog::RenumberDialog(QWidget* parent, Store* store) : QDialog(parent),
     deleteOldButton = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
     auto* ok = button(this, "RzBitBtn1", QStringLiteral("确定"));
     auto* cancel = button(this, "RzBitBtn2", QStringLiteral("取消"));
+    // Enter in the number field confirms, as in the other small dialogs.
+    ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(deleteOldButton);
     buttons->addStretch();

@@ -17,8 +17,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // No display name: the platform would append it to every caption, and
+    // the main window would read "Lumivex   — Lumivex". Message boxes without
+    // a title of their own take the application name.
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumivex"));
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
 
     QString dataDir;

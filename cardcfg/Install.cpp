@@ -19,6 +19,7 @@
 #include "ui/Ui.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
@@ -77,7 +78,14 @@ void installCardConfigWindows(AppContext& context) {
 
     // Created once, in the order the program has always made them.
     auto* hardware = new ScreenParametersDialog(context.store, link, shell, context.settings, main);
-    hardware->uploadArea()->addWidget(new UploadPanel(link, shell, context.settings, hardware));
+    auto* upload = new UploadPanel(link, shell, context.settings, hardware);
+    hardware->uploadArea()->addWidget(upload);
+    // The panel is made after its page: Tab reaches it where it stands, between
+    // the card commands and the output test.
+    QWidget::setTabOrder(hardware->RzBitBtn28, upload->RzBitBtn1);
+    QWidget::setTabOrder(upload->RzBitBtn1, upload->RzBitBtn15);
+    QWidget::setTabOrder(upload->RzBitBtn15, upload->invertButton);
+    QWidget::setTabOrder(upload->invertButton, hardware->RzBitBtn17);
     auto* deletion = new DeleteProgramDialog(context.store, link, shell, main);
     auto* alarm = new AlarmDialog(link, main);
     ClockDialog* clock = nullptr;

@@ -136,9 +136,16 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
         h->addStretch();
         grid->addLayout(h, row++, 0, 1, 4);
     };
-    boxRow(RzCheckBox2, help("RzBitBtn25", &cardcfg_texts::dataReverseHelp));
-    boxRow(RzCheckBox3, help("RzBitBtn24", &cardcfg_texts::mirrorHelp));
+    auto* reverseHelp = help("RzBitBtn25", &cardcfg_texts::dataReverseHelp);
+    auto* mirrorHelp = help("RzBitBtn24", &cardcfg_texts::mirrorHelp);
+    boxRow(RzCheckBox2, reverseHelp);
+    boxRow(RzCheckBox3, mirrorHelp);
     boxRow(RzCheckBox12, nullptr);
+    // Tab reaches each help button right after the box it explains.
+    QWidget::setTabOrder(RzCheckBox2, reverseHelp);
+    QWidget::setTabOrder(reverseHelp, RzCheckBox3);
+    QWidget::setTabOrder(RzCheckBox3, mirrorHelp);
+    QWidget::setTabOrder(mirrorHelp, RzCheckBox12);
     grid->addWidget(modelLabel, row, 0);
     grid->addWidget(RzComboBox13, row++, 1);
     layout->addWidget(group);

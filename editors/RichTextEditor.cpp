@@ -102,7 +102,8 @@ QToolButton* toggle(QWidget* parent, const char* name, const QString& text) {
     b->setObjectName(QString::fromUtf8(name));
     b->setText(text);
     b->setCheckable(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the document.
+    b->setFocusPolicy(Qt::TabFocus);
     b->setAutoRaise(true);
     return b;
 }
@@ -265,7 +266,9 @@ void RichTextEditor::buildControls() {
         b->setObjectName(QString::fromUtf8(name));
         b->setText(QString::fromUtf8(text));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, as the text editor's buttons are; a click leaves
+        // the focus (and the selection) in the document.
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, slot);
         commandBar->addWidget(b);
         return b;

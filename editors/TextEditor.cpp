@@ -174,6 +174,14 @@ void TextEditor::buildWindow() {
     layout->addLayout(grid);
     layout->addLayout(buttonRow(m_buttons));
     layout->addWidget(m_text, 1);
+    // Tab goes through the fields row by row, then the buttons, then the text.
+    QWidget* previous = m_entry;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_exit, m_border, m_colour, m_font, m_repeat, m_speed, m_stay,
+                                                     m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3],
+                                                     m_buttons[4], m_text}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 
     connect(m_buttons[0], &QPushButton::clicked, this, &TextEditor::loadTextFile);
     connect(m_buttons[1], &QPushButton::clicked, this, &TextEditor::saveTextFile);

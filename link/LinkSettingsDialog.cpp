@@ -49,7 +49,7 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     RzTabbedListBox1 = new QListWidget(this);
     RzTabbedListBox1->setObjectName(QStringLiteral("RzTabbedListBox1"));
     RzTabbedListBox1->setSelectionMode(QAbstractItemView::NoSelection);
-    RzTabbedListBox1->addItems(m_link.portNames().installedPortNames());
+    refreshPortList();
     auto* installed = new QVBoxLayout;
     installed->addWidget(installedLabel);
     installed->addWidget(RzTabbedListBox1, 1);
@@ -155,6 +155,12 @@ bool LinkSettingsDialog::reopen(int com, char rateValue) {
     return m_link.open(com, baud);
 }
 
+void LinkSettingsDialog::refreshPortList() {
+    // A COM number given a new device or address is shown by what it stands for now.
+    RzTabbedListBox1->clear();
+    RzTabbedListBox1->addItems(m_link.portNames().installedPortNames());
+}
+
 void LinkSettingsDialog::showEntryFor(int index) {
     portEntry->setText(m_link.portNames().deviceFor(index + 1));
     portEntry->setModified(false);
@@ -203,6 +209,7 @@ void LinkSettingsDialog::endpointEntered() {
     const int com = comsel->currentIndex() + 1;
     m_link.portNames().bind(com, endpoint->text());
     emit portBound(com, endpoint->text());
+    refreshPortList();
     showEntryFor(comsel->currentIndex());
     portChosen(comsel->currentIndex());
 }
@@ -237,6 +244,7 @@ void LinkSettingsDialog::openModal() {
         selectRateValue(char(stored.rateCode));
     } catch (const StoreError&) {
     }
+    refreshPortList();
     ui::execDialog(this);
 }
 

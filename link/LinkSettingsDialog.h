@@ -78,6 +78,7 @@ protected:
 private:
     bool reopen(int com, char rateValue);
     void showEntryFor(int index);
+    void refreshPortList();
     void warnOpenFailed();
 
     CardLink& m_link;

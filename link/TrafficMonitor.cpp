@@ -35,8 +35,8 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
 
     // Output: the frames sent.
+    // Controls are made in reading order, which is the order Tab goes through them.
     auto* outLabel = new QLabel(QStringLiteral("输出"), this);
-    m_output = memo(QStringLiteral("RzMemo1"), this);
     m_started = new QCheckBox(QStringLiteral("启用"), this);
     m_started->setObjectName(QStringLiteral("started"));
     m_started->setChecked(false);
@@ -45,6 +45,7 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
     m_hex->setChecked(true);
     m_clear = new QPushButton(QStringLiteral("清除"), this);
     m_clear->setObjectName(QStringLiteral("RzBitBtn1"));
+    m_output = memo(QStringLiteral("RzMemo1"), this);
     auto* outBar = new QHBoxLayout;
     outBar->addWidget(outLabel);
     outBar->addStretch(1);
@@ -57,14 +58,14 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
     // Input: shown with its own controls, but nothing is written there; the
     // received bytes are echoed in the main window's status bar.
     auto* inLabel = new QLabel(QStringLiteral("输入"), this);
-    m_input = memo(QStringLiteral("RzMemo2"), this);
-    auto* inClear = new QPushButton(QStringLiteral("清除"), this);
-    inClear->setObjectName(QStringLiteral("RzBitBtn2"));
+    auto* inTime = new QCheckBox(QStringLiteral("显示时间"), this);
+    inTime->setObjectName(QStringLiteral("RzCheckBox3"));
     auto* inHex = new QCheckBox(QStringLiteral("十六进制"), this);
     inHex->setObjectName(QStringLiteral("RzCheckBox2"));
     inHex->setChecked(true);
-    auto* inTime = new QCheckBox(QStringLiteral("显示时间"), this);
-    inTime->setObjectName(QStringLiteral("RzCheckBox3"));
+    auto* inClear = new QPushButton(QStringLiteral("清除"), this);
+    inClear->setObjectName(QStringLiteral("RzBitBtn2"));
+    m_input = memo(QStringLiteral("RzMemo2"), this);
     auto* inBar = new QHBoxLayout;
     inBar->addWidget(inLabel);
     inBar->addStretch(1);

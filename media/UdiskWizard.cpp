@@ -651,9 +651,11 @@ void UdiskWizard::ExportUdisk() {
         return;
     }
 
-    // A drive pulled out since it was listed: nothing to copy to.
+    // A drive pulled out since it was listed: nothing to copy to. Saying so
+    // keeps the operator from taking an empty drive to the card.
     const QString root = driveList->currentData().toString();
     if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        ui::information(this, udisk_messages::insertDrive());
         return;
     }
     const QString target = udiskTargetPath(root);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,8 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
         ASSERT_NE(n, nullptr);
         seen = {n->kw->value(), n->kh->value(), n->oeList->currentIndex(), n->cl->currentIndex(),
                 int(n->mirrorBox->isChecked())};
+        n->Edit1->setText("  ");
+        n->tryAccept();  // refused: stays open
         n->Edit1->setText("已有");
         n->tryAccept();  // refused: stays open
         EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -159,7 +163,7 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     };
     f.addScreen();
     EXPECT_EQ(seen, (QList<int>{320, 96, 1, 1, 1}));
-    EXPECT_EQ(fx.messages, QStringList{messages::screenExists("已有")});
+    EXPECT_EQ(fx.messages, (QStringList{messages::enterName(), messages::screenExists("已有")}));
     ASSERT_EQ(f.tree()->topLevelItemCount(), 2);
     QTreeWidgetItem* node = f.tree()->topLevelItem(1);
     EXPECT_EQ(node->text(0), QString("新'屏%"));
@@ -252,7 +256,8 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     }
     fx.messages.clear();
     dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
-    dlg->tryAccept();
+    // Enter in the number field confirms, as OK does.
+    QTest::keyClick(dlg->newNumber, Qt::Key_Return);
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(items::byId(f.conn(), b)->item, 6);
@@ -362,8 +367,17 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     }});
     f.openNode(f.FindItemNode(p));
     f.openNode(f.FindItemNode(p));
-    f.openNode(f.FindItemNode(q));
+    // Enter on a program opens it as a double click does.
+    f.tree()->setCurrentItem(f.FindItemNode(q));
+    QTest::keyClick(f.tree(), Qt::Key_Return);
     EXPECT_EQ(created, 2);
+    // The menu key opens the program's popup as a right click does.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(f.tree(), &menuKey);
+    auto* popup = f.findChild<QMenu*>("PopupMenu3");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
     EXPECT_NE(f.FindEditorWindow(p), nullptr);
     EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
     EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);

@@ -297,11 +297,12 @@ TEST_F(UdiskWizardTest, MessagesWhenTheExportCannotGoOn) {
     EXPECT_EQ(fx.messages, (QStringList{"文件已存在,是否覆盖?", "复制失败,请确定磁盘是否可写!"}));
     EXPECT_TRUE(QFile::exists(localFile()));
 
-    // The drive was pulled out after it was listed: the local file only.
+    // The drive was pulled out after it was listed: the local file only, and
+    // the operator is asked for the drive.
     QFile::remove(localFile());
     fx.messages.clear();
     ASSERT_TRUE(QDir(drive.path()).removeRecursively());
     w->exportButton->click();
-    EXPECT_TRUE(fx.messages.isEmpty());
+    EXPECT_EQ(fx.messages, QStringList{"请先插上U盘再点击检测U盘按钮检测U盘!"});
     EXPECT_TRUE(QFile::exists(localFile()));
 }

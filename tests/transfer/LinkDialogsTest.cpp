@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,9 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     EXPECT_EQ(bound.at(0).at(1).toString(), endpoint);
     EXPECT_EQ(caption.last().at(0).toString(), QString("COM2, 57600"));
     EXPECT_EQ(link.portNames().deviceFor(2), endpoint);
+    // The list of ports shows what COM2 stands for now.
+    ASSERT_EQ(dialog.RzTabbedListBox1->count(), 1);
+    EXPECT_EQ(dialog.RzTabbedListBox1->item(0)->text(), QString("COM2 (%1)").arg(endpoint));
 
     // The card answers over it; closing stores COM2 as the link's port.
     link.events().paramsRead.store(false);

@@ -24,25 +24,16 @@ using dialog_parts::list;
 namespace {
 
 void fill(QComboBox* list, const QList<EffectEntry>& entries, int chosen) {
-    for (const EffectEntry& e : entries) {
-        list->addItem(e.text, e.code);
-    }
+    dialog_parts::fillCodes(list, entries);
     list->setCurrentIndex(std::min(chosen, int(list->count()) - 1));
 }
 
+// A digit field of the clock display: `min` to 9.
 QSpinBox* digit(QWidget* parent, const char* name, int min, int value) {
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromUtf8(name));
-    s->setRange(min, 9);
-    s->setValue(value);
-    return s;
+    return dialog_parts::number(parent, name, min, 9, value);
 }
 
-// The first character of the chosen entry's value; `fallback` with none.
-char chosenCode(const QComboBox* list, char fallback) {
-    const QString v = list->currentData().toString();
-    return v.isEmpty() ? fallback : char(v.at(0).unicode());
-}
+char chosenCode(const QComboBox* list, char fallback) { return char(dialog_parts::codeOf(list, fallback)); }
 
 }  // namespace
 

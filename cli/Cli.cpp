@@ -1,6 +1,10 @@
 #include "cli/Cli.h"
 
+#include "link/CardLink.h"
+#include "link/PortNames.h"
+#include "link/Transport.h"
 #include "store/Messages.h"
+#include "store/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -72,6 +76,57 @@ bool parseId(const QString& text, qint64* id) {
 int storeFailed(const StoreError& e) {
     err(e.text());
     return kFailed;
+}
+
+bool nameAcceptable(const QString& name) { return !NameHasControlCharacters(name); }
+
+int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
+
+bool screenArguments(const Options& o, qsizetype count, const QString& usage, qint64* screenId) {
+    if (!o.ok()) {
+        usageError(o.error());
+        return false;
+    }
+    if (o.positional().size() != count || !parseId(o.positional()[0], screenId)) {
+        usageError(QStringLiteral("usage: ") + usage);
+        return false;
+    }
+    return true;
+}
+
+bool linkOptions(Options& o, QString* port, int* baud) {
+    *baud = 115200;
+    if (!o.ok() || !o.integer(QStringLiteral("baud"), 50, 4000000, baud)) {
+        usageError(o.error());
+        return false;
+    }
+    *port = o.value(QStringLiteral("port"));
+    QString error;
+    if (looksLikeTcpEndpoint(*port) && !parseEndpoint(*port, &error)) {
+        usageError(error);
+        return false;
+    }
+    return true;
+}
+
+bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud) {
+    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
+    QString error;
+    if (link.openEndpoint(port, baud, &error)) {
+        return true;
+    }
+    err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
+                       QStringLiteral("%1 cannot be opened: %2"))
+            .arg(port, error));
+    return false;
+}
+
+bool screenExists(Store& store, qint64 id) {
+    if (screens::byId(store, id)) {
+        return true;
+    }
+    err(messages::noSuchScreen(id));
+    return false;
 }
 
 bool takeOutput(QStringList& args, QString* path, QString* error) {

@@ -20,6 +20,10 @@
 #include <functional>
 #include <memory>
 
+namespace lumivex {
+class CardLink;
+}
+
 namespace lumivex::cli {
 
 constexpr int kOk = 0;
@@ -95,5 +99,29 @@ private:
     QStringList m_flags;
     QString m_error;
 };
+
+// A name given on the command line is one line: a name with tabs, line
+// breaks or other control characters is a usage error (badName), refused
+// before anything is stored.
+bool nameAcceptable(const QString& name);
+int badName();
+
+// The arguments of a command on a screen: options that parsed, and exactly
+// `count` positional arguments, the first a screen id. False, with the
+// parser's error or the command's usage printed as a usage error, when they
+// are not.
+bool screenArguments(const Options& o, qsizetype count, const QString& usage, qint64* screenId);
+
+// True when the screen is in the store; otherwise says so on stderr.
+bool screenExists(Store& store, qint64 id);
+
+// The link options of the commands that talk to a card: "--port PORT" (COMn
+// through the data folder's [Ports] map, a device path or tcp://HOST:PORT)
+// and "--baud N" (115200 unless given). False, with the usage error printed,
+// for a rate out of range or a malformed tcp:// address; a missing port is
+// left to the command's usage.
+bool linkOptions(Options& o, QString* port, int* baud);
+// Opens the link on the port at the rate; says why on stderr when it cannot.
+bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud);
 
 }  // namespace lumivex::cli

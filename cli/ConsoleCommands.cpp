@@ -8,7 +8,6 @@
 #include "link/CardCommands.h"
 #include "link/CardLink.h"
 #include "link/Choices.h"
-#include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/Upload.h"
 #include "store/Messages.h"
@@ -372,12 +371,7 @@ int upload(Context& ctx, UploadKind kind, const QString& file, const QString& po
     ctx.adoptStoreLanguage();
     const QString name = kind == UploadKind::Font ? messages::fontUploadName() : messages::firmwareUpgradeName();
     CardLink link;
-    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
-    QString error;
-    if (!link.openEndpoint(port, baud, &error)) {
-        err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
-                           QStringLiteral("%1 cannot be opened: %2"))
-                .arg(port, error));
+    if (!openLink(ctx, link, port, baud)) {
         return kFailed;
     }
     Uploader uploader(link);
@@ -423,11 +417,11 @@ int upload(Context& ctx, UploadKind kind, const QString& file, const QString& po
 
 int card(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {});
-    int baud = 115200;
-    if (!o.ok() || !o.integer(QStringLiteral("baud"), 50, 4000000, &baud)) {
-        return usageError(o.error());
+    QString port;
+    int baud = 0;
+    if (!linkOptions(o, &port, &baud)) {
+        return kUsage;
     }
-    const QString port = o.value(QStringLiteral("port"));
     if (port.isEmpty() || o.positional().isEmpty()) {
         return usageError(QStringLiteral("usage: card COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]"));
     }
@@ -437,9 +431,6 @@ int card(Context& ctx) {
         if (o.positional().size() != 2) {
             return usageError(QStringLiteral("usage: card %1 FILE --port DEV|tcp://HOST:PORT [--baud N]").arg(what));
         }
-        if (looksLikeTcpEndpoint(port) && !parseEndpoint(port, &error)) {
-            return usageError(error);
-        }
         return upload(ctx, what == QStringLiteral("font") ? UploadKind::Font : UploadKind::Firmware,
                       o.positional().at(1), port, baud);
     }
@@ -447,14 +438,9 @@ int card(Context& ctx) {
     if (!exchange) {
         return usageError(error);
     }
-    if (looksLikeTcpEndpoint(port) && !parseEndpoint(port, &error)) {
-        return usageError(error);
-    }
 
     CardLink link;
-    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
-    if (!link.openEndpoint(port, baud, &error)) {
-        err(QStringLiteral("cannot open %1: %2").arg(port, error));
+    if (!openLink(ctx, link, port, baud)) {
         return kFailed;
     }
     if (exchange->listen) {

@@ -42,20 +42,10 @@ bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list,
     return true;
 }
 
-bool screenExists(Store& store, qint64 id) {
-    if (screens::byId(store, id)) {
-        return true;
-    }
-    err(messages::noSuchScreen(id));
-    return false;
+// The --name option is one line.
+bool nameOptionAcceptable(const Options& o) {
+    return !o.has(QStringLiteral("name")) || nameAcceptable(o.value(QStringLiteral("name")));
 }
-
-// Names are one line: refused before anything is stored.
-bool nameAcceptable(const Options& o) {
-    return !o.has(QStringLiteral("name")) || !NameHasControlCharacters(o.value(QStringLiteral("name")));
-}
-
-int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
 
 const QString kAddTextUsage = QStringLiteral(
     "SCREEN_ID TEXT [--font 0|1] [--color 0|1|2] [--entry C] [--exit C] [--border C] [--side C] [--speed N] "
@@ -68,13 +58,10 @@ int addText(Context& ctx) {
                QStringLiteral("repeat"), QStringLiteral("page-stop"), QStringLiteral("name")},
               {});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
+    if (!screenArguments(o, 2, QStringLiteral("add-text ") + kAddTextUsage, &screenId)) {
+        return kUsage;
     }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-text ") + kAddTextUsage);
-    }
-    if (!nameAcceptable(o)) {
+    if (!nameOptionAcceptable(o)) {
         return badName();
     }
     auto store = ctx.openStore();
@@ -145,13 +132,10 @@ int addRich(Context& ctx) {
                QStringLiteral("stay"), QStringLiteral("repeat"), QStringLiteral("name")},
               {QStringLiteral("single-line")});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
+    if (!screenArguments(o, 2, QStringLiteral("add-rich ") + kAddRichUsage, &screenId)) {
+        return kUsage;
     }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-rich ") + kAddRichUsage);
-    }
-    if (!nameAcceptable(o)) {
+    if (!nameOptionAcceptable(o)) {
         return badName();
     }
     auto store = ctx.openStore();

@@ -17,11 +17,8 @@ int addImage(Context& ctx) {
                QStringLiteral("stay"), QStringLiteral("repeat")},
               {});
     qint64 screenId = 0;
-    if (!o.ok()) {
-        return usageError(o.error());
-    }
-    if (o.positional().size() != 2 || !parseId(o.positional()[0], &screenId)) {
-        return usageError(QStringLiteral("usage: add-image ") + kAddImageUsage);
+    if (!screenArguments(o, 2, QStringLiteral("add-image ") + kAddImageUsage, &screenId)) {
+        return kUsage;
     }
     ImageProgramFields f;
     int speed = f.speed + 1;
@@ -44,8 +41,7 @@ int addImage(Context& ctx) {
         return kFailed;
     }
     try {
-        if (!screens::byId(*store, screenId)) {
-            err(messages::noSuchScreen(screenId));
+        if (!screenExists(*store, screenId)) {
             return kFailed;
         }
         const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);
@@ -55,8 +51,7 @@ int addImage(Context& ctx) {
         }
         out(QString::number(saved.id));
     } catch (const StoreError& e) {
-        err(e.text());
-        return kFailed;
+        return storeFailed(e);
     }
     return kOk;
 }

@@ -91,8 +91,7 @@ int listPrograms(Context& ctx) {
         return kFailed;
     }
     try {
-        if (!screens::byId(*store, cardId)) {
-            err(messages::noSuchScreen(cardId));
+        if (!screenExists(*store, cardId)) {
             return kFailed;
         }
         for (const ItemRow& r : items::forScreen(*store, cardId)) {
@@ -132,8 +131,8 @@ int addScreen(Context& ctx) {
     if (o.positional().size() != 1 || o.positional()[0].trimmed().isEmpty()) {
         return usageError(QStringLiteral("usage: add-screen ") + kAddScreenUsage);
     }
-    if (NameHasControlCharacters(o.positional()[0])) {
-        return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters"));
+    if (!nameAcceptable(o.positional()[0])) {
+        return badName();
     }
     row.card = o.positional()[0];
     row.color = color;
@@ -185,8 +184,7 @@ int removeScreen(Context& ctx) {
             err(messages::keepOneScreen());
             return kFailed;
         }
-        if (!screens::byId(*store, id)) {
-            err(messages::noSuchScreen(id));
+        if (!screenExists(*store, id)) {
             return kFailed;
         }
         screens::remove(*store, id);

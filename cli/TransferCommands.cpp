@@ -23,11 +23,11 @@ using messages::pick;
 
 int send(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {QStringLiteral("all")});
-    int baud = 115200;
-    if (!o.ok() || !o.integer(QStringLiteral("baud"), 50, 4000000, &baud)) {
-        return usageError(o.error());
+    QString port;
+    int baud = 0;
+    if (!linkOptions(o, &port, &baud)) {
+        return kUsage;
     }
-    const QString port = o.value(QStringLiteral("port"));
     QList<qint64> ids;
     for (const QString& a : o.positional()) {
         qint64 id = 0;
@@ -39,21 +39,13 @@ int send(Context& ctx) {
     if (ids.isEmpty() || port.isEmpty()) {
         return usageError(QStringLiteral("usage: send ITEM_ID... --port PORT [--baud N] [--all]"));
     }
-    QString endpointError;
-    if (looksLikeTcpEndpoint(port) && !parseEndpoint(port, &endpointError)) {
-        return usageError(endpointError);
-    }
     auto store = ctx.openStore();
     if (!store) {
         return kFailed;
     }
 
     CardLink link;
-    link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
-    QString error;
-    if (!link.openEndpoint(port, baud, &error)) {
-        err(pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"), QStringLiteral("%1 cannot be opened: %2"))
-                .arg(port, error));
+    if (!openLink(ctx, link, port, baud)) {
         return kFailed;
     }
     link.setLanguage(messages::language());

@@ -95,24 +95,28 @@ TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     return f;
 }
 
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert) {
     SaveOutcome out;
-    // The number is chosen and taken at once: another program saving on the
-    // same store in between must not get the same number, nor its id be
-    // read back as ours.
     Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
+    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
     }
-    items::insertText(store, textRow(screenId, number, fields, doc));
+    insert(number);
     const qint64 id = items::lastId(store);
     tx.commit();
     out.id = id;
     out.number = number;
-    out.pages = 1;
+    out.pages = pages;
+    out.inserted = true;
     return out;
+}
+
+SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+        items::insertText(store, textRow(screenId, number, fields, doc));
+    });
 }
 
 void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
@@ -120,6 +124,48 @@ void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number,
     ItemRow row = textRow(screenId, number, fields, doc);
     row.id = itemId;
     items::updateText(store, row);
+}
+
+std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId) {
+    std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        return std::nullopt;
+    }
+    ProgramToEdit p{std::move(*row), std::nullopt};
+    if (const std::optional<CardRow> screen = screens::byId(store, p.row.card)) {
+        p.screenName = screen->card;
+    }
+    return p;
+}
+
+SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
+                              const InsertNewProgram& insert) {
+    const std::optional<CardRow> screen = screens::byId(store, screenId);
+    if (!screen) {
+        SaveOutcome out;
+        out.message = compile_messages::screenMissing();
+        return out;
+    }
+    const std::optional<ItemRow> stored = itemId >= 0 ? items::byId(store, itemId) : std::nullopt;
+    SaveOutcome out;
+    if (stored) {
+        update(*stored);
+        out.id = itemId;
+        out.number = stored->item;
+        out.pages = stored->frame;
+    } else {
+        out = insert();
+    }
+    out.screenName = screen->card;
+    return out;
+}
+
+SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
+                            Document& doc) {
+    return SaveKeepingNumber(
+        store, itemId, screenId,
+        [&](const ItemRow& stored) { UpdateTextProgram(store, itemId, screenId, stored.item, fields, doc); },
+        [&] { return SaveNewTextProgram(store, screenId, fields, doc); });
 }
 
 namespace {
@@ -181,24 +227,11 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     if (pages < 1) {
         return out;
     }
-    // The numbers are chosen and taken at once: another program saving on
-    // the same store in between must not get them, nor its id be read back
-    // as ours. An empty screen is no exception: more pages than the numbers
-    // 0..200 can hold are refused there too.
-    Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
-    items::insertRich(store, richRow(screenId, number, pages, fields, content));
-    const qint64 id = items::lastId(store);
-    tx.commit();
-    out.id = id;
-    out.number = number;
-    out.pages = pages;
-    out.inserted = true;
-    return out;
+    // An empty screen is no exception: more pages than the numbers 0..200
+    // can hold are refused there too.
+    return InsertWithNumbers(store, screenId, pages, [&](int number) {
+        items::insertRich(store, richRow(screenId, number, pages, fields, content));
+    });
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QMargins>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace lumivex {
 
 // Settings of a text program; codes are character codes ('0' is 48).
@@ -57,8 +60,37 @@ struct SaveOutcome {
     int pages = 0;        // numbers it occupies
     QString message;      // why nothing was stored (for a message box)
     bool inserted = false;  // a new row was stored
+    QString screenName;   // the screen's name as stored now, when the save read it
     bool ok() const { return id >= 0; }
 };
+
+// A stored program as an editor opens it: its row, and the name of its
+// screen when that row is there.
+struct ProgramToEdit {
+    ItemRow row;
+    std::optional<QString> screenName;
+};
+// None when the program's row is gone.
+std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId);
+
+// The save of an editor whose program keeps its number once stored. The
+// screen must still be there (compile_messages::screenMissing otherwise). A
+// stored program is written by `update` with its row as the store holds it
+// now (the tree may have renumbered or renamed it since it was opened); a
+// new one, or one removed in the meantime (stored anew rather than lost), by
+// `insert`.
+using UpdateStoredProgram = std::function<void(const ItemRow& stored)>;
+using InsertNewProgram = std::function<SaveOutcome()>;
+SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
+                              const InsertNewProgram& insert);
+
+// Stores a new program that takes `pages` consecutive numbers on the
+// screen: the first free run (AllocateItemNumber) is chosen, `insert` writes
+// the row with that first number and its id is read back, all in one
+// transaction, so that two programs saving at once on the same store never
+// share a number, nor one reads back the other's id. "节目已满!" when there
+// is no such run.
+SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert);
 
 // The name a new text program starts with: the main window's text that
 // also names new text editors, in the stored interface language; a plain
@@ -80,6 +112,10 @@ SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramF
 // Saves a text program that is stored already; its number stays.
 void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
                        Document& doc);
+
+// The text editor's save: SaveKeepingNumber over the two above.
+SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
+                            Document& doc);
 
 // The settings of a stored rich-text program.
 RichProgramFields RichProgramFieldsOf(const ItemRow& row);

@@ -12,6 +12,7 @@
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
 #include "ui/DialogParts.h"
+#include "ui/EditorParts.h"
 #include "ui/EditorContext.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
@@ -65,12 +66,6 @@ QString byLanguage(int setting, const char* zh, const char* tw, const char* en) 
     default:
         return QString::fromUtf8(zh);
     }
-}
-
-QIcon colorIcon(QRgb color) {
-    QPixmap p(12, 12);
-    p.fill(QColor(color));
-    return QIcon(p);
 }
 
 // Four short lines, laid out as the alignment lays out a paragraph.
@@ -151,7 +146,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     applyTexts();
     --m_quiet;
     resize(496, 310);
-    setCaption(request.caption);
+    editor_parts::setCaption(this, request.caption);
 
     try {
         if (m_itemId >= 0) {
@@ -312,10 +307,10 @@ void RichTextEditor::buildControls() {
     });
     commandBar->addSeparator();
     commandBar->addWidget(label(this, "lbnumber", "编号"));
-    itno = label(this, "itno", "");
+    itno = editor_parts::numberLabel(this, -1);
     itno->setMinimumWidth(24);
     commandBar->addWidget(itno);
-    ncard = label(this, "ncard", "");
+    ncard = editor_parts::screenLabel(this, m_screenId, QString());
     ncard->setContentsMargins(8, 0, 0, 0);
     commandBar->addWidget(ncard);
     layout->addWidget(commandBar);
@@ -434,7 +429,7 @@ void RichTextEditor::buildControls() {
     connect(mode2, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_quiet) {
             // Continuous left scrolling shows the document as one line.
-            singleline->setChecked(codeOf(mode2) == 'f');
+            singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
         }
     });
     connect(singleline, &QCheckBox::toggled, this, [this](bool on) {
@@ -638,25 +633,14 @@ void RichTextEditor::buildContextMenu() {
 void RichTextEditor::fillLists() {
     Store& store = m_context.store();
     const int language = m_context.texts().LanguageSetting;
-    auto fill = [](QComboBox* list, const QList<EffectEntry>& entries) {
-        list->clear();
-        for (const EffectEntry& e : entries) {
-            list->addItem(e.text, e.code);
-        }
-    };
     const EditorEffectLists lists = EffectListsFor(store, EditorKind::Rich);
-    fill(mode2, lists.entry);
-    fill(lmode2, lists.exit);
-    fill(sborder, lists.border);
+    dialog_parts::fillCodes(mode2, lists.entry);
+    dialog_parts::fillCodes(lmode2, lists.exit);
+    dialog_parts::fillCodes(sborder, lists.border);
     mode2->setCurrentIndex(0);
     lmode2->setCurrentIndex(std::min(1, lmode2->count() - 1));
     sborder->setCurrentIndex(0);
-    const QRgb colors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0)};
-    const QString colorTexts[] = {byLanguage(language, "红", "紅", "Red"), byLanguage(language, "绿", "綠", "Green"),
-                                  byLanguage(language, "黄", "黃", "Yellow")};
-    for (int i = 0; i < 3; ++i) {
-        colorsel->addItem(colorIcon(colors[i]), colorTexts[i], i);
-    }
+    editor_parts::fillColours(colorsel, language);
     hval->addItem(byLanguage(language, "上对齐", "上對齊", "Top"), 0);
     hval->addItem(byLanguage(language, "居中", "居中", "Center"), 1);
     hval->addItem(byLanguage(language, "下对齐", "下對齊", "Bottom"), 2);
@@ -690,14 +674,13 @@ void RichTextEditor::applyTexts() {
 
 void RichTextEditor::prepareNew() {
     ++m_quiet;
-    ncard->setText(m_screenName);
-    ncard->setProperty("Tag", m_screenId);
+    editor_parts::showScreen(ncard, m_screenId, m_screenName);
     itno->setProperty("Tag", qint64(-1));
     if (const auto g = screens::geometry(m_context.store(), m_screenId)) {
         m_width = g->width;
         m_height = g->height;
     }
-    singleline->setChecked(codeOf(mode2) == 'f');
+    singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
     applyMargins();
     m_doc->textDocument()->clearUndoRedoStacks();
     --m_quiet;
@@ -706,32 +689,29 @@ void RichTextEditor::prepareNew() {
 
 void RichTextEditor::load(qint64 itemId) {
     Store& store = m_context.store();
-    const std::optional<ItemRow> row = items::byId(store, itemId);
-    if (!row) {
+    const std::optional<ProgramToEdit> program = ReadProgramToEdit(store, itemId);
+    if (!program) {
         return;
     }
+    const ItemRow& row = program->row;
     ++m_quiet;
-    m_screenId = row->card;
-    if (const auto card = screens::byId(store, row->card)) {
-        m_screenName = card->card;
-    }
-    ncard->setText(m_screenName);
-    ncard->setProperty("Tag", m_screenId);
-    itno->setProperty("Tag", itemId);
-    const RichProgramFields f = RichProgramFieldsOf(*row);
+    m_screenId = row.card;
+    m_screenName = program->screenName.value_or(m_screenName);
+    editor_parts::showScreen(ncard, m_screenId, m_screenName);
+    const RichProgramFields f = RichProgramFieldsOf(row);
     RzEdit1->setText(f.name);
-    selectCode(mode2, f.entry);
-    selectCode(lmode2, f.exit);
-    selectCode(sborder, f.border);
+    dialog_parts::selectCode(mode2, f.entry);
+    dialog_parts::selectCode(lmode2, f.exit);
+    dialog_parts::selectCode(sborder, f.border);
     colorsel->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     stmode2->setCurrentIndex(std::clamp(f.showMode, 0, 2));
     sp2->setValue(f.speed);
-    m_pages = row->frame;
-    m_number = row->item;
-    itno->setText(QString::number(m_number));
+    m_pages = row.frame;
+    m_number = row.item;
+    editor_parts::showProgram(this, itno, itemId, m_number);
     pstop->setValue(f.pageStop);
     cpb1->setValue(f.stay);
-    LoadDocument(*m_doc, row->content);
+    LoadDocument(*m_doc, row.content);
     lmarg->setValue(f.margins.left());
     rmarg->setValue(f.margins.right());
     pmarg->setValue(f.margins.top());
@@ -750,26 +730,14 @@ void RichTextEditor::load(qint64 itemId) {
     clearModified();
 }
 
-void RichTextEditor::selectCode(QComboBox* list, int code) {
-    const int i = list->findData(QString(QChar(code)));
-    if (i >= 0) {
-        list->setCurrentIndex(i);
-    }
-}
-
-int RichTextEditor::codeOf(const QComboBox* list) const {
-    const QString code = list->currentData().toString();
-    return code.isEmpty() ? '0' : code.at(0).unicode();
-}
-
 RichProgramFields RichTextEditor::fields() const {
     RichProgramFields f;
     f.name = RzEdit1->text();
     f.colorIndex = colorsel->currentIndex();
     f.showMode = stmode2->currentIndex();
-    f.entry = codeOf(mode2);
-    f.exit = codeOf(lmode2);
-    f.border = codeOf(sborder);
+    f.entry = dialog_parts::codeOf(mode2);
+    f.exit = dialog_parts::codeOf(lmode2);
+    f.border = dialog_parts::codeOf(sborder);
     f.speed = sp2->value();
     f.stay = cpb1->value();
     f.repeat = rpt->value();
@@ -793,30 +761,19 @@ int RichTextEditor::CountItemPages() {
 bool RichTextEditor::save() {
     BoxReporter reporter(this);
     const RichProgramFields f = fields();
-    SaveOutcome out;
     ++m_quiet;
-    try {
-        out = SaveRichProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc, reporter);
-    } catch (const StoreError& e) {
-        --m_quiet;
-        ui::error(this, e.text());
-        return false;
-    }
+    const std::optional<SaveOutcome> out = editor_parts::runSave(
+        this, [&] { return SaveRichProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc, reporter); });
     --m_quiet;
-    if (!out.ok()) {
-        if (!out.message.isEmpty()) {
-            ui::information(this, out.message);
-        }
+    if (!out) {
         return false;
     }
-    m_itemId = out.id;
-    m_number = out.number;
-    m_pages = out.pages;
-    setProperty("Tag", m_itemId);
-    itno->setProperty("Tag", m_itemId);
-    itno->setText(QString::number(m_number));
-    setCaption(m_screenName + QStringLiteral("-> ") + f.name);
-    m_context.programSaved(m_itemId, out.inserted);
+    m_itemId = out->id;
+    m_number = out->number;
+    m_pages = out->pages;
+    editor_parts::showProgram(this, itno, m_itemId, m_number);
+    editor_parts::setCaption(this, m_screenName + QStringLiteral("-> ") + f.name);
+    m_context.programSaved(m_itemId, out->inserted);
     clearModified();
     return true;
 }
@@ -1031,7 +988,7 @@ void RichTextEditor::updateControls() {
 void RichTextEditor::markModified(bool star) {
     m_modified = true;
     if (star && !windowTitle().endsWith(QStringLiteral("※"))) {
-        setCaption(windowTitle() + QStringLiteral("※"));
+        editor_parts::setCaption(this, windowTitle() + QStringLiteral("※"));
     }
 }
 
@@ -1040,21 +997,12 @@ void RichTextEditor::clearModified() {
     QString caption = windowTitle();
     if (caption.endsWith(QStringLiteral("※"))) {
         caption.chop(1);
-        setCaption(caption);
-    }
-}
-
-void RichTextEditor::setCaption(const QString& caption) {
-    setWindowTitle(caption);
-    // Inside the main window the caption is the child window's.
-    if (QWidget* frame = parentWidget(); frame && frame->windowTitle() != caption) {
-        frame->setWindowTitle(caption);
+        editor_parts::setCaption(this, caption);
     }
 }
 
 void RichTextEditor::closeEvent(QCloseEvent* event) {
-    const QString prompt =
-        byLanguage(m_context.texts().LanguageSetting, "是否保存节目?", "是否保存節目?", "Save File?");
+    const QString prompt = editor_parts::saveQuestion(m_context.texts().LanguageSetting);
     if (!m_modified || ui::closeAfterAsking(this, prompt, [this] { return save(); })) {
         event->accept();
     } else {

@@ -113,13 +113,10 @@ private:
     void prepareNew();
     void load(qint64 itemId);
     void fillLists();
-    void selectCode(QComboBox* list, int code);
-    int codeOf(const QComboBox* list) const;
 
     // The modified mark: `star` adds "※" to the caption.
     void markModified(bool star = true);
     void clearModified();
-    void setCaption(const QString& caption);
 
     void applyMargins();
     void updateControls();

@@ -8,7 +8,9 @@
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
+#include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
+#include "ui/EditorParts.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
@@ -20,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -34,26 +34,23 @@
 
 namespace lumivex {
 
+using namespace dialog_parts;
+using namespace editor_parts;
+
 namespace {
 
 const QString kModifiedMark = QStringLiteral("※");
 const QString kCaptionJoin = QStringLiteral("-> ");
 
-// Texts of the colour and font lists and the close prompt, by language:
-// Simplified Chinese, Traditional Chinese, English.
+// Texts of the font list by language: Simplified Chinese, Traditional
+// Chinese, English.
 int languageIndex(int setting) { return setting == 2 ? 1 : setting == 3 ? 2 : 0; }
 
-const char* const kColourNames[3][3] = {
-    {"红", "绿", "黄"},
-    {"紅", "綠", "黃"},
-    {"Red", "Green", "Yellow"},
-};
 const char* const kFontNames[3][2] = {
     {"宋体16点", "宋体32点"},
     {"簡體16點", "簡體32點"},
     {"Font16", "Font32"},
 };
-const char* const kClosePrompts[3] = {"是否保存节目?", "是否保存節目?", "Save File?"};
 
 // Built-in captions, in the order of the language table's "文本" rows.
 const char* const kLabelTexts[] = {"编号", "速度", "停留", "显示方式", "退出方式", "边框装饰", "颜色", "字体", "重复"};
@@ -62,49 +59,10 @@ const char* const kLabelNames[] = {"numberLabel", "speedLabel",  "stayLabel", "e
 const char* const kButtonTexts[] = {"加载", "另存为", "保存", "发送", "预览"};
 const char* const kButtonNames[] = {"loadButton", "saveAsButton", "saveButton", "sendButton", "previewButton"};
 
-QIcon swatch(QRgb colour) {
-    QPixmap p(14, 14);
-    p.fill(QColor(colour));
-    QPainter(&p).drawRect(0, 0, 13, 13);
-    return QIcon(p);
-}
-
-// The code character of a list entry as its character code ('a' is 97).
-int codeOf(const QComboBox* list) {
-    const QString code = list->currentData().toString();
-    return code.isEmpty() ? '0' : code.at(0).unicode();
-}
-
-// Selects the entry of this code. A code the list does not offer (a row of
-// 方式 removed since) gets an entry of its own, so that saving keeps it.
-void selectCode(QComboBox* list, int code) {
-    const QString value{QChar(char16_t(code))};
-    int index = list->findData(value);
-    if (index < 0) {
-        list->addItem(value, value);
-        index = list->count() - 1;
-    }
-    list->setCurrentIndex(index);
-}
-
-void fill(QComboBox* list, const QList<EffectEntry>& entries) {
-    list->clear();
-    for (const EffectEntry& e : entries) {
-        list->addItem(e.text, e.code);
-    }
-}
-
-QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int value) {
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(min, max);
-    s->setValue(value);
-    return s;
-}
-
-QComboBox* list(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
+// The editor's lists keep a width of their own, whatever a language puts
+// into them.
+QComboBox* editorList(QWidget* parent, const char* name) {
+    QComboBox* c = dialog_parts::list(parent, name);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(6);
     return c;
@@ -148,28 +106,24 @@ TextEditor::~TextEditor() {
 }
 
 void TextEditor::buildWindow() {
-    m_ncard = new QLabel(m_screenName, this);
-    m_ncard->setObjectName(QStringLiteral("ncard"));
-    m_ncard->setProperty("Tag", m_screenId);
-    m_itno = new QLabel(this);
-    m_itno->setObjectName(QStringLiteral("itno"));
-    m_itno->setProperty("Tag", m_itemId);
+    m_ncard = screenLabel(this, m_screenId, m_screenName);
+    m_itno = numberLabel(this, m_itemId);
     m_itno->setMinimumWidth(30);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("RzEdit1"));
     m_name->hide();
 
-    m_entry = list(this, "mode2");
-    m_exit = list(this, "lmode2");
-    m_border = list(this, "around");
-    m_side = list(this, "s2side");
+    m_entry = editorList(this, "mode2");
+    m_exit = editorList(this, "lmode2");
+    m_border = editorList(this, "around");
+    m_side = editorList(this, "s2side");
     m_side->hide();
-    m_colour = list(this, "colorsel");
-    m_font = list(this, "ftsel");
-    m_speed = spin(this, "sp2", 1, 255, 5);
-    m_stay = spin(this, "cpb1", 0, 255, 5);
-    m_repeat = spin(this, "rpt", 1, 255, 1);
-    m_pageStop = spin(this, "pstop", 1, 255, 1);
+    m_colour = editorList(this, "colorsel");
+    m_font = editorList(this, "ftsel");
+    m_speed = dialog_parts::number(this, "sp2", 1, 255, 5);
+    m_stay = dialog_parts::number(this, "cpb1", 0, 255, 5);
+    m_repeat = dialog_parts::number(this, "rpt", 1, 255, 1);
+    m_pageStop = dialog_parts::number(this, "pstop", 1, 255, 1);
     m_pageStop->hide();
 
     m_text = new QTextEdit(this);
@@ -183,15 +137,10 @@ void TextEditor::buildWindow() {
     m_text->setPalette(pal);
 
     for (size_t i = 0; i < std::size(kLabelTexts); ++i) {
-        auto* l = new QLabel(QString::fromUtf8(kLabelTexts[i]), this);
-        l->setObjectName(QString::fromLatin1(kLabelNames[i]));
-        m_labels.append(l);
+        m_labels.append(dialog_parts::label(this, kLabelNames[i], QString::fromUtf8(kLabelTexts[i])));
     }
     for (size_t i = 0; i < std::size(kButtonTexts); ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(kButtonTexts[i]), this);
-        b->setObjectName(QString::fromLatin1(kButtonNames[i]));
-        b->setAutoDefault(false);
-        m_buttons.append(b);
+        m_buttons.append(dialog_parts::button(this, kButtonNames[i], QString::fromUtf8(kButtonTexts[i])));
     }
     // Labels in the table's order: 编号 速度 停留 显示方式 退出方式 边框装饰 颜色 字体 重复.
     QWidget* fieldOf[] = {m_itno, m_speed, m_stay, m_entry, m_exit, m_border, m_colour, m_font, m_repeat};
@@ -219,17 +168,11 @@ void TextEditor::buildWindow() {
     for (int c : {1, 3, 5}) {
         grid->setColumnStretch(c, 1);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    for (QPushButton* b : m_buttons) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(m_buttons));
     layout->addWidget(m_text, 1);
     // Tab goes through the fields row by row, then the buttons, then the text.
     QWidget* previous = m_entry;
@@ -265,15 +208,12 @@ void TextEditor::buildWindow() {
 
 void TextEditor::fillLists() {
     const EditorEffectLists lists = EffectListsFor(m_context.store(), EditorKind::Text);
-    fill(m_entry, lists.entry);
-    fill(m_exit, lists.exit);
-    fill(m_border, lists.border);
-    fill(m_side, BuiltInSideDecorations());
+    fillCodes(m_entry, lists.entry);
+    fillCodes(m_exit, lists.exit);
+    fillCodes(m_border, lists.border);
+    fillCodes(m_side, BuiltInSideDecorations());
+    fillColours(m_colour, m_context.texts().LanguageSetting);
     const int lang = languageIndex(m_context.texts().LanguageSetting);
-    m_colour->clear();
-    for (int i = 0; i < 3; ++i) {
-        m_colour->addItem(swatch(Document::listColor(i)), QString::fromUtf8(kColourNames[lang][i]), i);
-    }
     m_font->clear();
     for (int v = 0; v < 2; ++v) {
         m_font->addItem(QString::fromUtf8(kFontNames[lang][v]), QString::number(v));
@@ -296,32 +236,18 @@ void TextEditor::applyLanguage() {
 }
 
 void TextEditor::load(qint64 itemId) {
-    std::optional<ItemRow> row;
-    std::optional<CardRow> screen;
-    try {
-        row = items::byId(m_context.store(), itemId);
-        if (row) {
-            screen = screens::byId(m_context.store(), row->card);
-        }
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
+    const std::optional<ProgramToEdit> program = readProgram(this, m_context.store(), itemId);
+    if (!program) {
         return;
     }
-    if (!row) {
-        return;
-    }
+    const ItemRow& row = program->row;
     m_loading = true;
     m_itemId = itemId;
-    setProperty("Tag", itemId);
-    m_itno->setProperty("Tag", itemId);
-    m_screenId = row->card;
-    if (screen) {
-        m_screenName = screen->card;
-    }
-    m_ncard->setText(m_screenName);
-    m_ncard->setProperty("Tag", m_screenId);
-    const TextProgramFields f = TextProgramFieldsOf(*row);
-    m_itno->setText(QString::number(row->item));
+    m_screenId = row.card;
+    m_screenName = program->screenName.value_or(m_screenName);
+    showScreen(m_ncard, m_screenId, m_screenName);
+    showProgram(this, m_itno, itemId, row.item);
+    const TextProgramFields f = TextProgramFieldsOf(row);
     m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     selectCode(m_entry, f.entry);
     selectCode(m_exit, f.exit);
@@ -332,7 +258,7 @@ void TextEditor::load(qint64 itemId) {
     m_font->setCurrentIndex(f.fontCode == '1' ? 1 : 0);
     m_stay->setValue(f.stay);
     m_name->setText(f.name);
-    LoadDocument(*m_doc, row->content);  // an unreadable blob is an empty text
+    LoadDocument(*m_doc, row.content);  // an unreadable blob is an empty text
     m_repeat->setValue(f.repeat);
     const int style = m_doc->styles().validText(m_doc->textStyleAt(0));
     m_text->setCurrentCharFormat(m_doc->charFormat(style));
@@ -361,44 +287,18 @@ TextProgramFields TextEditor::fields() const {
 }
 
 bool TextEditor::save() {
-    Store& store = m_context.store();
-    bool firstSave = false;
-    int number = -1;
     const TextProgramFields f = fields();
-    try {
-        const std::optional<CardRow> screen = screens::byId(store, m_screenId);
-        if (!screen) {
-            ui::information(this, compile_messages::screenMissing());
-            return false;
-        }
-        m_screenName = screen->card;
-        // A stored program keeps the number it has in the store now (the
-        // tree may have renumbered it since it was opened). One removed in
-        // the meantime is stored anew rather than lost.
-        const std::optional<ItemRow> stored = m_itemId >= 0 ? items::byId(store, m_itemId) : std::nullopt;
-        if (stored) {
-            number = stored->item;
-            UpdateTextProgram(store, m_itemId, m_screenId, number, f, *m_doc);
-        } else {
-            const SaveOutcome saved = SaveNewTextProgram(store, m_screenId, f, *m_doc);
-            if (!saved.ok()) {
-                ui::information(this, saved.message);
-                return false;
-            }
-            firstSave = true;
-            number = saved.number;
-            m_itemId = saved.id;
-            setProperty("Tag", m_itemId);
-            m_itno->setProperty("Tag", m_itemId);
-        }
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
+    const std::optional<SaveOutcome> saved = runSave(
+        this, [&] { return SaveTextProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc); });
+    if (!saved) {
         return false;
     }
-    m_itno->setText(QString::number(number));
-    m_ncard->setText(m_screenName);
+    m_itemId = saved->id;
+    m_screenName = saved->screenName;
+    showProgram(this, m_itno, m_itemId, saved->number);
+    showScreen(m_ncard, m_screenId, m_screenName);
     m_baseCaption = m_screenName + kCaptionJoin + f.name;
-    m_context.programSaved(m_itemId, firstSave);
+    m_context.programSaved(m_itemId, saved->inserted);
     setModified(false);
     return true;
 }
@@ -507,22 +407,13 @@ void TextEditor::setModified(bool modified) {
 }
 
 void TextEditor::updateCaption() {
-    const QString caption = m_modified ? m_baseCaption + kModifiedMark : m_baseCaption;
-    setWindowTitle(caption);
-    // The editor area titles the frame around the editor when it adopts it;
-    // from then on the editor's own caption is the one shown.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        frame->setWindowTitle(caption);
-    }
-}
-
-QString TextEditor::closePrompt() const {
-    return QString::fromUtf8(kClosePrompts[languageIndex(m_context.texts().LanguageSetting)]);
+    setCaption(this, m_modified ? m_baseCaption + kModifiedMark : m_baseCaption);
 }
 
 void TextEditor::closeEvent(QCloseEvent* event) {
     // A program that could not be saved stays open with its text.
-    if (!m_modified || ui::closeAfterAsking(this, closePrompt(), [this] { return save(); })) {
+    if (!m_modified ||
+        ui::closeAfterAsking(this, saveQuestion(m_context.texts().LanguageSetting), [this] { return save(); })) {
         event->accept();
     } else {
         event->ignore();

@@ -70,7 +70,6 @@ private:
     void colourChosen(int index);
     void fontChosen(int index);
     void changeStyle(const std::function<void(TextStyle&)>& change);
-    QString closePrompt() const;
 
     EditorContext& m_context;
     qint64 m_itemId = -1;

@@ -1,16 +1,17 @@
 #include "media/GifEditor.h"
 
-#include "media/EditorParts.h"
 #include "media/PictureBox.h"
 #include "store/Messages.h"
+#include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
+#include "ui/EditorParts.h"
 #include "ui/EditorRegistry.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -19,6 +20,7 @@
 
 namespace lumivex {
 
+using namespace dialog_parts;
 using namespace editor_parts;
 
 namespace {
@@ -47,14 +49,13 @@ GifEditor::GifEditor(EditorContext& context, const EditorRequest& request)
     setWindowTitle(m_caption);
     resize(640, 480);
     buildWindow();
-    m_ncard->setText(request.screenName);
-    m_ncard->setProperty("Tag", request.screenId);
+    showScreen(m_ncard, request.screenId, request.screenName);
 }
 
 void GifEditor::buildWindow() {
-    m_ncard = label(this, "ncard", QString());
-    auto* itno = label(this, "itno", QStringLiteral("0"));
-    itno->setProperty("Tag", m_reference);
+    m_ncard = screenLabel(this, -1, QString());
+    auto* itno = numberLabel(this, m_reference);
+    itno->setText(QStringLiteral("0"));
     m_frameCount = label(this, "frameCount", QStringLiteral("0"));
     m_frameCount->setMinimumWidth(30);
 
@@ -88,48 +89,6 @@ void GifEditor::buildWindow() {
     m_box->setObjectName(QStringLiteral("picture"));
     m_box->setFit(PictureBox::Fit::TopLeft);
 
-    auto* head = new QHBoxLayout;
-    head->addWidget(label(this, "screenLabel", QStringLiteral("控制卡：")));
-    head->addWidget(m_ncard);
-    head->addSpacing(16);
-    head->addWidget(label(this, "numberLabel", QStringLiteral("编号：")));
-    head->addWidget(itno);
-    head->addSpacing(16);
-    head->addWidget(label(this, "frameCountLabel", QStringLiteral("总帧数：")));
-    head->addWidget(m_frameCount);
-    head->addStretch(1);
-
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    const struct {
-        const char* name;
-        const char* text;
-        QWidget* field;
-        int row;
-        int column;
-    } fields[] = {
-        {"pageStopLabel", "页间停留", m_pageStop, 0, 0}, {"lastStopLabel", "末页停留", m_lastStop, 0, 1},
-        {"repeatLabel", "播放次数", m_repeat, 0, 2},     {"borderLabel", "边框", m_border, 1, 0},
-        {"sidesLabel", "两边装饰", m_sides, 1, 1},
-    };
-    for (const auto& f : fields) {
-        QLabel* l = label(this, f.name, QString::fromUtf8(f.text));
-        l->setBuddy(f.field);
-        grid->addWidget(l, f.row, f.column * 2, Qt::AlignRight);
-        grid->addWidget(f.field, f.row, f.column * 2 + 1);
-    }
-    for (int c : {1, 3, 5}) {
-        grid->setColumnStretch(c, 1);
-    }
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    for (QPushButton* b : {loadButton, preview, save, send, schedule}) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-
     auto* body = new QSplitter(Qt::Horizontal, this);
     body->setChildrenCollapsible(false);
     body->addWidget(m_frames);
@@ -140,9 +99,17 @@ void GifEditor::buildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(head);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_ncard},
+                                  {label(this, "numberLabel", QStringLiteral("编号：")), itno},
+                                  {label(this, "frameCountLabel", QStringLiteral("总帧数：")), m_frameCount}}));
+    layout->addLayout(fieldGrid(this, {
+                                          {"pageStopLabel", "页间停留", m_pageStop, 0, 0},
+                                          {"lastStopLabel", "末页停留", m_lastStop, 0, 1},
+                                          {"repeatLabel", "播放次数", m_repeat, 0, 2},
+                                          {"borderLabel", "边框", m_border, 1, 0},
+                                          {"sidesLabel", "两边装饰", m_sides, 1, 1},
+                                      }));
+    layout->addLayout(buttonRow({loadButton, preview, save, send, schedule}));
     layout->addWidget(body, 1);
 
     // A new window starts where its work starts: choosing the file.
@@ -223,17 +190,10 @@ void GifEditor::closeEvent(QCloseEvent* event) {
     }
     // Animations are not stored: saving has nothing to keep, so "yes" and
     // "no" both close.
-    switch (ui::message(this, ui::Box::Information,
-                        messages::pick(QStringLiteral("是否保存节目?"), QStringLiteral("是否保存節目?"),
-                                       QStringLiteral("Save File?")),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-    case QMessageBox::No:
+    if (ui::closeAfterAsking(this, saveQuestion(m_context.texts().LanguageSetting), [] { return true; })) {
         event->accept();
-        return;
-    default:
+    } else {
         event->ignore();
-        return;
     }
 }
 

@@ -1,16 +1,15 @@
 #include "media/ImageEditor.h"
 
-#include "content/Compilers.h"
-#include "media/EditorParts.h"
 #include "media/PictureBox.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
+#include "ui/EditorParts.h"
 #include "ui/EditorRegistry.h"
 #include "ui/Ui.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRandomGenerator>
 #include <QShortcut>
@@ -18,6 +17,7 @@
 
 namespace lumivex {
 
+using namespace dialog_parts;
 using namespace editor_parts;
 
 namespace {
@@ -41,10 +41,8 @@ ImageEditor::ImageEditor(EditorContext& context, const EditorRequest& request)
 
 void ImageEditor::buildWindow() {
     const ImageProgramFields defaults;
-    m_ncard = label(this, "ncard", m_screenName);
-    m_ncard->setProperty("Tag", m_screenId);
-    m_itno = label(this, "itno", QString());
-    m_itno->setProperty("Tag", m_itemId);
+    m_ncard = screenLabel(this, m_screenId, m_screenName);
+    m_itno = numberLabel(this, m_itemId);
     m_itno->setMinimumWidth(30);
     m_format = label(this, "formatLabel", PictureFormatLabel(ContentKind::JpegPicture));
     m_format->setMinimumWidth(30);
@@ -70,55 +68,22 @@ void ImageEditor::buildWindow() {
     m_box = new PictureBox(this);
     m_box->setObjectName(QStringLiteral("picture"));
 
-    auto* head = new QHBoxLayout;
-    head->addWidget(label(this, "screenLabel", QStringLiteral("控制卡：")));
-    head->addWidget(m_ncard);
-    head->addSpacing(16);
-    head->addWidget(label(this, "numberLabel", QStringLiteral("编号：")));
-    head->addWidget(m_itno);
-    head->addSpacing(16);
-    head->addWidget(label(this, "formatCaption", QStringLiteral("格式：")));
-    head->addWidget(m_format);
-    head->addStretch(1);
-
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    const struct {
-        const char* name;
-        const char* text;
-        QWidget* field;
-        int row;
-        int column;
-    } fields[] = {
-        {"displayModeLabel", "显示方式", m_displayMode, 0, 0}, {"exitModeLabel", "退出方式", m_exitMode, 0, 1},
-        {"speedLabel", "移动速度", m_speed, 0, 2},              {"pageStopLabel", "页间停留", m_pageStop, 1, 0},
-        {"lastStopLabel", "末页停留", m_lastStop, 1, 1},        {"repeatLabel", "播放次数", m_repeat, 1, 2},
-        {"fitLabel", "方式", m_fit, 2, 0},
-    };
-    for (const auto& f : fields) {
-        QLabel* l = label(this, f.name, QString::fromUtf8(f.text));
-        l->setBuddy(f.field);
-        grid->addWidget(l, f.row, f.column * 2, Qt::AlignRight);
-        grid->addWidget(f.field, f.row, f.column * 2 + 1);
-    }
-    for (int c : {1, 3, 5}) {
-        grid->setColumnStretch(c, 1);
-    }
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    for (QPushButton* b : {loadButton, preview, save, send, schedule}) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(head);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_ncard},
+                                  {label(this, "numberLabel", QStringLiteral("编号：")), m_itno},
+                                  {label(this, "formatCaption", QStringLiteral("格式：")), m_format}}));
+    layout->addLayout(fieldGrid(this, {
+                                          {"displayModeLabel", "显示方式", m_displayMode, 0, 0},
+                                          {"exitModeLabel", "退出方式", m_exitMode, 0, 1},
+                                          {"speedLabel", "移动速度", m_speed, 0, 2},
+                                          {"pageStopLabel", "页间停留", m_pageStop, 1, 0},
+                                          {"lastStopLabel", "末页停留", m_lastStop, 1, 1},
+                                          {"repeatLabel", "播放次数", m_repeat, 1, 2},
+                                          {"fitLabel", "方式", m_fit, 2, 0},
+                                      }));
+    layout->addLayout(buttonRow({loadButton, preview, save, send, schedule}));
     layout->addWidget(m_box, 1);
 
     // A new window starts where its work starts: choosing the file.
@@ -133,32 +98,18 @@ void ImageEditor::buildWindow() {
 }
 
 void ImageEditor::load(qint64 itemId) {
-    std::optional<ItemRow> row;
-    std::optional<CardRow> screen;
-    try {
-        row = items::byId(m_context.store(), itemId);
-        if (row) {
-            screen = screens::byId(m_context.store(), row->card);
-        }
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
+    const std::optional<ProgramToEdit> program = readProgram(this, m_context.store(), itemId);
+    if (!program) {
         return;
     }
-    if (!row) {
-        return;
-    }
+    const ItemRow& row = program->row;
     m_itemId = itemId;
-    setProperty("Tag", itemId);
-    m_itno->setProperty("Tag", itemId);
-    m_itno->setText(QString::number(row->item));
-    m_screenId = row->card;
-    if (screen) {
-        m_screenName = screen->card;
-    }
-    m_ncard->setText(m_screenName);
-    m_ncard->setProperty("Tag", m_screenId);
+    showProgram(this, m_itno, itemId, row.item);
+    m_screenId = row.card;
+    m_screenName = program->screenName.value_or(m_screenName);
+    showScreen(m_ncard, m_screenId, m_screenName);
 
-    const ImageProgramFields f = ImageProgramFieldsOf(*row);
+    const ImageProgramFields f = ImageProgramFieldsOf(row);
     m_displayMode->setCurrentIndex(f.displayMode);
     m_exitMode->setCurrentIndex(f.exitMode);
     m_speed->setCurrentIndex(f.speed);
@@ -168,13 +119,13 @@ void ImageEditor::load(qint64 itemId) {
 
     // The picture comes back through a file of its own format in "temp",
     // which is removed again.
-    const ContentKind format = PictureFormatOfFiletype(row->filetype);
+    const ContentKind format = PictureFormatOfFiletype(row.filetype);
     const QString name = StoredPictureFileName(m_itemId, QDateTime::currentDateTime(),
                                                int(QRandomGenerator::global()->bounded(200)),
                                                m_context.takeTempFileSerial(), format);
     QString error;
     std::optional<ImagePicture> picture =
-        LoadStoredPicture(row->content, row->filetype, m_context.tempFolder(), name, &error);
+        LoadStoredPicture(row.content, row.filetype, m_context.tempFolder(), name, &error);
     m_format->setText(PictureFormatLabel(format));
     if (!picture) {
         ui::error(this, error);
@@ -235,43 +186,17 @@ bool ImageEditor::save() {
         ui::information(this, loadFirst());
         return false;
     }
-    Store& store = m_context.store();
     const ImageProgramFields f = fields();
-    bool firstSave = false;
-    int number = -1;
-    try {
-        const std::optional<CardRow> screen = screens::byId(store, m_screenId);
-        if (!screen) {
-            ui::information(this, compile_messages::screenMissing());
-            return false;
-        }
-        m_screenName = screen->card;
-        // A stored program keeps the number and name it has in the store
-        // now (the tree may have changed them); one removed in the meantime
-        // is stored anew rather than lost.
-        const std::optional<ItemRow> stored = m_itemId >= 0 ? items::byId(store, m_itemId) : std::nullopt;
-        if (stored) {
-            number = stored->item;
-            UpdateImageProgram(store, m_itemId, m_screenId, number, stored->name, f, m_picture);
-        } else {
-            const SaveOutcome saved = SaveNewImageProgram(store, m_screenId, f, m_picture);
-            if (!saved.ok()) {
-                ui::information(this, saved.message);
-                return false;
-            }
-            firstSave = true;
-            number = saved.number;
-            m_itemId = saved.id;
-            setProperty("Tag", m_itemId);
-            m_itno->setProperty("Tag", m_itemId);
-        }
-    } catch (const StoreError& e) {
-        ui::error(this, e.text());
+    const std::optional<SaveOutcome> saved = runSave(
+        this, [&] { return SaveImageProgram(m_context.store(), m_itemId, m_screenId, f, m_picture); });
+    if (!saved) {
         return false;
     }
-    m_itno->setText(QString::number(number));
-    m_ncard->setText(m_screenName);
-    m_context.programSaved(m_itemId, firstSave);
+    m_itemId = saved->id;
+    m_screenName = saved->screenName;
+    showProgram(this, m_itno, m_itemId, saved->number);
+    showScreen(m_ncard, m_screenId, m_screenName);
+    m_context.programSaved(m_itemId, saved->inserted);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "media/ImageProgram.h"
 
 #include "media/PreviewPages.h"
-#include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
 
 #include <QBuffer>
@@ -232,17 +231,9 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
 
 SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture) {
-    SaveOutcome out;
-    const int number = AllocateItemNumber(items::ranges(store, screenId), 1);
-    if (number < 0) {
-        out.message = messages::programsFull();
-        return out;
-    }
-    items::insertImage(store, imageRow(screenId, number, fields, picture));
-    out.id = items::lastId(store);
-    out.number = number;
-    out.pages = 1;
-    return out;
+    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+        items::insertImage(store, imageRow(screenId, number, fields, picture));
+    });
 }
 
 void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
@@ -251,6 +242,16 @@ void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number
     row.id = itemId;
     row.name = name;
     items::updateImage(store, row);
+}
+
+SaveOutcome SaveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
+                             const ImagePicture& picture) {
+    return SaveKeepingNumber(
+        store, itemId, screenId,
+        [&](const ItemRow& stored) {
+            UpdateImageProgram(store, itemId, screenId, stored.item, stored.name, fields, picture);
+        },
+        [&] { return SaveNewImageProgram(store, screenId, fields, picture); });
 }
 
 QChar ImageModePreviewCode(int position) {

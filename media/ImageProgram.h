@@ -89,6 +89,9 @@ SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgra
 // its name (which the tree may have changed since the first save).
 void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
                         const ImageProgramFields& fields, const ImagePicture& picture);
+// The image editor's save: SaveKeepingNumber over the two above.
+SaveOutcome SaveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
+                             const ImagePicture& picture);
 
 // The preview of a picture: the one page, at the picture's own size (not
 // stretched), entering with the effect of the same name as the display mode

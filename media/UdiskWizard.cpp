@@ -6,6 +6,7 @@
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
+#include "ui/DialogParts.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
 
@@ -34,30 +35,15 @@ namespace lumivex {
 
 namespace {
 
-template <typename W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromUtf8(name));
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
+using dialog_parts::button;
+using dialog_parts::named;
 
 QComboBox* list(QWidget* parent, const char* name, const QStringList& entries = {}) {
-    auto* c = named(new QComboBox(parent), name);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    c->addItems(entries);
-    return c;
+    return dialog_parts::list(parent, name, entries, entries.isEmpty() ? -1 : 0);
 }
 
 QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int value) {
-    auto* s = named(new QSpinBox(parent), name);
-    s->setRange(min, max);
-    s->setValue(value);
-    return s;
+    return dialog_parts::number(parent, name, min, max, value);
 }
 
 QTimeEdit* timeEdit(QWidget* parent, const char* name, QTime value) {
@@ -85,21 +71,7 @@ QCheckBox* updateBox(QWidget* parent, const char* name) {
     return named(new QCheckBox(QStringLiteral("更新原配置"), parent), name);
 }
 
-void fillEffects(QComboBox* box, const QList<EffectEntry>& entries) {
-    const int keep = box->currentIndex();
-    box->clear();
-    for (const EffectEntry& e : entries) {
-        box->addItem(e.text, e.code);
-    }
-    if (box->count() > 0) {
-        box->setCurrentIndex(std::clamp(keep, 0, int(box->count()) - 1));
-    }
-}
-
-char codeOf(const QComboBox* box, char fallback) {
-    const QString code = box->currentData().toString();
-    return code.isEmpty() ? fallback : code.at(0).toLatin1();
-}
+char codeOf(const QComboBox* box, char fallback) { return char(dialog_parts::codeOf(box, fallback)); }
 
 void chooseCode(QComboBox* box, char code) {
     const int i = box->findData(QString(QLatin1Char(code)));
@@ -429,9 +401,9 @@ QWidget* UdiskWizard::buildProgramsPage() {
 // ---------------------------------------------------------------- state
 
 void UdiskWizard::fillLists(const UdiskChoiceLists& lists) {
-    fillEffects(entryList, lists.entries);
-    fillEffects(exitList, lists.exits);
-    fillEffects(borderList, lists.borders);
+    dialog_parts::fillCodes(entryList, lists.entries);
+    dialog_parts::fillCodes(exitList, lists.exits);
+    dialog_parts::fillCodes(borderList, lists.borders);
     const int colour = clockColorList->currentIndex();
     clockColorList->clear();
     clockColorList->addItems(lists.colours);

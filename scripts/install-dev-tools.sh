@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./install-deps.sh
 
-PACKAGES=(ccache xdotool x11-apps imagemagick)
+PACKAGES=(ccache xvfb xauth xdotool x11-apps imagemagick)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,13 +1,26 @@
 #pragma once
 
-// Building blocks of dialogs: controls that carry the object names the
-// language table looks for.
+// Building blocks of dialogs and editor windows: controls that carry the
+// object names the language table and the tests look for.
+
+#include "store/Tables.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace lumivex::dialog_parts {
+
+// Gives a control of any kind its object name.
+template <typename W>
+W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}
 
 inline QLabel* label(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -29,6 +42,56 @@ inline QComboBox* list(QWidget* parent, const char* name) {
     c->setObjectName(QString::fromUtf8(name));
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
+}
+
+// The same, filled with `entries` and showing entry `current`.
+inline QComboBox* list(QWidget* parent, const char* name, const QStringList& entries, int current) {
+    QComboBox* c = list(parent, name);
+    c->addItems(entries);
+    c->setCurrentIndex(current);
+    return c;
+}
+
+inline QSpinBox* number(QWidget* parent, const char* name, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+// A list of effect, border or side-decoration entries, each with its code
+// character as data. A list refilled (in another language) keeps the
+// position it showed.
+inline void fillCodes(QComboBox* list, const QList<EffectEntry>& entries) {
+    const int keep = list->currentIndex();
+    list->clear();
+    for (const EffectEntry& e : entries) {
+        list->addItem(e.text, e.code);
+    }
+    if (keep >= 0 && list->count() > 0) {
+        list->setCurrentIndex(std::min(keep, int(list->count()) - 1));
+    }
+}
+
+// Selects the entry of this character code. A code the list does not offer
+// (a row of 方式 removed since it was stored) gets an entry of its own, so
+// that saving keeps it.
+inline void selectCode(QComboBox* list, int code) {
+    const QString value{QChar(char16_t(code))};
+    int index = list->findData(value);
+    if (index < 0) {
+        list->addItem(value, value);
+        index = list->count() - 1;
+    }
+    list->setCurrentIndex(index);
+}
+
+// The code of the selected entry as its character code; `fallback` when
+// none is selected.
+inline int codeOf(const QComboBox* list, int fallback = '0') {
+    const QString code = list->currentData().toString();
+    return code.isEmpty() ? fallback : code.at(0).unicode();
 }
 
 }  // namespace lumivex::dialog_parts

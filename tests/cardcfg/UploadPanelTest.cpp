@@ -4,6 +4,7 @@
 // service mode.
 
 #include "tests/cardcfg/ConsoleFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/VirtualCard.h"
 
 #include "cardcfg/ScreenParametersDialog.h"
@@ -49,22 +50,7 @@ public:
         hardware->pages->setCurrentIndex(1);
         fx.messages.clear();
     }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    // Chooses `path` in the next file dialog.
-    void chooseInDialog(const QString& path) {
-        fx.onDialog = [path](QDialog* d) {
-            auto* dialog = qobject_cast<QFileDialog*>(d);
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(path);
-            d->setResult(QDialog::Accepted);
-        };
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeFile(files, name, bytes); }
     bool uploadEnds() {
         return QTest::qWaitFor([&] { return panel->RzBitBtn1->isEnabled(); }, 20000);
     }
@@ -89,7 +75,7 @@ TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
     auto& panel = t.panel;
     auto& fx = t.fx;
     const QByteArray font(10000, 'x');
-    t.chooseInDialog(t.writeFile("hzk16.BIN", font));
+    t.fx.chooseFile(t.writeFile("hzk16.BIN", font));
     panel->RzBitBtn1->click();
     // Running: one upload at a time, the clock running, the size shown.
     EXPECT_FALSE(panel->RzBitBtn1->isEnabled());
@@ -148,7 +134,7 @@ TEST(UploadPanel, FailuresSayWhatHappenedAndLeaveTheButtonsUsable) {
         ASSERT_NO_FATAL_FAILURE(t.start(c.options));
         t.panel->uploader().setAckTimeout(300ms);
         t.panel->uploader().setHandshakeTimeout(300ms);
-        t.chooseInDialog(t.writeFile("f.BIN", QByteArray(10000, 'y')));
+        t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(10000, 'y')));
         (c.font ? t.panel->RzBitBtn1 : t.panel->RzBitBtn15)->click();
         ASSERT_TRUE(t.uploadEnds());
         EXPECT_EQ(t.panel->updatelabel->text(), QString("升级失败"));
@@ -167,7 +153,7 @@ TEST(UploadPanel, RefusedWhileATransferHasTheLink) {
     PanelOnCard t;
     ASSERT_NO_FATAL_FAILURE(t.start());
     ASSERT_TRUE(t.fx.link().transferGate().tryAcquire());  // a transfer runs
-    t.chooseInDialog(t.writeFile("f.BIN", "abc"));
+    t.fx.chooseFile(t.writeFile("f.BIN", "abc"));
     t.panel->RzBitBtn1->click();
     EXPECT_EQ(t.fx.messages, QStringList{"正在发送,请稍候"});
     EXPECT_TRUE(t.panel->RzBitBtn1->isEnabled());
@@ -194,7 +180,7 @@ TEST(UploadPanel, InvertingIsAServiceFunctionAndTwiceChangesNothing) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    t.chooseInDialog(path);
+    t.fx.chooseFile(path);
     panel->invertButton->click();
     EXPECT_EQ(uint8_t(contents().at(1)), uint8_t(~uint8_t(13)));
     panel->invertButton->click();

@@ -4,6 +4,7 @@
 #include "ContentSupport.h"
 #include "content/PlainText.h"
 #include "content/ProgramSave.h"
+#include "tests/support/Files.h"
 #include "tests/support/Cli.h"
 
 #include <QDir>
@@ -52,14 +53,7 @@ protected:
         EXPECT_TRUE(item.has_value());
         return item.value_or(ItemRow{});
     }
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = files.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return test::writeFile(files, name, bytes); }
 
     TestStore ts;
     qint64 single = ts.addScreen(QStringLiteral("single"), 128, 32, 0);

@@ -41,16 +41,15 @@ public:
 
     // An editor for a new program of the screen, or for a stored program.
     std::unique_ptr<RichTextEditor> newEditor(qint64 screenId, const QString& screenName = QStringLiteral("S")) {
+        return editor(screenId, -1, screenName);
+    }
+    std::unique_ptr<RichTextEditor> openEditor(qint64 itemId, const QString& screenName = QStringLiteral("S")) {
+        return editor(-1, itemId, screenName);
+    }
+    std::unique_ptr<RichTextEditor> editor(qint64 screenId, qint64 itemId, const QString& screenName) {
         EditorRequest r;
         r.kind = ProgramKind::RichText;
         r.screenId = screenId;
-        r.screenName = screenName;
-        r.caption = screenName + QStringLiteral("->RTF");
-        return std::make_unique<RichTextEditor>(context, r, &tableDialog);
-    }
-    std::unique_ptr<RichTextEditor> openEditor(qint64 itemId, const QString& screenName = QStringLiteral("S")) {
-        EditorRequest r;
-        r.kind = ProgramKind::RichText;
         r.itemId = itemId;
         r.screenName = screenName;
         r.caption = screenName + QStringLiteral("->RTF");

@@ -457,6 +457,32 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     EXPECT_TRUE(copy->document().textDocument()->toPlainText().contains("Lumivex"));
 }
 
+TEST(RichEditor, EffectCodesTheListsNoLongerOfferAreKept) {
+    EditorFixture fx;
+    const qint64 s = fx.ts.addScreen("S", 64, 16);
+    auto e = fx.newEditor(s);
+    typeText(*e, "x");
+    ASSERT_TRUE(e->save());
+    const qint64 id = e->itemId();
+    e.reset();
+    // Codes whose rows of 方式 were removed since the program was stored.
+    ItemRow row = *items::byId(fx.ts.store(), id);
+    row.dmode = '~';
+    row.fmode = '^';
+    row.border = '`';
+    items::updateRich(fx.ts.store(), row);
+
+    auto again = fx.openEditor(id);
+    EXPECT_EQ(again->mode2->currentData().toString(), QStringLiteral("~"));
+    again->sp2->setValue(7);
+    ASSERT_TRUE(again->save());
+    const ItemRow saved = *items::byId(fx.ts.store(), id);
+    EXPECT_EQ(saved.dmode, '~');
+    EXPECT_EQ(saved.fmode, '^');
+    EXPECT_EQ(saved.border, '`');
+    EXPECT_EQ(saved.speed, 7);
+}
+
 TEST(RichEditor, CommandLineDocumentsOpenUnchangedAndTheReverse) {
     EditorFixture fx;
     const qint64 s = fx.ts.addScreen("S", 128, 32);

@@ -357,20 +357,14 @@ TEST_F(TextEditorTest, TextFilesAreLoadedInEitherEncodingAndSavedAsUtf8) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(EncodeGbk(QStringLiteral("第一行\r\n第二行")));
     }
-    QString chosen = gbk;
-    fx.onDialog = [&](QDialog* d) {
-        auto* files = qobject_cast<QFileDialog*>(d);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(chosen);
-        d->setResult(QDialog::Accepted);
-    };
+    fx.chooseFile(gbk);
     child<QPushButton>(e, "loadButton")->click();
     EXPECT_EQ(child<QTextEdit>(e, "rve")->toPlainText(), QStringLiteral("第一行\n第二行"));
     EXPECT_TRUE(e->isModified());
     // In the program's style: green.
     EXPECT_EQ(e->document().styles().text(e->document().textStyleAt(1)).color, qRgb(0, 255, 0));
 
-    chosen = dir.filePath(QStringLiteral("out"));
+    fx.chooseFile(dir.filePath(QStringLiteral("out")));
     child<QPushButton>(e, "saveAsButton")->click();
     QFile out(dir.filePath(QStringLiteral("out.txt")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));

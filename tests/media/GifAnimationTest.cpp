@@ -2,6 +2,7 @@
 // the JPEG frame files with their names.
 
 #include "tests/media/GifTestFile.h"
+#include "tests/support/Files.h"
 
 #include "media/GifAnimation.h"
 
@@ -16,14 +17,6 @@ namespace lumivex::test {
 namespace {
 
 const QList<QRgb> kPalette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
 
 // Twelve whole frames, frame k in colour 1 + k % 4.
 QByteArray twelveFrames(QSize canvas) {

@@ -4,6 +4,7 @@
 
 #include "tests/app/AppFixture.h"
 #include "tests/media/GifTestFile.h"
+#include "tests/support/Files.h"
 
 #include "media/GifEditor.h"
 #include "media/ImageEditor.h"
@@ -68,22 +69,7 @@ protected:
         QMdiSubWindow* sub = fx.app->window().mdiArea()->activeSubWindow();
         return sub ? qobject_cast<Editor*>(sub->widget()) : nullptr;
     }
-    // Chooses `path` in the next open dialog.
-    void chooseInDialog(const QString& path) {
-        fx.onDialog = [path](QDialog* d) {
-            auto* files = qobject_cast<QFileDialog*>(d);
-            ASSERT_NE(files, nullptr);
-            files->selectFile(path);
-            d->setResult(QDialog::Accepted);
-        };
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeFile(files, name, bytes); }
     QString pictureFile(const QString& name, QSize size, const char* format) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(qRgb(200, 40, 10));
@@ -140,7 +126,7 @@ TEST_F(MediaEditorsTest, ImageProgramsSaveOnceThenUpdateAndReopenInTheirFormat) 
         EXPECT_EQ(frameOf(e)->windowTitle(), QStringLiteral("S->BMP"));
         EXPECT_EQ(child<QLabel>(e, "ncard")->text(), QStringLiteral("S"));
         EXPECT_EQ(child<QLabel>(e, "formatLabel")->text(), QStringLiteral("JPG"));  // before any picture
-        chooseInDialog(path);
+        fx.chooseFile(path);
         child<QPushButton>(e, "loadButton")->click();
         EXPECT_EQ(child<QLabel>(e, "formatLabel")->text(), QString::fromLatin1(c.label));
         EXPECT_EQ(child<PictureBox>(e, "picture")->image().size(), QSize(60, 30));
@@ -281,7 +267,7 @@ TEST_F(MediaEditorsTest, GifFramesAreListedAndWrittenAndADamagedGifChangesNothin
     EXPECT_EQ(child<QLabel>(e, "ncard")->text(), QStringLiteral("S"));
     EXPECT_EQ(child<QLabel>(e, "itno")->text(), QStringLiteral("0"));
 
-    chooseInDialog(gifFile(QStringLiteral("twelve.gif"), 12, 1));
+    fx.chooseFile(gifFile(QStringLiteral("twelve.gif"), 12, 1));
     child<QPushButton>(e, "loadButton")->click();
     auto* list = child<QListWidget>(e, "frameList");
     ASSERT_EQ(list->count(), 12);

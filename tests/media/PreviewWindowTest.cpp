@@ -5,6 +5,7 @@
 #include "media/PreviewPages.h"
 #include "media/PreviewWindow.h"
 #include "media/Transitions.h"
+#include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"
 
 #include <QApplication>
@@ -30,10 +31,6 @@ constexpr int H = 16;
 class PreviewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::setMessageHook([this](ui::Box, const QString& text, QMessageBox::StandardButtons) {
-            messages.append(text);
-            return QMessageBox::Ok;
-        });
         window.setClock([this] { return now; });
         QObject::connect(&window, &PreviewWindow::pageStarted, [this](int i, qint64 at, int style) {
             events.push_back("start " + std::to_string(i) + " " + std::to_string(at) + " " + std::to_string(style));
@@ -42,7 +39,6 @@ protected:
             events.push_back("end " + std::to_string(i) + " " + std::to_string(at));
         });
     }
-    void TearDown() override { ui::setMessageHook(nullptr); }
 
     // Page files as an editor leaves them in the working folder.
     PreviewPageList pages(int count, QChar mode = u'7', int stay = 5) {
@@ -76,7 +72,8 @@ protected:
     qint64 now = 0;
     PreviewWindow window{data.path(), nullptr};
     std::vector<std::string> events;
-    QStringList messages;
+    test::UiAnswers answers;
+    QStringList& messages = answers.messages;
 };
 
 TEST_F(PreviewWindowTest, PagesFollowEachOtherAfterTheStayOnceThroughTheList) {

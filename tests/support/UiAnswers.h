@@ -8,7 +8,10 @@
 #include "ui/Ui.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -35,6 +38,16 @@ public:
     }
     UiAnswers(const UiAnswers&) = delete;
     UiAnswers& operator=(const UiAnswers&) = delete;
+
+    // The next file dialogs choose `path` and are accepted.
+    void chooseFile(const QString& path) {
+        onDialog = [path](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(path);
+            d->setResult(QDialog::Accepted);
+        };
+    }
 
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;

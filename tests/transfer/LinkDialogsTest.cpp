@@ -10,6 +10,7 @@
 #include "store/Tables.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/UiAnswers.h"
 #include "tests/support/VirtualCard.h"
 #include "ui/Ui.h"
 
@@ -42,11 +43,10 @@ protected:
 
     void TearDown() override {
         link.close();
-        ui::setMessageHook(nullptr);
-        ui::setDialogHook(nullptr);
         card.stop();
     }
 
+    test::UiAnswers answers;
     QTemporaryDir dir;
     test::VirtualCard card;
     CardLink link;
@@ -59,15 +59,10 @@ TEST_F(LinkDialogs, StartupFallsBackToTheOnlyInstalledPort) {
     test::TestStore ts;
     link::write(ts.store(), {0, '6'});  // COM1, which does not exist
     link.setPortNames(PortNames({{1, dir.filePath("no-such-device")}}, {device}));
-    QStringList boxes;
-    ui::setMessageHook([&](ui::Box, const QString& t, QMessageBox::StandardButtons) {
-        boxes << t;
-        return QMessageBox::Ok;
-    });
     LinkSettingsDialog dialog(link, ts.store());
     QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
     dialog.OpenLinkAtStartup();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(answers.messages.isEmpty());
     ASSERT_TRUE(link.isOpen());
     EXPECT_EQ(link.baudRate(), 57600);
     EXPECT_EQ(link.portNumber(), portNumberFromName(link.portNames().installedPortNames().first()));
@@ -77,14 +72,9 @@ TEST_F(LinkDialogs, StartupFallsBackToTheOnlyInstalledPort) {
 TEST_F(LinkDialogs, StartupWithoutAnyPortWarnsOnce) {
     test::TestStore ts;
     link.setPortNames(PortNames({}, {}));
-    QStringList boxes;
-    ui::setMessageHook([&](ui::Box, const QString& t, QMessageBox::StandardButtons) {
-        boxes << t;
-        return QMessageBox::Ok;
-    });
     LinkSettingsDialog dialog(link, ts.store());
     dialog.OpenLinkAtStartup();
-    EXPECT_EQ(boxes, QStringList{"    打开端口错误! 未找到串口    "});
+    EXPECT_EQ(answers.messages, QStringList{"    打开端口错误! 未找到串口    "});
     EXPECT_FALSE(link.isOpen());
 }
 
@@ -92,14 +82,13 @@ TEST_F(LinkDialogs, LinkDialogStoresPortAndRateWhicheverButtonCloses) {
     test::TestStore ts;
     link.setPortNames(PortNames({}, {}));
     LinkSettingsDialog dialog(link, ts.store());
-    ui::setDialogHook([&](QDialog* d) {
+    answers.onDialog = [&](QDialog* d) {
         EXPECT_EQ(dialog.comsel->currentIndex(), 0);
         EXPECT_EQ(dialog.selectedRateValue(), '7');
         dialog.comsel->setCurrentIndex(2);
         dialog.selectRateValue('4');
         d->reject();
-        return int(QDialog::Rejected);
-    });
+    };
     dialog.openModal();
     const LinkSettings s = link::read(ts.store());
     EXPECT_EQ(s.port, 2);
@@ -188,11 +177,6 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     const QString endpoint = card.startTcp();
     test::TestStore ts;
     link.setPortNames(PortNames({}, {}));
-    QStringList boxes;
-    ui::setMessageHook([&](ui::Box, const QString& t, QMessageBox::StandardButtons) {
-        boxes << t;
-        return QMessageBox::Ok;
-    });
     LinkSettingsDialog dialog(link, ts.store());
     QSignalSpy bound(&dialog, &LinkSettingsDialog::portBound);
     QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
@@ -205,7 +189,7 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     dialog.portEntry->setFocus();
     QTest::keyClicks(dialog.portEntry, "tcp://127.0.0.1");
     QTest::keyClick(dialog.portEntry, Qt::Key_Return);
-    EXPECT_EQ(boxes, QStringList{"打开端口错误!"});
+    EXPECT_EQ(answers.messages, QStringList{"打开端口错误!"});
     EXPECT_FALSE(link.isOpen());
     EXPECT_TRUE(bound.isEmpty());
     EXPECT_TRUE(dialog.isVisible());  // Return confirms the entry, not the dialog
@@ -233,5 +217,5 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return link.events().paramsRead.load(); }, 3000));
     dialog.accept();
     EXPECT_EQ(link::read(ts.store()).port, 1);
-    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(answers.messages.size(), 1);
 }

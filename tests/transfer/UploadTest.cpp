@@ -8,6 +8,7 @@
 #include "link/Protocol.h"
 #include "link/Transfer.h"
 #include "link/Upload.h"
+#include "tests/support/Files.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
@@ -45,13 +46,7 @@ protected:
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
         ASSERT_TRUE(link.openEndpoint(endpoint, 115200));
     }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeFile(dir, name, bytes); }
     QByteArray cardFile(const QString& name) {
         QFile f(card.stateDir() + "/" + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -65,6 +65,12 @@ int storeFailed(const StoreError& e) {
     return kFailed;
 }
 
+int nothingCompiled() {
+    err(messages::pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"),
+                       QStringLiteral("Nothing was compiled.")));
+    return kFailed;
+}
+
 bool nameAcceptable(const QString& name) { return !NameHasControlCharacters(name); }
 
 int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }

@@ -253,8 +253,7 @@ int compile(Context& ctx) {
         return storeFailed(e);
     }
     if (stream.isEmpty()) {
-        err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"), QStringLiteral("Nothing was compiled.")));
-        return kFailed;
+        return nothingCompiled();
     }
     // What was compiled is written, as sending would send it; a program
     // that is missing or was cut short still makes the command fail.

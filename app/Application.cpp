@@ -98,7 +98,7 @@ int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode
 void Application::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     m_window->showResultText(QString());
-    m_sender->sendOne(itemId, [this](QByteArray& stream, qint64 id, SendMode mode) { return compileProgram(stream, id, mode); });
+    m_sender->sendOne(itemId, m_context->compile);
 }
 
 }  // namespace lumivex

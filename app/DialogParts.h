@@ -1,7 +1,8 @@
 #pragma once
 
-// Building blocks of the main window's small dialogs: the named controls of
-// every dialog (ui/DialogParts.h), one OK/cancel row and the name check.
+// Building blocks of the main window's small dialogs beside the named
+// controls and the OK/cancel row of every dialog (ui/DialogParts.h): the
+// step spin box and the name check.
 
 #include "store/Messages.h"
 #include "store/Rules.h"
@@ -10,29 +11,10 @@
 #include "ui/Ui.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace lumivex::dialog_parts {
-
-// The OK and cancel buttons at the bottom right of a dialog: OK runs the
-// dialog's own check, cancel closes it.
-template <typename Dialog>
-QHBoxLayout* okCancelRow(Dialog* dialog, const char* okName, const QString& okText, const char* cancelName,
-                         const QString& cancelText) {
-    auto* ok = button(dialog, okName, okText);
-    auto* cancel = button(dialog, cancelName, cancelText);
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &Dialog::tryAccept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return row;
-}
 
 // A spin box that takes only its minimum plus whole steps: a typed 33 is
 // not a screen width, and goes back to the last value taken.

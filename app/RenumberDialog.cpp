@@ -36,18 +36,11 @@ RenumberDialog::RenumberDialog(QWidget* parent, Store* store) : QDialog(parent),
     note->setWordWrap(true);
     grid->addWidget(note, 3, 0, 1, 3);
     deleteOldButton = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
-    auto* ok = button(this, "RzBitBtn1", QStringLiteral("确定"));
-    auto* cancel = button(this, "RzBitBtn2", QStringLiteral("取消"));
     // Enter in the number field confirms, as in the other small dialogs.
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(deleteOldButton);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons =
+        dialog_parts::okCancelRow(this, "RzBitBtn1", QStringLiteral("确定"), "RzBitBtn2", QStringLiteral("取消"));
+    buttons->insertWidget(0, deleteOldButton);
     grid->addLayout(buttons, 4, 0, 1, 3);
-    connect(ok, &QPushButton::clicked, this, &RenumberDialog::tryAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Deleting the old program from the card is a card command: the main
     // window shows the button when the card's windows serve it.
     deleteOldButton->setVisible(false);

@@ -6,12 +6,10 @@
 #include "ui/Ui.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 
 namespace lumivex {
 
-using dialog_parts::button;
 using dialog_parts::label;
 
 PasswordDialog::PasswordDialog(const AppSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
@@ -25,16 +23,9 @@ PasswordDialog::PasswordDialog(const AppSettings& settings, QWidget* parent) : Q
     RzEdit1->setMinimumWidth(160);
     grid->addWidget(label(this, "RzLabel1", QStringLiteral("密码")), 0, 0);
     grid->addWidget(RzEdit1, 0, 1);
-    auto* ok = button(this, "RzBitBtn1", QStringLiteral("确定"));
-    auto* cancel = button(this, "RzBitBtn2", QStringLiteral("取消"));
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    grid->addLayout(row, 1, 0, 1, 2);
-    connect(ok, &QPushButton::clicked, this, &PasswordDialog::tryAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    grid->addLayout(
+        dialog_parts::okCancelRow(this, "RzBitBtn1", QStringLiteral("确定"), "RzBitBtn2", QStringLiteral("取消")), 1, 0,
+        1, 2);
 }
 
 bool PasswordDialog::AskAdminPassword() {

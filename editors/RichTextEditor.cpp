@@ -284,7 +284,7 @@ void RichTextEditor::buildControls() {
         QFileDialog dialog(this, QString(), QString(), QStringLiteral("rtf文件 (*.rtf)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("rtf"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        if (ui::execDialog(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             saveDocumentFile(dialog.selectedFiles().first());
         }
     });

@@ -1,5 +1,7 @@
 #include "editors/TableDialog.h"
 
+#include "ui/DialogParts.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,17 +12,7 @@
 
 namespace lumivex {
 
-namespace {
-
-QSpinBox* spin(QWidget* parent, const char* name, int from, int to, int value) {
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromUtf8(name));
-    s->setRange(from, to);
-    s->setValue(value);
-    return s;
-}
-
-}  // namespace
+using dialog_parts::number;
 
 QRgb tableColor(int index) {
     switch (index) {
@@ -41,10 +33,10 @@ TableDialog::TableDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* form = new QFormLayout;
-    rowsEdit = spin(this, "rows", 1, 100, 2);
-    columnsEdit = spin(this, "cols", 1, 100, 4);
-    borderEdit = spin(this, "borderw", 0, 20, 1);
-    cellWidthEdit = spin(this, "cellw", 1, 1000, 60);
+    rowsEdit = number(this, "rows", 1, 100, 2);
+    columnsEdit = number(this, "cols", 1, 100, 4);
+    borderEdit = number(this, "borderw", 0, 20, 1);
+    cellWidthEdit = number(this, "cellw", 1, 1000, 60);
     colorList = new QComboBox(this);
     colorList->setObjectName(QStringLiteral("colorsel"));
     colorList->addItems({QStringLiteral("红色"), QStringLiteral("绿色"), QStringLiteral("黄色"), QStringLiteral("黑色")});

@@ -1,11 +1,14 @@
 #pragma once
 
 // Building blocks of dialogs and editor windows: controls that carry the
-// object names the language table and the tests look for.
+// object names the language table and the tests look for, and the OK/cancel
+// row of a dialog.
 
 #include "store/Tables.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -33,6 +36,23 @@ inline QPushButton* button(QWidget* parent, const char* name, const QString& tex
     b->setObjectName(QString::fromUtf8(name));
     b->setAutoDefault(false);
     return b;
+}
+
+// The OK and cancel buttons at the bottom right of a dialog: OK runs the
+// dialog's own check, cancel closes it.
+template <typename Dialog>
+QHBoxLayout* okCancelRow(Dialog* dialog, const char* okName, const QString& okText, const char* cancelName,
+                         const QString& cancelText) {
+    auto* ok = button(dialog, okName, okText);
+    auto* cancel = button(dialog, cancelName, cancelText);
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &Dialog::tryAccept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
 }
 
 // A list that asks for the width of its longest entry, whatever language

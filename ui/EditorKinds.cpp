@@ -8,15 +8,15 @@ namespace lumivex {
 namespace {
 
 const std::array<EditorKindInfo, 4> kKinds = {{
-    {ProgramKind::Text, "BtnNew", "文本", "Ctrl+N", QStyle::SP_FileIcon, true, false,
+    {ProgramKind::Text, "BtnNew", "文本", "Ctrl+N", QStyle::SP_FileIcon, true,
      {CaptionForm::ScreenThenEditorText}, {CaptionForm::EditorTextThenCount}},
-    {ProgramKind::RichText, "BtnViewIcons", "超文本", "", QStyle::SP_FileDialogDetailedView, true, true,
+    {ProgramKind::RichText, "BtnViewIcons", "超文本", "", QStyle::SP_FileDialogDetailedView, true,
      {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::ScreenThenSuffix, "->RTF"}},
-    {ProgramKind::Image, "BtnInsertImage", "图片", "", QStyle::SP_FileDialogContentsView, false, false,
+    {ProgramKind::Image, "BtnInsertImage", "图片", "", QStyle::SP_FileDialogContentsView, false,
      {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"}},
     // The GIF editor shares the rich-text caption; its programs are never
     // stored, so the tree never opens one.
-    {ProgramKind::Gif, "BtnGif1", "Gif动画", "", QStyle::SP_MediaPlay, false, false,
+    {ProgramKind::Gif, "BtnGif1", "Gif动画", "", QStyle::SP_MediaPlay, false,
      {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened}},
 }};
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The editor kinds in one table: for each program kind its toolbar command,
-// whether its programs are paged, and the captions of its editor window when
-// it is made for a new program and when it opens a stored one.
+// The editor kinds in one table: for each program kind its toolbar command
+// and the captions of its editor window when it is made for a new program
+// and when it opens a stored one. Whether a program is paged follows its
+// content (isPagedContent in store/ProgramKind.h), not its editor.
 
 #include "store/ProgramKind.h"
 
@@ -37,8 +38,6 @@ struct EditorKindInfo {
     const char* shortcut;    // portable key text, empty for none
     QStyle::StandardPixmap icon;
     bool offered;            // shown on the toolbar
-    // Programs of the kind take one program number a page.
-    bool paged;
     CaptionRule newCaption;
     CaptionRule openCaption;
 };

@@ -38,8 +38,6 @@ public:
     // The kind's factory, or null when no editor is installed for it.
     EditorFactory factory(ProgramKind kind) const;
     bool hasEditor(ProgramKind kind) const { return m_factories.count(kind) != 0; }
-    // Toolbar command, paging and captions of the kind.
-    const EditorKindInfo& info(ProgramKind kind) const { return editorKind(kind); }
 
 private:
     std::map<ProgramKind, EditorFactory> m_factories;

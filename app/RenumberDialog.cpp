@@ -71,24 +71,26 @@ void RenumberDialog::tryAccept() {
         accept();
         return;
     }
-    if (!items::atNumber(*m_store, m_screenId, target).isEmpty()) {
-        ui::information(this, messages::numberTaken());
-        return;
-    }
-    const auto lower = items::below(*m_store, m_screenId, target, m_oldItem);
-    if (!lower.isEmpty() && target < lower.last().item + lower.last().frame) {
-        ui::information(this, messages::numberTakenBefore());
-        return;
-    }
-    const auto upper = items::above(*m_store, m_screenId, target, m_oldItem);
-    if (!upper.isEmpty() && upper.first().item < target + m_pages) {
-        ui::information(this, messages::numberNoRoom());
-        return;
-    }
+    // A store that fails here (locked by another program, damaged) is
+    // reported; the dialog stays open and nothing is changed.
     try {
+        if (!items::atNumber(*m_store, m_screenId, target).isEmpty()) {
+            ui::information(this, messages::numberTaken());
+            return;
+        }
+        const auto lower = items::below(*m_store, m_screenId, target, m_oldItem);
+        if (!lower.isEmpty() && target < lower.last().item + lower.last().frame) {
+            ui::information(this, messages::numberTakenBefore());
+            return;
+        }
+        const auto upper = items::above(*m_store, m_screenId, target, m_oldItem);
+        if (!upper.isEmpty() && upper.first().item < target + m_pages) {
+            ui::information(this, messages::numberNoRoom());
+            return;
+        }
+        // Fails too when the program went meanwhile.
         items::renumber(*m_store, m_programId, target);
     } catch (const StoreError& e) {
-        // The program went meanwhile: nothing was changed.
         ui::error(this, e.text());
         return;
     }

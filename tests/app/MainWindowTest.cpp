@@ -254,6 +254,17 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
     }
+    // A store that fails while the numbers are checked is reported, and the
+    // dialog stays open with nothing changed.
+    fx.messages.clear();
+    f.conn().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
+    dlg->newNumber->setValue(6);
+    dlg->tryAccept();
+    f.conn().setStatementHook(nullptr, nullptr);
+    EXPECT_EQ(fx.messages.size(), 1);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+
     fx.messages.clear();
     dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
     // Enter in the number field confirms, as OK does.

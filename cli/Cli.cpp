@@ -52,20 +52,7 @@ int usageError(const QString& message) {
 
 QString record(const QStringList& fields) { return fields.join(QLatin1Char('\t')); }
 
-QString hexText(QByteArrayView bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0) {
-            out += QLatin1Char(' ');
-        }
-        const auto b = uint8_t(bytes[i]);
-        out += QLatin1Char(digits[b >> 4]);
-        out += QLatin1Char(digits[b & 0x0F]);
-    }
-    return out;
-}
+QString hexText(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper()); }
 
 bool parseId(const QString& text, qint64* id) {
     bool ok = false;
@@ -75,6 +62,12 @@ bool parseId(const QString& text, qint64* id) {
 
 int storeFailed(const StoreError& e) {
     err(e.text());
+    return kFailed;
+}
+
+int nothingCompiled() {
+    err(messages::pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"),
+                       QStringLiteral("Nothing was compiled.")));
     return kFailed;
 }
 

@@ -62,6 +62,8 @@ void err(const QString& line);   // one line on stderr
 int usageError(const QString& message);
 // Prints a store failure (a plain sentence) and gives the failure code.
 int storeFailed(const StoreError& e);
+// Says that the programs gave nothing to send and gives the failure code.
+int nothingCompiled();
 
 // Fields joined by TAB.
 QString record(const QStringList& fields);

@@ -14,7 +14,6 @@
 #include "store/Rules.h"
 #include "store/Tables.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -254,8 +253,7 @@ int compile(Context& ctx) {
         return storeFailed(e);
     }
     if (stream.isEmpty()) {
-        err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"), QStringLiteral("Nothing was compiled.")));
-        return kFailed;
+        return nothingCompiled();
     }
     // What was compiled is written, as sending would send it; a program
     // that is missing or was cut short still makes the command fail.
@@ -296,20 +294,13 @@ int render(Context& ctx) {
     }
     // With -o - the pictures follow each other on standard output.
     const bool toStdout = isStandardOutput(dir);
-    if (!toStdout && !QDir().mkpath(dir)) {
-        err(pick(QStringLiteral("无法创建文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
-                 QStringLiteral("The folder %1 cannot be made."))
-                .arg(QDir::toNativeSeparators(dir)));
+    if (!toStdout && !makeOutputFolder(dir)) {
         return kFailed;
     }
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        pages[p].save(&buffer, "PNG");
         const QString file =
             toStdout ? dir : QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(id).arg(p + 1));
-        if (!writeOutput(file, png, &error)) {
+        if (!writeOutput(file, pngBytes(pages[p]), &error)) {
             err(error);
             return kFailed;
         }

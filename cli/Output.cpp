@@ -1,7 +1,9 @@
 #include "cli/Output.h"
 
+#include "cli/Cli.h"
 #include "store/Messages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -143,6 +145,24 @@ bool writeOutput(const QString& path, const QByteArray& bytes, QString* error) {
         return false;
     }
     return true;
+}
+
+bool makeOutputFolder(const QString& dir) {
+    if (QDir().mkpath(dir)) {
+        return true;
+    }
+    err(messages::pick(QStringLiteral("无法创建文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                       QStringLiteral("The folder %1 cannot be made."))
+            .arg(QDir::toNativeSeparators(dir)));
+    return false;
+}
+
+QByteArray pngBytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 }  // namespace lumivex::cli

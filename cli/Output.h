@@ -9,6 +9,7 @@
 // it, so that a failure never leaves half a file.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace lumivex::cli {
@@ -17,5 +18,12 @@ bool isStandardOutput(const QString& path);
 
 // Writes the bytes; false with a message in the language of the run.
 bool writeOutput(const QString& path, const QByteArray& bytes, QString* error);
+
+// Makes the folder a command writes its files into; says why on stderr when
+// it cannot.
+bool makeOutputFolder(const QString& dir);
+
+// The picture as the bytes of a PNG file.
+QByteArray pngBytes(const QImage& image);
 
 }  // namespace lumivex::cli

@@ -11,7 +11,6 @@
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -84,10 +83,7 @@ int preview(Context& ctx) {
     // timeline goes to standard error.
     const bool toStdout = isStandardOutput(dir);
     if (!toStdout) {
-        if (!QDir().mkpath(dir)) {
-            err(pick(QStringLiteral("无法创建文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
-                     QStringLiteral("The folder %1 cannot be made."))
-                    .arg(QDir::toNativeSeparators(dir)));
+        if (!makeOutputFolder(dir)) {
             return kFailed;
         }
         removeEarlierFrames(dir);
@@ -118,11 +114,7 @@ int preview(Context& ctx) {
                 toStdout ? dir
                          : QDir(dir).filePath(
                                QStringLiteral("page-%1-frame-%2.png").arg(p + 1).arg(k, 4, 10, QLatin1Char('0')));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            frame.save(&buffer, "PNG");
-            if (!writeOutput(file, png, &error)) {
+            if (!writeOutput(file, pngBytes(frame), &error)) {
                 err(error);
                 return kFailed;
             }

@@ -112,9 +112,7 @@ int send(Context& ctx) {
             compile(stream, id, SendMode::All);
         }
         if (stream.isEmpty()) {
-            err(pick(QStringLiteral("没有编译出任何内容"), QStringLiteral("沒有編譯出任何內容"),
-                     QStringLiteral("Nothing was compiled.")));
-            return kFailed;
+            return nothingCompiled();
         }
         sender.sendStream(stream, SendMode::One, ids.first());
     }

@@ -45,4 +45,18 @@ AnswerWait::Outcome AnswerWait::wait(const std::function<bool()>& answered, std:
     return answered() ? Outcome::Answered : Outcome::TimedOut;
 }
 
+TransferFailure::Kind AnswerWait::failureKind(Outcome outcome, TransferFailure::Kind noAnswer) const {
+    switch (outcome) {
+    case Outcome::Answered:
+        return TransferFailure::Kind::None;
+    case Outcome::Stopped:
+        return TransferFailure::Kind::Stopped;
+    case Outcome::LinkLost:
+        return m_lostNetwork.load() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
+    case Outcome::TimedOut:
+        break;
+    }
+    return m_link.isOpenFromAnyThread() ? noAnswer : TransferFailure::Kind::PortClosed;
+}
+
 }  // namespace lumivex

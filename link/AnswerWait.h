@@ -8,6 +8,8 @@
 //
 // Program transfers and the font and firmware uploads share it.
 
+#include "link/TransferFailure.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -41,9 +43,10 @@ public:
     // Ends the running wait and every later one.
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
-    // Whether the connection broke, and whether it was a network connection then.
-    bool linkLost() const { return m_linkLost.load(); }
-    bool lostNetwork() const { return m_lostNetwork.load(); }
+    // Why a wait that ended with `outcome` brought no answer: stopped, the
+    // device server or the port gone, or `noAnswer` while the port is still
+    // open. None for an answered wait.
+    TransferFailure::Kind failureKind(Outcome outcome, TransferFailure::Kind noAnswer) const;
 
 private:
     void wake();

@@ -14,7 +14,7 @@ char flag(bool on) { return on ? '1' : '0'; }
 CardCommand command(char letter, QByteArray data) { return CardCommand{letter, std::move(data)}; }
 CardCommand oneByte(char letter, uint8_t b) { return command(letter, QByteArray(1, char(b))); }
 
-void putBigEndian(QByteArray& out, int offset, uint32_t v, int bytes) {
+void putBigEndian(char* out, int offset, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out[offset + i] = char(uint8_t(v >> (8 * (bytes - 1 - i))));
     }
@@ -143,7 +143,7 @@ QByteArray BrightnessSchedule::encode() const {
         std::array<ScheduleEntry, 4> sorted = periods;
         SortScheduleEntries(sorted);
         for (int k = 0; k < 4; ++k) {
-            putBigEndian(d, 1 + 3 * k, sorted[std::size_t(k)].value(), 3);
+            putBigEndian(d.data(), 1 + 3 * k, sorted[std::size_t(k)].value(), 3);
         }
     }
     return d;
@@ -181,8 +181,8 @@ QByteArray PowerSchedule::encode() const {
     QByteArray d(9, '\0');
     d[0] = flag(automatic);
     if (automatic) {
-        putBigEndian(d, 1, groups[0].value(), 4);
-        putBigEndian(d, 5, groups[1].value(), 4);
+        putBigEndian(d.data(), 1, groups[0].value(), 4);
+        putBigEndian(d.data(), 5, groups[1].value(), 4);
     }
     return d;
 }
@@ -215,15 +215,10 @@ CardCommand rateCommand(char rateValue) { return oneByte('Q', uint8_t(rateValue)
 // ---------------------------------------------------------------------------
 
 int UploadChunk::encodeInto(char* data) const {
-    auto put = [data](int at, uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i, value >>= 8) {
-            data[at + i] = char(value & 0xFF);
-        }
-    };
     data[0] = 0;
-    put(1, fileSize, 4);
-    put(5, chunkCount, 2);
-    put(7, number, 2);
+    putBigEndian(data, 1, fileSize, 4);
+    putBigEndian(data, 5, chunkCount, 2);
+    putBigEndian(data, 7, number, 2);
     std::copy(bytes.begin(), bytes.end(), data + kUploadChunkHeaderSize);
     return kUploadChunkHeaderSize + int(bytes.size());
 }

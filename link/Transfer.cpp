@@ -49,15 +49,7 @@ void TransferWorker::run() {
             why.blocks = m_count;
             why.programNumber = number;
             why.waitedMs = int(m_ackTimeout.count());
-            if (outcome == AnswerWait::Outcome::Stopped) {
-                why.kind = TransferFailure::Kind::Stopped;
-            } else if (outcome == AnswerWait::Outcome::LinkLost) {
-                why.kind = m_wait.lostNetwork() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
-            } else if (!m_link.isOpenFromAnyThread()) {
-                why.kind = TransferFailure::Kind::PortClosed;
-            } else {
-                why.kind = TransferFailure::Kind::NoAnswer;
-            }
+            why.kind = m_wait.failureKind(outcome, TransferFailure::Kind::NoAnswer);
             m_failure = why;
             m_link.ReportTransferFailed(why);
             if (m_mode == SendMode::All && !m_wait.stopRequested()) {

@@ -50,18 +50,8 @@ bool UploadWorker::checkChunking(qint64 fileSize, qint64 chunkSize, int limit) {
 void UploadWorker::failWait(AnswerWait::Outcome outcome, TransferFailure::Kind noAnswer, int waitedMs) {
     TransferFailure& f = m_result.failure;
     f.waitedMs = waitedMs;
-    switch (outcome) {
-    case AnswerWait::Outcome::Answered:
-        return;
-    case AnswerWait::Outcome::Stopped:
-        f.kind = TransferFailure::Kind::Stopped;
-        return;
-    case AnswerWait::Outcome::LinkLost:
-        f.kind = m_wait.lostNetwork() ? TransferFailure::Kind::PeerGone : TransferFailure::Kind::PortClosed;
-        return;
-    case AnswerWait::Outcome::TimedOut:
-        f.kind = m_link.isOpenFromAnyThread() ? noAnswer : TransferFailure::Kind::PortClosed;
-        return;
+    if (outcome != AnswerWait::Outcome::Answered) {
+        f.kind = m_wait.failureKind(outcome, noAnswer);
     }
 }
 

@@ -76,6 +76,19 @@ bool parseInt(const QCommandLineParser& p, const QString& name, int min, int max
     return true;
 }
 
+// A list of numbers from 1 ("K,K,..."); false when one is not.
+bool parseNumbers(const QCommandLineParser& p, const QString& name, QSet<int>* out) {
+    for (const QString& part : p.value(name).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int k = part.trimmed().toInt(&ok);
+        if (!ok || k < 1) {
+            return false;
+        }
+        out->insert(k);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,26 +159,11 @@ int main(int argc, char** argv) {
     options.lineRate = lineRate;
     config.chunkSize = uint32_t(chunk);
     config.dualColor = p.isSet(QStringLiteral("dual"));
-    if (p.isSet(QStringLiteral("drop-ack"))) {
-        for (const QString& part : p.value(QStringLiteral("drop-ack")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int k = part.trimmed().toInt(&ok);
-            if (!ok || k < 1) {
-                return fail(QStringLiteral("--drop-ack takes block numbers from 1"), 2);
-            }
-            options.dropAcks.insert(k);
-        }
+    if (!parseNumbers(p, QStringLiteral("drop-ack"), &options.dropAcks)) {
+        return fail(QStringLiteral("--drop-ack takes block numbers from 1"), 2);
     }
-    if (p.isSet(QStringLiteral("drop-chunk-ack"))) {
-        for (const QString& part :
-             p.value(QStringLiteral("drop-chunk-ack")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int k = part.trimmed().toInt(&ok);
-            if (!ok || k < 1) {
-                return fail(QStringLiteral("--drop-chunk-ack takes chunk numbers from 1"), 2);
-            }
-            options.dropChunkAcks.insert(k);
-        }
+    if (!parseNumbers(p, QStringLiteral("drop-chunk-ack"), &options.dropChunkAcks)) {
+        return fail(QStringLiteral("--drop-chunk-ack takes chunk numbers from 1"), 2);
     }
     options.silent = p.value(QStringLiteral("silent")).toLatin1();
     options.echo = p.isSet(QStringLiteral("echo"));

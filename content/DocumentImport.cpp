@@ -77,8 +77,8 @@ void ImportPlainText(Document& doc, const QString& text) {
 }
 
 bool LooksLikeText(const QByteArray& bytes) {
-    const bool wide = QStringConverter::encodingForData(bytes).has_value() &&
-                      *QStringConverter::encodingForData(bytes) != QStringConverter::Utf8;
+    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
+    const bool wide = bom && *bom != QStringConverter::Utf8;
     if (!wide && bytes.contains('\0')) {
         return false;
     }
@@ -100,11 +100,14 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
         }
         return false;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.error() != QFileDevice::NoError) {
+    auto unreadable = [&] {
         return fail(messages::pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"),
                                    QStringLiteral("%1 cannot be read."))
                         .arg(shown));
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.error() != QFileDevice::NoError) {
+        return unreadable();
     }
     // Read one byte past the limit: a device or pipe that never ends is
     // refused without reading it all. A document file, known by its first
@@ -122,11 +125,8 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
             limit = kMaxDocumentFileSize;
         }
     }
-    const bool readFailed = f.error() != QFileDevice::NoError;
-    if (readFailed) {
-        return fail(messages::pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"),
-                                   QStringLiteral("%1 cannot be read."))
-                        .arg(shown));
+    if (f.error() != QFileDevice::NoError) {
+        return unreadable();
     }
     if (bytes.size() > limit) {
         return fail(messages::pick(QStringLiteral("%1 太大:文档最多 %2 MB"), QStringLiteral("%1 太大:文件最多 %2 MB"),

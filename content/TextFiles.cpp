@@ -1,8 +1,9 @@
 #include "content/TextFiles.h"
 
+#include "content/DocumentImport.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace lumivex {
@@ -17,19 +18,7 @@ QString unifyLineEnds(QString text) {
 
 }  // namespace
 
-QString DecodeTextFile(const QByteArray& bytes) {
-    QByteArrayView data(bytes);
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        data = data.sliced(3);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-        text = gbk.decode(data);
-    }
-    return unifyLineEnds(text);
-}
+QString DecodeTextFile(const QByteArray& bytes) { return unifyLineEnds(DecodeTextFile(bytes, false)); }
 
 bool ReadTextFile(const QString& path, QString* text, QString* error) {
     QFile f(path);

@@ -7,9 +7,9 @@
 
 namespace lumivex {
 
-// The text of a file's bytes: UTF-8 when they are valid UTF-8 (a byte-order
-// mark is dropped), else GBK, the code page such files were written in.
-// Line ends (CR LF, LF or CR) become "\n".
+// The text of a file's bytes as DecodeTextFile(bytes, false) reads it
+// (UTF-8, or UTF-16 with a byte-order mark, else GBK, the code page such
+// files were written in), with line ends (CR LF, LF or CR) made "\n".
 QString DecodeTextFile(const QByteArray& bytes);
 
 // Reads a text file; false, with the reason, when it cannot be read.

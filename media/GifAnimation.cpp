@@ -153,9 +153,7 @@ QString GifFrameFile(const QString& tempFolder, qint64 reference, int index) {
 int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
-            *error = messages::pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
-                                QStringLiteral("cannot make the folder %1"))
-                     .arg(QDir::toNativeSeparators(tempFolder));
+            *error = messages::cannotMakeFolder(tempFolder);
         }
         return 0;
     }

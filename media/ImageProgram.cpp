@@ -193,9 +193,7 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
     const QString path = QDir(tempFolder).filePath(fileName);
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
-            *error = cannotLoad(path, messages::pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
-                                                     QStringLiteral("cannot make the folder %1"))
-                                           .arg(QDir::toNativeSeparators(tempFolder)));
+            *error = cannotLoad(path, messages::cannotMakeFolder(tempFolder));
         }
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include "media/PreviewWindow.h"
 #include "media/UdiskWizard.h"
 #include "store/AppSettings.h"
+#include "store/Messages.h"
 #include "store/Store.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
@@ -29,7 +30,7 @@ void installUdiskWizard(AppContext& context) {
     } catch (const StoreError&) {
         // Its lists come from the store: a store that cannot be read here
         // (a program run from a read-only medium) ends the program.
-        ui::information(main, QStringLiteral("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
+        ui::information(main, messages::copyToHardDisk());
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }

@@ -6,7 +6,6 @@
 #include "store/StoredTime.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -127,17 +126,6 @@ bool SaveFileReplacing(const QString& path, QByteArrayView bytes, QString* error
         return false;
     }
     return true;
-}
-
-bool CopyFileReplacing(const QString& from, const QString& to, QString* error) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error) {
-            *error = source.errorString();
-        }
-        return false;
-    }
-    return SaveFileReplacing(to, source.readAll(), error);
 }
 
 QString udiskTargetPath(const QString& driveRoot) { return QDir(driveRoot).filePath(udiskFileName()); }

@@ -70,8 +70,6 @@ QString removableDriveText(const QString& root);
 // Writes `bytes` to `path` through a temporary file in the same folder that
 // is renamed into place only when complete.
 bool SaveFileReplacing(const QString& path, QByteArrayView bytes, QString* error = nullptr);
-// Copies a file the same way; an existing target is replaced.
-bool CopyFileReplacing(const QString& from, const QString& to, QString* error = nullptr);
 
 // Where the file goes on a drive.
 QString udiskTargetPath(const QString& driveRoot);

@@ -664,7 +664,7 @@ void UdiskWizard::ExportUdisk() {
                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
         return;
     }
-    if (CopyFileReplacing(local, target)) {
+    if (SaveFileReplacing(target, *file)) {
         ui::information(this, udisk_messages::copied());
     } else {
         ui::warning(this, udisk_messages::copyFailed());

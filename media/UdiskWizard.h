@@ -13,7 +13,6 @@
 
 #include <array>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -143,7 +142,6 @@ private:
     std::array<QWidget*, 5> m_governed{};  // what each update box enables
     QWidget* m_periodPanel = nullptr;
     QWidget* m_powerPanel = nullptr;
-    QWidget* m_clockPanel = nullptr;
     QLabel* m_pageTitle = nullptr;
 };
 

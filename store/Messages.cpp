@@ -1,5 +1,7 @@
 #include "store/Messages.h"
 
+#include <QDir>
+
 #include <atomic>
 
 namespace lumivex::messages {
@@ -108,6 +110,12 @@ QString noSuchScreen(qint64 id) {
 QString noSuchProgram(qint64 id) {
     return pick(QStringLiteral("没有此消息: %1"), QStringLiteral("沒有此消息: %1"), QStringLiteral("No such program: %1"))
         .arg(id);
+}
+
+QString cannotMakeFolder(const QString& folder) {
+    return pick(QStringLiteral("无法建立文件夹 %1"), QStringLiteral("無法建立資料夾 %1"),
+                QStringLiteral("cannot make the folder %1"))
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 QString copyToHardDisk() {

@@ -47,6 +47,9 @@ QString nameHasControlCharacters();
 QString noSuchScreen(qint64 id);
 QString noSuchProgram(qint64 id);
 
+// A working folder (for pictures and frames) that cannot be made.
+QString cannotMakeFolder(const QString& folder);
+
 // A dialog that cannot read its lists from the store at start-up ends the
 // program with this.
 QString copyToHardDisk();

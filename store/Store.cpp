@@ -275,8 +275,6 @@ Store::Store(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
 
 Store::~Store() { sqlite3_close_v2(m_db); }
 
-QString Store::lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-
 std::unique_ptr<Store> Store::open(const QString& path, const QString& password) {
     return openImpl(path, password, false);
 }

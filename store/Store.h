@@ -144,7 +144,6 @@ public:
 
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
-    QString lastError() const;
 
     // A transaction that rolls back unless committed; nested use is an error.
     class Transaction {

@@ -281,12 +281,6 @@ TEST_F(ContentCli, RenderShowsTheLitLedsOfATextProgram) {
     EXPECT_EQ(cli({QStringLiteral("render"), QStringLiteral("4242"), QStringLiteral("-o"), out}).code, 1);
 }
 
-}  // namespace
-}  // namespace lumivex::test
-
-namespace lumivex::test {
-namespace {
-
 TEST_F(ContentCli, AddRichRefusesWhatIsNotADocumentOfReasonableSize) {
     QByteArray noise(64 * 1024, '\0');
     for (int i = 0; i < noise.size(); ++i) {

@@ -5,8 +5,8 @@
 #include "content/ProgramSave.h"
 #include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
+#include "tests/support/Files.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,12 +95,7 @@ TEST_F(ProgramSave, TwoConnectionsSavingAtOnceGetTheirOwnNumbersAndIds) {
 
 TEST(DocumentImport, RefusesWhatIsNotATextOfReasonableSize) {
     QTemporaryDir dir;
-    auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
-    };
+    auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(dir, name, bytes); };
     QByteArray random(4096, '\0');
     for (int i = 0; i < random.size(); ++i) {
         random[i] = char((i * 2654435761u) >> 13);

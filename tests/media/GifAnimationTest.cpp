@@ -16,15 +16,13 @@
 namespace lumivex::test {
 namespace {
 
-const QList<QRgb> kPalette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
-
 // Twelve whole frames, frame k in colour 1 + k % 4.
 QByteArray twelveFrames(QSize canvas) {
     QList<GifTestFrame> frames;
     for (int k = 0; k < 12; ++k) {
         frames << solidGifFrame(canvas, 1 + k % 4);
     }
-    return gifTestFile(canvas, kPalette, frames);
+    return gifTestFile(canvas, kGifTestPalette, frames);
 }
 
 TEST(GifAnimation, FramesAreComposedAsTheirDisposalAsks) {
@@ -37,7 +35,7 @@ TEST(GifAnimation, FramesAreComposedAsTheirDisposalAsks) {
     GifTestFrame blue{QRect(10, 2, 4, 4), QByteArray(16, 3), 3};
     GifTestFrame yellow{QRect(0, 0, 2, 2), QByteArray("\x04\x04\x04\x07", 4), 1, 7};
     const QString path = writeFile(
-        dir, "t.gif", gifTestFile(canvas, kPalette, {solidGifFrame(canvas, 1), green, blue, yellow}));
+        dir, "t.gif", gifTestFile(canvas, kGifTestPalette, {solidGifFrame(canvas, 1), green, blue, yellow}));
 
     QString error;
     const std::optional<GifAnimation> a = ReadGifAnimation(path, &error);
@@ -89,7 +87,7 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
         const QImage jpeg = reader.read();
         ASSERT_EQ(jpeg.size(), canvas);
         const QColor got = jpeg.pixelColor(16, 8);
-        const QColor want = kPalette[1 + i % 4];
+        const QColor want = kGifTestPalette[1 + i % 4];
         EXPECT_NEAR(got.red(), want.red(), 8) << i;
         EXPECT_NEAR(got.green(), want.green(), 8) << i;
         EXPECT_NEAR(got.blue(), want.blue(), 8) << i;
@@ -100,7 +98,7 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
 
 TEST(GifAnimation, AStillGifIsOneFrameAndAMissingTrailerIsNoDamage) {
     QTemporaryDir dir;
-    const QString still = writeFile(dir, "still.gif", gifTestFile({8, 8}, kPalette, {solidGifFrame({8, 8}, 2)}));
+    const QString still = writeFile(dir, "still.gif", gifTestFile({8, 8}, kGifTestPalette, {solidGifFrame({8, 8}, 2)}));
     const std::optional<GifAnimation> a = ReadGifAnimation(still, nullptr);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->frameCount(), 1);

@@ -20,6 +20,10 @@ struct GifTestFrame {
     int transparent = -1;   // palette index that shows what lies below, -1 for none
 };
 
+// The palette the tests draw with: black, red, green, blue, yellow.
+inline const QList<QRgb> kGifTestPalette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                            qRgb(255, 255, 0)};
+
 // A whole frame of one colour.
 inline GifTestFrame solidGifFrame(QSize canvas, int index) {
     return {QRect(QPoint(), canvas), QByteArray(canvas.width() * canvas.height(), char(index))};

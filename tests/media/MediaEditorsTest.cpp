@@ -35,8 +35,6 @@
 namespace lumivex::test {
 namespace {
 
-const QList<QRgb> kPalette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
-
 template <typename T>
 T* child(QWidget* w, const char* name) {
     return w->findChild<T*>(QString::fromLatin1(name));
@@ -85,7 +83,7 @@ protected:
         for (int k = 0; k < count; ++k) {
             frames << solidGifFrame({40, 20}, 1 + (first - 1 + k) % 4);
         }
-        return writeFile(name, gifTestFile({40, 20}, kPalette, frames));
+        return writeFile(name, gifTestFile({40, 20}, kGifTestPalette, frames));
     }
     QString tempFolder() const { return AppSettings(fx.ts.folder()).tempFolder(); }
     QStringList tempFiles() const {
@@ -284,14 +282,15 @@ TEST_F(MediaEditorsTest, GifFramesAreListedAndWrittenAndADamagedGifChangesNothin
     // stretched to the box.
     const PictureBox* box = &e->pictureBox();
     EXPECT_EQ(box->fit(), PictureBox::Fit::TopLeft);
-    EXPECT_EQ(box->image().pixel(0, 0), kPalette[1]);
+    EXPECT_EQ(box->image().pixel(0, 0), kGifTestPalette[1]);
     list->setCurrentRow(6);
     EXPECT_EQ(box->fit(), PictureBox::Fit::Stretch);
-    EXPECT_EQ(box->image().pixel(0, 0), kPalette[3]);
+    EXPECT_EQ(box->image().pixel(0, 0), kGifTestPalette[3]);
     EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join('\n').toStdString();
 
     // A damaged file: a message, and the window keeps its animation.
-    QByteArray cut = gifTestFile({40, 20}, kPalette, {solidGifFrame({40, 20}, 2), solidGifFrame({40, 20}, 3)});
+    QByteArray cut =
+        gifTestFile({40, 20}, kGifTestPalette, {solidGifFrame({40, 20}, 2), solidGifFrame({40, 20}, 3)});
     cut.chop(60);
     const QString damaged = writeFile(QStringLiteral("cut.gif"), cut);
     EXPECT_FALSE(e->loadFile(damaged));
@@ -319,11 +318,11 @@ TEST_F(MediaEditorsTest, EachGifWindowDrawsItsOwnAnimation) {
     ASSERT_TRUE(second->loadFile(gifFile(QStringLiteral("b.gif"), 3, 3)));  // blue, yellow, red
 
     child<QListWidget>(first, "frameList")->setCurrentRow(1);
-    EXPECT_EQ(first->pictureBox().image().pixel(5, 5), kPalette[2]);
+    EXPECT_EQ(first->pictureBox().image().pixel(5, 5), kGifTestPalette[2]);
     child<QListWidget>(second, "frameList")->setCurrentRow(1);
-    EXPECT_EQ(second->pictureBox().image().pixel(5, 5), kPalette[4]);
+    EXPECT_EQ(second->pictureBox().image().pixel(5, 5), kGifTestPalette[4]);
     child<QListWidget>(first, "frameList")->setCurrentRow(3);
-    EXPECT_EQ(first->pictureBox().image().pixel(5, 5), kPalette[4]);
+    EXPECT_EQ(first->pictureBox().image().pixel(5, 5), kGifTestPalette[4]);
     EXPECT_EQ(child<QListWidget>(first, "frameList")->count(), 4);
     EXPECT_EQ(second->animation().frameCount(), 3);
 }

@@ -4,6 +4,7 @@
 #include "link/CardLink.h"
 #include "store/AppSettings.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
@@ -23,14 +24,9 @@ using lumivex::test::CliResult;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The card's state without what depends on the moment and the wire.
 QJsonObject cardState(const QString& stateDir) {
-    QJsonObject o = QJsonDocument::fromJson(readAll(stateDir + "/card.json")).object();
+    QJsonObject o = QJsonDocument::fromJson(test::readFile(stateDir + "/card.json")).object();
     o.remove("clock");
     o.remove("baud");
     return o;
@@ -148,7 +144,8 @@ TEST(UdiskCard, LoadingTheFileEqualsSendingOverTheLink) {
     EXPECT_EQ(QDir(loaded.path()).entryList(QDir::Files, QDir::Name), files);
     EXPECT_GE(files.filter("program-").size(), records);
     for (const QString& name : files.filter("program-")) {
-        EXPECT_EQ(readAll(loaded.filePath(name)), readAll(card.stateDir() + "/" + name)) << name.toStdString();
+        EXPECT_EQ(test::readFile(loaded.filePath(name)), test::readFile(card.stateDir() + "/" + name))
+            << name.toStdString();
     }
 }
 
@@ -178,7 +175,7 @@ TEST(UdiskCard, SectionsWithoutTheirFlagAreIgnored) {
     const QJsonObject s = cardState(state.path());
     EXPECT_EQ(s["screen"].toObject()["bytes"].toString(), "08 02 30 30 31 30 30 0A 00 30");
     EXPECT_EQ(s["brightness"].toString(), "31 E8 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(readAll(state.filePath("program-000.txt")), QByteArray(228 - 30, 'x'));
+    EXPECT_EQ(test::readFile(state.filePath("program-000.txt")), QByteArray(228 - 30, 'x'));
 
     QFile junk(ts.folder() + "/junk");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

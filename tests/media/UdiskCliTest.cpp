@@ -2,6 +2,7 @@
 // settings, and what it refuses.
 
 #include "tests/support/Cli.h"
+#include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 #include "tests/support/TestStore.h"
 
@@ -36,10 +37,7 @@ protected:
         f.write(json);
         return f.fileName();
     }
-    QByteArray file() {
-        QFile f(path("out.qxs"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray file() { return test::readFile(path("out.qxs")); }
     QStringList udisk(const QStringList& extra) {
         return QStringList{"udisk", QString::number(screen), "-o", path("out.qxs")} + extra;
     }

@@ -4,6 +4,7 @@
 
 #include "tests/app/AppFixture.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Files.h"
 
 #include "content/ProgramSave.h"
 #include "media/UdiskWizard.h"
@@ -31,11 +32,6 @@
 using namespace lumivex;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class UdiskWizardTest : public ::testing::Test {
 protected:
@@ -206,9 +202,9 @@ TEST_F(UdiskWizardTest, ExportWritesTheFileBesideTheStoreAndOnTheDrive) {
     w->exportButton->click();
     EXPECT_EQ(fx.messages, QStringList{"复制完成!"});
 
-    const QByteArray local = readAll(localFile());
+    const QByteArray local = test::readFile(localFile());
     ASSERT_EQ(local.size(), 1024 + 2 * 612);
-    EXPECT_EQ(readAll(driveFile()), local);
+    EXPECT_EQ(test::readFile(driveFile()), local);
     EXPECT_EQ(uint8_t(local.at(27)), 2);
     EXPECT_EQ(uint8_t(local.at(50)), 1);
     EXPECT_EQ(uint8_t(local.at(31)), 0);
@@ -225,7 +221,7 @@ TEST_F(UdiskWizardTest, ExportWritesTheFileBesideTheStoreAndOnTheDrive) {
     const test::CliResult r = test::runCli(
         fx.ts.folder(), {"udisk", QString::number(screen), "-o", cliFile, "--settings", settings.fileName()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    QByteArray fromCli = readAll(cliFile);
+    QByteArray fromCli = test::readFile(cliFile);
     ASSERT_EQ(fromCli.size(), local.size());
     fromCli.replace(7, 8, local.mid(7, 8));
     EXPECT_EQ(fromCli, local);
@@ -235,7 +231,7 @@ TEST_F(UdiskWizardTest, ExportWritesTheFileBesideTheStoreAndOnTheDrive) {
     w->programList->item(0)->setCheckState(Qt::Unchecked);
     fx.answer = QMessageBox::Ok;
     w->exportButton->click();
-    EXPECT_EQ(uint8_t(readAll(driveFile()).at(27)), 1);
+    EXPECT_EQ(uint8_t(test::readFile(driveFile()).at(27)), 1);
 }
 
 TEST_F(UdiskWizardTest, AnExistingFileOnTheDriveIsReplacedOnlyOnOk) {
@@ -248,14 +244,14 @@ TEST_F(UdiskWizardTest, AnExistingFileOnTheDriveIsReplacedOnlyOnOk) {
     fx.answer = QMessageBox::Cancel;
     w->exportButton->click();
     EXPECT_EQ(fx.messages, QStringList{"文件已存在,是否覆盖?"});
-    EXPECT_EQ(readAll(driveFile()), "old file");
-    EXPECT_EQ(readAll(localFile()).size(), 1024 + 2 * 612);  // the local copy is the new one
+    EXPECT_EQ(test::readFile(driveFile()), "old file");
+    EXPECT_EQ(test::readFile(localFile()).size(), 1024 + 2 * 612);  // the local copy is the new one
 
     fx.messages.clear();
     fx.answer = QMessageBox::Ok;
     w->exportButton->click();
     EXPECT_EQ(fx.messages, (QStringList{"文件已存在,是否覆盖?", "复制完成!"}));
-    EXPECT_EQ(readAll(driveFile()), readAll(localFile()));
+    EXPECT_EQ(test::readFile(driveFile()), test::readFile(localFile()));
 }
 
 TEST_F(UdiskWizardTest, MessagesWhenTheExportCannotGoOn) {

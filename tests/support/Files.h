@@ -1,6 +1,7 @@
 #pragma once
 
-// Files a test hands to the program: written into a temporary folder.
+// Files a test hands to the program, written into a temporary folder, and
+// files the program leaves for the test to read.
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +23,12 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
     return path;
+}
+
+// The bytes of a file; empty when it cannot be read (or is not there).
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace lumivex::test

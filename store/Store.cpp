@@ -3,6 +3,8 @@
 #include "store/Messages.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QSet>
 
@@ -347,6 +349,7 @@ std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& passw
                 throw StoreError(Kind::MissingPart, shown, QStringLiteral("no table %1").arg(table), table);
             }
         }
+        store->upgrade();
     }
     return store;
 }
@@ -365,6 +368,57 @@ void Store::execScript(const QString& sql) {
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fail(m_db, rc, m_path, QStringLiteral("script"), sql.left(200));
+    }
+}
+
+namespace {
+
+// The upgrades built into the program: ":/lumivex/upgrades/NNN_what.sql",
+// ordered by their number.
+QMap<int, QString> knownUpgrades() {
+    QMap<int, QString> upgrades;
+    const QDir dir(QStringLiteral(":/lumivex/upgrades"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        bool ok = false;
+        const int number = name.section(QLatin1Char('_'), 0, 0).toInt(&ok);
+        if (ok && number > 0) {
+            upgrades.insert(number, dir.filePath(name));
+        }
+    }
+    return upgrades;
+}
+
+}  // namespace
+
+int Store::schemaVersion() {
+    auto q = prepare(QStringLiteral("pragma user_version"));
+    return q.next() ? int(q.integer("user_version")) : 0;
+}
+
+int Store::latestSchemaVersion() {
+    const QMap<int, QString> upgrades = knownUpgrades();
+    return upgrades.isEmpty() ? 0 : upgrades.lastKey();
+}
+
+void Store::upgrade() {
+    const QMap<int, QString> upgrades = knownUpgrades();
+    if (upgrades.isEmpty() || schemaVersion() >= upgrades.lastKey()) {
+        return;
+    }
+    for (auto it = upgrades.cbegin(); it != upgrades.cend(); ++it) {
+        // Another program may be upgrading the same file: the version is
+        // read again under the write lock, so each upgrade runs once.
+        Transaction tx(*this);
+        if (schemaVersion() >= it.key()) {
+            continue;
+        }
+        QFile file(it.value());
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw StoreError(StoreError::Kind::Failed, m_path, QStringLiteral("upgrade %1 unreadable").arg(it.value()));
+        }
+        execScript(QString::fromUtf8(file.readAll()));
+        execScript(QStringLiteral("pragma user_version = %1").arg(it.key()));
+        tx.commit();
     }
 }
 

@@ -129,6 +129,18 @@ public:
     // Runs one or more statements without parameters (schema scripts).
     void execScript(const QString& sql);
 
+    // The schema version of the open store (PRAGMA user_version): 0 for a
+    // store made before versioned upgrades, else the number of the last
+    // upgrade applied.
+    int schemaVersion();
+    // The highest upgrade this program knows.
+    static int latestSchemaVersion();
+    // Applies, in order and each in its own transaction, the upgrades of
+    // store/sql/upgrades/ that the store has not had yet. open() calls it;
+    // the store generator calls it on a new store. Upgrades only add (tables,
+    // columns, rows), so a store stays readable by the version that made it.
+    void upgrade();
+
     // Compacts the open store in place.
     void compact();
     // Keys the store with another password.

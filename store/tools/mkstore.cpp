@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
             store->execScript(QString::fromUtf8(f.readAll()));
         }
         tx.commit();
+        // The delivered store is born at the latest version.
+        store->upgrade();
         store->compact();
     } catch (const lumivex::StoreError& e) {
         std::fprintf(stderr, "lumivex-mkstore: %s\n", e.what());

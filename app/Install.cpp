@@ -2,7 +2,7 @@
 
 #include "cardcfg/Install.h"
 #include "editors/Install.h"
-#include "link/Install.h"
+#include "link/ui/Install.h"
 #include "media/Install.h"
 #include "store/Install.h"
 

@@ -1,6 +1,7 @@
 #include "cardcfg/BrightnessDialog.h"
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
@@ -130,7 +131,7 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
     m_readPause = pauseTimer(RzBitBtn23);
 
     LinkEvents& events = link.events();
-    m_sendMark = new AnswerMark(RzBitBtn22, events, 'U');
+    m_sendMark = new AnswerMark(RzBitBtn22, events, commands::setBrightness());
     connect(&events, &LinkEvents::answered, this, [this](char letter, char) {
         if (letter == 'U' && m_sendPause->isActive()) {
             m_answeredInPause = true;

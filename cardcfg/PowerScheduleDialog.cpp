@@ -1,6 +1,7 @@
 #include "cardcfg/PowerScheduleDialog.h"
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
@@ -94,7 +95,7 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
     buttons->addWidget(RzBitBtn13);
     layout->addLayout(buttons);
 
-    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), 'O');
+    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), commands::powerSchedule());
     connect(RzBitBtn13, &QPushButton::clicked, this, &PowerScheduleDialog::sendSchedule);
     connect(modes, &QButtonGroup::buttonToggled, this, &PowerScheduleDialog::modeChosen);
     modeChosen();

@@ -181,6 +181,11 @@ private:
     void end();
     void runNext();
 
+    using SendStart = std::function<SendResult::Admission(SendCallback done)>;
+    // Starts now, queues or refuses a send (sendPrograms, sendStream).
+    SendResult::Admission admitSend(SendMode mode, Admission admission, SendStart start, SendCallback done);
+    // The sender refused (another user of the link holds its gate).
+    SendResult::Admission senderRefused(SendMode mode);
     SendResult::Admission startSend(const QList<qint64>& ids, SendMode mode, const Compiler& compile,
                                     SendCallback done);
     SendResult::Admission startStream(QByteArray stream, SendMode mode, qint64 programId, SendCallback done);

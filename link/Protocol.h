@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -134,13 +135,19 @@ struct CommandInfo {
     const char* meaning;
 };
 
-// The commands the program sends, in letter order.
+// The commands the program sends, in letter order (from the commands'
+// table, link/commands/CommandSpec.h).
 const std::vector<CommandInfo>& commandTable();
 const CommandInfo* findCommand(char letter);
 
 // Least number of data bytes an answer must carry for its letter to be acted
 // on; -1 for letters the program does not understand.
 int answerMinDataLength(char letter);
+
+// Whether a received frame has one of these letters and at least the data
+// its answer layout needs (the decoders' test).
+class FrameView;
+bool answerFits(const FrameView& f, std::initializer_list<char> letters);
 
 // ---------------------------------------------------------------------------
 // Answer decoders. Each takes a received frame of its letter and returns the

@@ -56,6 +56,34 @@ TEST(ConsoleCli, EncodePrintsTheDataBytesOfEachRecord) {
     EXPECT_EQ(runCli({"encode", "power", "on", "-", "-"}).err.trimmed(), QString("至少选择一组关机时间"));
 }
 
+// The verbs and their arguments come from the commands' table; the usage
+// texts list them as they always have.
+TEST(ConsoleCli, UsageTextsListEveryVerbOfTheTable) {
+    const auto card = runCli({"card", "volume", "--port", "/dev/null"});
+    EXPECT_EQ(card.code, 2);
+    EXPECT_TRUE(card.err.contains(
+        "card COMMAND is one of: on, off, restart, clear, delete FIRST LAST, time-set, time-get, params-get, "
+        "brightness-set fixed LEVEL | auto | schedule HH:MM=LEVEL..., brightness-get, font FILE, firmware FILE"))
+        << card.err.toStdString();
+    // A verb given arguments it does not take is no verb at all.
+    EXPECT_TRUE(runCli({"card", "on", "now", "--port", "/dev/null"}).err.contains("card COMMAND is one of: on, off"));
+    const auto encode = runCli({"encode", "volume"});
+    EXPECT_EQ(encode.code, 2);
+    EXPECT_TRUE(encode.err.contains(
+        "usage: encode brightness fixed LEVEL | brightness auto | brightness schedule (HH:MM=LEVEL|-)x4\n"
+        "       encode power off | power on (HH:MM-HH:MM|-) (HH:MM-HH:MM|-)\n"
+        "       encode clock \"YYYY-MM-DD HH:MM:SS\"\n"
+        "       encode timedisplay SHOW FORMAT ENTRY EXIT COLOR SPEED STAY REPEAT BORDER\n"
+        "       encode params W H COLOR REVERSE OE SCAN MIRROR USE138"))
+        << encode.err.toStdString();
+    const auto help = runCli({"--help"});
+    EXPECT_TRUE((help.out + help.err)
+                    .contains("card COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]   (on, off, restart, clear, "
+                              "delete FIRST LAST, time-set, time-get, params-get, brightness-set ..., "
+                              "brightness-get, font FILE, firmware FILE)"));
+    EXPECT_TRUE((help.out + help.err).contains("encode KIND ...   (brightness, power, clock, timedisplay, params)"));
+}
+
 TEST(ConsoleCli, CardCommandsWaitForTheCardsAnswer) {
     VirtualCard card;
     const QString port = card.start({"--width", "128", "--height", "32"});

@@ -2,10 +2,10 @@
 // the link settings dialog (rate, detection, the port entry with TCP) and the
 // send-all dialog.
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
 #include "link/CardLink.h"
-#include "link/LinkSettingsDialog.h"
-#include "link/SendAllDialog.h"
+#include "link/ui/LinkSettingsDialog.h"
+#include "link/ui/SendAllDialog.h"
 #include "link/Transfer.h"
 #include "store/Tables.h"
 #include "tests/support/Frames.h"

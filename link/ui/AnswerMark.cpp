@@ -1,6 +1,7 @@
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
 
 #include "link/LinkEvents.h"
+#include "link/commands/CommandSpec.h"
 
 #include <QAbstractButton>
 
@@ -9,8 +10,20 @@ namespace lumivex {
 const char* AnswerMark::sentStyle() { return "background-color: rgb(166, 202, 240);"; }
 const char* AnswerMark::answeredStyle() { return "background-color: white;"; }
 
-AnswerMark::AnswerMark(QAbstractButton* button, LinkEvents& events, char letter, char sub)
+AnswerMark::AnswerMark(QAbstractButton* button, LinkEvents& events, const CardCommand& command)
     : QObject(button), m_button(button) {
+    const CommandSpec* spec = commandSpec(command.letter);
+    if (spec) {
+        watch(events, spec->answerLetter, spec->confirmedSub(command));
+    }
+}
+
+AnswerMark::AnswerMark(QAbstractButton* button, LinkEvents& events, const CommandSpec& command)
+    : QObject(button), m_button(button) {
+    watch(events, command.answerLetter, 0);
+}
+
+void AnswerMark::watch(LinkEvents& events, char letter, char sub) {
     connect(&events, &LinkEvents::answered, this, [this, letter, sub](char l, char s) {
         if (l == letter && s == sub) {
             answered();

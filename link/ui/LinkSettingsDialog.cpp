@@ -1,7 +1,8 @@
-#include "link/LinkSettingsDialog.h"
+#include "link/ui/LinkSettingsDialog.h"
 
 #include "ui/Ui.h"
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
@@ -88,7 +89,7 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     RzBitBtn3 = new QPushButton(QStringLiteral("发送"), rateGroup);
     RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
     RzBitBtn3->setAutoDefault(false);
-    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), 'Q');
+    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), commands::rate());
     rateLayout->addWidget(rateLabel);
     rateLayout->addWidget(RzComboBox3, 1);
     rateLayout->addWidget(RzBitBtn3);

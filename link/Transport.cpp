@@ -65,6 +65,8 @@ qint64 Transport::bytesToWrite() const { return isOpen() ? device()->bytesToWrit
 
 bool Transport::waitForBytesWritten(int msecs) { return isOpen() && device()->waitForBytesWritten(msecs); }
 
+bool Transport::waitForReadyRead(int msecs) { return isOpen() && device()->waitForReadyRead(msecs); }
+
 namespace {
 
 // ----------------------------------------------------------- serial port
@@ -124,10 +126,17 @@ class TcpTransport : public Transport {
 public:
     explicit TcpTransport(const Endpoint& endpoint) : m_endpoint(endpoint) {
         connect(&m_socket, &QTcpSocket::readyRead, this, &Transport::dataArrived);
-        connect(&m_socket, &QTcpSocket::disconnected, this, [this] { broken(QStringLiteral("the connection was closed")); });
-        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        // A connection that broke for a reason (no route to host, a reset, a
+        // time-out) says that reason; only a peer that closed is "closed".
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+            broken(m_error.isEmpty() ? QStringLiteral("the connection was closed") : m_error);
+        });
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError && m_error.isEmpty()) {
+                m_error = m_socket.errorString();
+            }
             if (m_socket.state() != QAbstractSocket::ConnectedState) {
-                broken(m_socket.errorString());
+                broken(m_error.isEmpty() ? m_socket.errorString() : m_error);
             }
         });
     }
@@ -140,6 +149,7 @@ public:
         m_closing = true;
         m_socket.abort();
         m_closing = false;
+        m_error.clear();
         m_socket.connectToHost(m_endpoint.host, m_endpoint.port);
         if (!m_socket.waitForConnected(kTcpConnectTimeoutMs)) {
             if (error) {
@@ -189,6 +199,7 @@ private:
     QTcpSocket m_socket;
     bool m_closing = false;
     bool m_reported = false;
+    QString m_error;  // why the connection broke, when the socket said
 };
 
 }  // namespace

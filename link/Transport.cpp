@@ -4,6 +4,10 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace lumivex {
 
 QString Endpoint::text() const {
@@ -69,6 +73,17 @@ bool Transport::waitForReadyRead(int msecs) { return isOpen() && device()->waitF
 
 namespace {
 
+// True when the device's other end has hung up.
+bool hungUp(qintptr handle) {
+#ifdef Q_OS_UNIX
+    pollfd p{int(handle), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+#else
+    Q_UNUSED(handle);
+    return false;
+#endif
+}
+
 // ----------------------------------------------------------- serial port
 
 class SerialTransport : public Transport {
@@ -81,7 +96,10 @@ public:
             }
             // Any news from the port leads to a read, errors included.
             emit dataArrived();
-            if (e == QSerialPort::ResourceError) {
+            // A device whose other end went away (a pseudo-terminal whose
+            // master closed) reads as an endless end of file: a read error,
+            // not a resource error, so the hang-up is looked for.
+            if (e == QSerialPort::ResourceError || (e == QSerialPort::ReadError && hungUp(m_port.handle()))) {
                 // The device went away (an adapter pulled out).
                 const QString reason = m_port.errorString();
                 m_port.close();

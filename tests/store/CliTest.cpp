@@ -228,7 +228,7 @@ TEST(StoreCli, MessagesFollowTheStoresLanguage) {
         settings::setLanguage(*store, messages::kEnglish);
     }
     EXPECT_EQ(cli(folder, {"programs", "999"}).err.trimmed(), QString("There is no screen with the id 999."));
-    const QString onlyScreen = cli(folder, {"screens"}).out.section('\t', 0, 0);
+    const QString onlyScreen = cli(folder, {"add-screen", "only"}).out.trimmed();
     EXPECT_EQ(cli(folder, {"remove-screen", onlyScreen}).err.trimmed(), QString("At least one screen must stay."));
 }
 

@@ -1,6 +1,7 @@
 // lumivex-cli encode and card.
 
 #include "tests/support/Cli.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -180,18 +179,10 @@ TEST(ConsoleCli, ReadBacksOutOfRangeAreRefusedNotPrinted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.data.toHex(' ').toStdString());
-        QTcpServer peer;
-        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
-            QTcpSocket* s = peer.nextPendingConnection();
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &c] {
-                s->readAll();
-                s->write(lumivex::EncodeFrame(c.data, c.letter));
-            });
-        });
+        lumivex::test::ScriptedPeer peer(lumivex::EncodeFrame(c.data, c.letter));
+        ASSERT_TRUE(peer.listening());
         QProcess cli;
-        cli.start(lumivex::test::cliPath(),
-                  {"card", c.command, "--port", QStringLiteral("tcp://127.0.0.1:%1").arg(peer.serverPort())});
+        cli.start(lumivex::test::cliPath(), {"card", c.command, "--port", peer.endpoint()});
         ASSERT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
         EXPECT_EQ(cli.exitCode(), 1);
         EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());

@@ -221,7 +221,20 @@ TEST_F(ContentCli, AddRichEmbedsOnlyPicturesInTheHtmlFilesFolder) {
         EXPECT_TRUE(r.err.contains(src)) << src.toStdString() << "\n" << r.err.toStdString();
     }
     EXPECT_EQ(r.err.count(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入")), 4) << r.err.toStdString();
-    EXPECT_EQ(row(r).frame, 2);  // the two pictures inside, each a page; the rest left out
+    // The two pictures inside fill the first two pages; nothing of the
+    // others lights an LED on the pages after them.
+    const ItemRow item = row(r);
+    const QString out = files.filePath(QStringLiteral("pages"));
+    ASSERT_EQ(cli({QStringLiteral("render"), QString::number(item.id), QStringLiteral("-o"), out}).code, 0);
+    for (int page = 1; page <= item.frame; ++page) {
+        const QImage shown(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(item.id).arg(page)));
+        ASSERT_FALSE(shown.isNull());
+        int lit = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) lit += shown.pixel(x, y) != qRgb(0, 0, 0);
+        }
+        EXPECT_EQ(lit, page <= 2 ? 128 * 32 : 0) << "page " << page;
+    }
 }
 
 // A screen whose page no transfer block carries (two colours, 1536 × 128)

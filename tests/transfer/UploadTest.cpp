@@ -11,6 +11,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualCard.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -372,20 +371,9 @@ TEST_F(Upload, HandshakeFailuresSayWhatHappened) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        QTcpServer peer;
-        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
-            QTcpSocket* s = peer.nextPendingConnection();
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &c] {
-                s->readAll();
-                if (c.answer.isEmpty()) {
-                    s->close();
-                } else {
-                    s->write(EncodeFrame(c.answer, 'r'));
-                }
-            });
-        });
-        ASSERT_TRUE(link.openEndpoint(QStringLiteral("tcp://127.0.0.1:%1").arg(peer.serverPort()), 115200));
+        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : EncodeFrame(c.answer, 'r'));
+        ASSERT_TRUE(peer.listening());
+        ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 115200));
         const UploadResult r = run(UploadKind::Font, path);
         EXPECT_EQ(r.failure.kind, c.kind);
         EXPECT_EQ(r.failure.text(3), QString(c.text));

@@ -26,6 +26,13 @@ int fitSingleLine(PageRenderer& r, int width, int height) {
 
 }  // namespace
 
+int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins) {
+    PageRenderer r;
+    r.setMargins(margins);
+    r.load(doc);
+    return fitSingleLine(r, std::max(1, screen.width()), std::max(1, screen.height()));
+}
+
 bool BitmapPages::layout(const QByteArray& content, const PageLayout& layout, CompileReporter& reporter) {
     m_layout = layout;
     m_renderer.reset();

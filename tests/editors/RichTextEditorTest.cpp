@@ -333,7 +333,7 @@ TEST(RichEditor, WhatMarksTheProgramModified) {
     };
     const Case cases[] = {
         {"speed", [](RichTextEditor& e) { e.sp2->setValue(9); }, true, false},
-        {"threshold", [](RichTextEditor& e) { e.valarea->setValue(99); }, false, false},
+        {"threshold", [](RichTextEditor& e) { e.valarea->setValue(99); }, true, true},
         {"stay", [](RichTextEditor& e) { e.cpb1->setValue(9); }, true, true},
         {"repeat", [](RichTextEditor& e) { e.rpt->setValue(9); }, true, true},
         {"margin", [](RichTextEditor& e) { e.lmarg->setValue(-3); }, true, true},

@@ -36,6 +36,8 @@ AnswerWait::Outcome TransferWorker::awaitAck(int programNumber) {
 void TransferWorker::run() {
     bool ok = true;
     int i = 0;
+    // A port that never opened did not close on the way.
+    const bool portWasOpen = m_link.isOpenFromAnyThread();
     for (; i < m_count && !m_wait.stopRequested(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         const int number = blockProgramNumber(block);
@@ -50,6 +52,9 @@ void TransferWorker::run() {
             why.programNumber = number;
             why.waitedMs = int(m_ackTimeout.count());
             why.kind = m_wait.failureKind(outcome, TransferFailure::Kind::NoAnswer);
+            if (why.kind == TransferFailure::Kind::PortClosed && !portWasOpen) {
+                why.kind = TransferFailure::Kind::NoPort;
+            }
             m_failure = why;
             m_link.ReportTransferFailed(why);
             if (m_mode == SendMode::All && !m_wait.stopRequested()) {

@@ -151,6 +151,30 @@ TEST_F(LinkDialogs, SendAllDialogFillsChecksAndComesBack) {
     EXPECT_EQ(link.loseCount(), 1);
 }
 
+// Sending with nothing checked still switches the screen off and then on
+// again: a sign is never left dark.
+TEST_F(LinkDialogs, SendAllWithNothingCheckedSwitchesTheScreenOffThenOn) {
+    openOn(card.start());
+    test::TestStore ts;
+    const qint64 screen = ts.addScreen("S");
+    ts.addProgram(screen, "a", 0, 1, 1, 0);
+    ProgramSender sender(link);
+    sender.setScreenOffPause(100ms);
+    SendAllDialog dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
+    dialog.setCompiler([](QByteArray& s, qint64, SendMode) {
+        s += test::textBlocks(1);
+        return 1;
+    });
+    ASSERT_TRUE(dialog.fill(screen));
+    dialog.checkAll(false);
+    QSignalSpy finished(&dialog, &SendAllDialog::sendingFinished);
+    dialog.startSending();
+    ASSERT_TRUE(signalled(finished, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains("K1"); }, 5000));
+    const QStringList letters = card.receivedLetters();
+    EXPECT_EQ(letters, (QStringList{"K2", "K1"}));
+}
+
 // The rate's "发送" goes sky blue and turns white on the card's answer; on a
 // device server the connection stays and only the card's rate changes.
 TEST_F(LinkDialogs, RateChangeOverTcpKeepsTheConnection) {

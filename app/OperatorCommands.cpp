@@ -42,6 +42,8 @@ const OwnText kOwnTexts[] = {
     {"", "newImageProgram", "图片节目", "圖片節目", "Image program"},
     {"", "newGifProgram", "Gif动画", "Gif動畫", "GIF animation"},
     {"", "RzToolbar1", "工具栏", "工具列", "Toolbar"},
+    {"", "U1", "保存到U盘", "儲存到USB隨身碟", "Save to U-disk"},
+    {"", "U2", "发送到U盘", "傳送到USB隨身碟", "Send to U-disk"},
     {"Tpasswdf", "", "密码", "密碼", "Password"},
     {"TTimeF", "RzGroupBox7", "时间显示设置", "時間顯示設定", "How the card shows the time"},
 };

@@ -38,6 +38,17 @@ void TransferWorker::run() {
     int i = 0;
     // A port that never opened did not close on the way.
     const bool portWasOpen = m_link.isOpenFromAnyThread();
+    if (!portWasOpen && m_count > 0) {
+        // Nothing can go: said at once instead of after the answer time.
+        TransferFailure why;
+        why.kind = TransferFailure::Kind::NoPort;
+        why.block = 1;
+        why.blocks = m_count;
+        m_failure = why;
+        m_link.ReportTransferFailed(why);
+        ok = false;
+        i = m_count;
+    }
     for (; i < m_count && !m_wait.stopRequested(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         const int number = blockProgramNumber(block);

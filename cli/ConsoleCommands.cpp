@@ -162,7 +162,12 @@ int card(Context& ctx) {
     switch (result.outcome) {
     case CommandResult::Outcome::Answered:
         if (verb->command->print) {
-            for (const QStringList& fields : verb->command->print(result.answer)) {
+            const std::optional<QList<QStringList>> records = verb->command->print(result.answer);
+            if (!records) {
+                err(QStringLiteral("the card's answer holds a field outside its range; nothing is shown"));
+                return kFailed;
+            }
+            for (const QStringList& fields : *records) {
                 out(record(fields));
             }
         }

@@ -109,6 +109,11 @@ public:
     // The same, waiting for the end in an event loop.
     SendResult sendProgramsAndWait(const QList<qint64>& programIds, SendMode mode, Compiler compile,
                                    Admission admission = Admission::RefuseWhenBusy);
+    // After a send-all: waits (in an event loop) up to `msecs` for the
+    // card's answer to the screen-on command, so that a link closed next
+    // cannot take the command with it. True when it answered (or none was
+    // sent).
+    bool awaitScreenOn(int msecs) { return m_sender.awaitScreenOn(msecs); }
     // The result of the last send that ended.
     const SendResult& lastSendResult() const { return m_lastSend; }
 

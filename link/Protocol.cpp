@@ -1,5 +1,8 @@
 #include "link/Protocol.h"
 
+#include <QDate>
+#include <QTime>
+
 #include <algorithm>
 #include <cctype>
 #include "link/commands/CommandSpec.h"

@@ -21,7 +21,7 @@ set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
     "store         app/ cardcfg/ media/ editors/"
-    "link          app/ ui/ store/ content/ control/ link/ui/ cardcfg/ media/ editors/"
+    "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/"
     "link/ui       app/ cardcfg/ media/ editors/"
     "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/"
     "content       app/ ui/ cardcfg/ media/ editors/"

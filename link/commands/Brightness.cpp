@@ -23,6 +23,21 @@ std::optional<BrightnessReadBack> decodeBrightness(const FrameView& f) {
     return b;
 }
 
+bool BrightnessReadBack::valid() const {
+    if (mode < '1' || mode > '3' || level > 250) {
+        return false;
+    }
+    if (mode != '3') {
+        return true;
+    }
+    for (const Slot& s : periods) {
+        if (s.used && (s.hour > 23 || s.minute > 59 || s.level > 250)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace commands {
 
 const CommandSpec& setBrightness() {
@@ -67,7 +82,10 @@ const CommandSpec& readBrightness() {
         };
         c.print = [](const CardAnswer& answer) {
             const BrightnessReadBack b = answer.brightness().value_or(BrightnessReadBack{});
-            const char* mode = b.mode == '1' ? "fixed" : b.mode == '2' ? "auto" : b.mode == '3' ? "schedule" : "unknown";
+            if (!b.valid()) {
+                return std::optional<QList<QStringList>>();
+            }
+            const char* mode = b.mode == '1' ? "fixed" : b.mode == '2' ? "auto" : "schedule";
             QList<QStringList> records{{QStringLiteral("mode"), QString::fromLatin1(mode)},
                                        {QStringLiteral("level"), QString::number(b.level)}};
             if (b.mode == '3') {
@@ -80,7 +98,7 @@ const CommandSpec& readBrightness() {
                                            : QStringLiteral("-")});
                 }
             }
-            return records;
+            return std::optional<QList<QStringList>>(records);
         };
         return c;
     }();

@@ -4,7 +4,9 @@
 #include "link/commands/CommandParts.h"
 #include "link/commands/VerbArguments.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 
 namespace lumivex {
 
@@ -22,7 +24,8 @@ std::optional<CardClock> decodeCardClock(const FrameView& f) {
         return std::nullopt;
     }
     CardClock c;
-    c.year = 2000 + (f.d(1) >> 4) * 10 + (f.d(1) & 0x0F);
+    // A digit above 9 makes the year invalid (see valid()).
+    c.year = (f.d(1) >> 4) > 9 || (f.d(1) & 0x0F) > 9 ? 0 : 2000 + (f.d(1) >> 4) * 10 + (f.d(1) & 0x0F);
     c.month = f.d(2);
     c.day = f.d(3);
     c.hour = f.d(4);
@@ -30,6 +33,11 @@ std::optional<CardClock> decodeCardClock(const FrameView& f) {
     c.second = f.d(6);
     c.weekday = f.d(7);
     return c;
+}
+
+bool CardClock::valid() const {
+    return year >= 2000 && QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second) && weekday >= 0 &&
+           weekday <= 6;
 }
 
 namespace commands {
@@ -112,12 +120,15 @@ const CommandSpec& readClock() {
         };
         c.print = [](const CardAnswer& answer) {
             const CardClock clock = answer.clock().value_or(CardClock{});
-            return QList<QStringList>{{QStringLiteral("%1-%2-%3 %4:%5:%6")
+            if (!clock.valid()) {
+                return std::optional<QList<QStringList>>();
+            }
+            return std::optional<QList<QStringList>>(QList<QStringList>{{QStringLiteral("%1-%2-%3 %4:%5:%6")
                                            .arg(clock.year)
                                            .arg(verbs::twoDigits(clock.month), verbs::twoDigits(clock.day),
                                                 verbs::twoDigits(clock.hour), verbs::twoDigits(clock.minute),
                                                 verbs::twoDigits(clock.second)),
-                                       QString::number(clock.weekday)}};
+                                       QString::number(clock.weekday)}});
         };
         return c;
     }();

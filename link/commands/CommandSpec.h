@@ -89,7 +89,8 @@ struct CommandSpec {
     // `card` verb prints once the card answered.
     QList<CommandVerb> cardVerbs;
     QList<CommandVerb> encodeVerbs;
-    std::function<QList<QStringList>(const CardAnswer& answer)> print;
+    // Nothing when the answer holds a field outside its range.
+    std::function<std::optional<QList<QStringList>>(const CardAnswer& answer)> print;
 
     char confirmedSub(const CardCommand& command) const { return confirms ? confirms(command) : 0; }
 };

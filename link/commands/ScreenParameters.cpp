@@ -24,6 +24,11 @@ std::optional<ScreenParamsReadBack> decodeScreenParams(const FrameView& f) {
     return p;
 }
 
+bool ScreenParamsReadBack::valid() const {
+    return width > 0 && height > 0 && (colorIndex == 0 || colorIndex == 1) && (oeIndex == 0 || oeIndex == 1) &&
+           scanIndex >= 0;
+}
+
 namespace commands {
 
 const CommandSpec& writeScreenParameters() {
@@ -35,8 +40,10 @@ const CommandSpec& writeScreenParameters() {
                  if (a.size() != 8) {
                      return CommandVerb::Built{};
                  }
-                 const auto width = verbs::number(a[0], 16, 2032);
-                 const auto height = verbs::number(a[1], 16, 512);
+                 // As the screen-parameter dialog sets them: widths in steps of 16,
+                 // heights in steps of 8 (the card takes both as multiples of 8).
+                 const auto width = verbs::stepped(verbs::number(a[0], 16, 2032), 16);
+                 const auto height = verbs::stepped(verbs::number(a[1], 16, 512), 8);
                  const auto color = verbs::digit(a[2], 0, 1);
                  const auto reverse = verbs::digit(a[3], 0, 1);
                  const auto oe = verbs::digit(a[4], 0, 1);
@@ -46,8 +53,9 @@ const CommandSpec& writeScreenParameters() {
                  if (!width || !height || !color || !reverse || !oe || !scanOk || !mirror || !use138) {
                      return CommandVerb::Built{
                          std::nullopt,
-                         QStringLiteral("params takes W 16-2032, H 16-512, COLOR 0|1, REVERSE 0|1, OE 0|1, SCAN (a "
-                                        "scan mode's value 0-9, a-o, q, r), MIRROR 0|1, USE138 0|1"),
+                         QStringLiteral("params takes W 16-2032 in steps of 16, H 16-512 in steps of 8, COLOR 0|1, "
+                                        "REVERSE 0|1, OE 0|1, SCAN (a scan mode's value 0-9, a-o, q, r), MIRROR 0|1, "
+                                        "USE138 0|1"),
                          true};
                  }
                  ScreenParameters p;
@@ -100,7 +108,10 @@ const CommandSpec& readScreenParameters() {
         };
         c.print = [](const CardAnswer& answer) {
             const ScreenParamsReadBack p = answer.screenParams().value_or(ScreenParamsReadBack{});
-            return QList<QStringList>{
+            if (!p.valid()) {
+                return std::optional<QList<QStringList>>();
+            }
+            return std::optional<QList<QStringList>>(QList<QStringList>{
                 {QStringLiteral("width"), QString::number(p.width)},
                 {QStringLiteral("height"), QString::number(p.height)},
                 {QStringLiteral("color"), QString::number(p.colorIndex)},
@@ -113,7 +124,7 @@ const CommandSpec& readScreenParameters() {
                                                  .arg(p.firmware[0])
                                                  .arg(p.firmware[1])
                                                  .arg(verbs::twoDigits(p.firmware[2]))},
-            };
+            });
         };
         return c;
     }();

@@ -13,6 +13,10 @@ std::optional<int> number(const QString& text, int min, int max) {
     return v;
 }
 
+std::optional<int> stepped(std::optional<int> value, int step) {
+    return value && *value % step == 0 ? value : std::nullopt;
+}
+
 std::optional<std::pair<int, int>> clockTime(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
     const QRegularExpressionMatch m = re.match(text);

@@ -17,6 +17,8 @@ namespace lumivex::verbs {
 
 // A whole number from min to max, nothing otherwise.
 std::optional<int> number(const QString& text, int min, int max);
+// The number when it is a multiple of `step`, nothing otherwise.
+std::optional<int> stepped(std::optional<int> value, int step);
 // "HH:MM" (hour 0-23, minute 0-59).
 std::optional<std::pair<int, int>> clockTime(const QString& text);
 // fixed LEVEL | auto | schedule (HH:MM=LEVEL | -)... (up to four periods in

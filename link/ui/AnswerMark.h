@@ -2,7 +2,8 @@
 
 // A dialog button that shows whether the card answered its command: sky blue
 // (RGB 166, 202, 240) when the command is sent, white when the answer comes.
-// A button that stays blue tells the operator that no answer came.
+// A button that stays blue tells the operator that no answer came; after
+// kNoAnswerMs without an answer the result pane also says so in words.
 //
 //     const CardCommand off = screenControlCommand(ScreenControl::Off);
 //     auto* mark = new AnswerMark(sendButton, link.events(), off);
@@ -13,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QAbstractButton;
 
@@ -36,14 +38,23 @@ public:
     void sent();
     // The answer has come: white.
     void answered();
+    // The command did not go (the dialog refused its values): no colour.
+    void reset();
+
+    // How long the card has to answer before the result pane says it did not.
+    static constexpr int kNoAnswerMs = 3000;
+    void setNoAnswerMs(int ms) { m_noAnswer.setInterval(ms); }
 
     static const char* sentStyle();
     static const char* answeredStyle();
 
 private:
-    void watch(LinkEvents& events, char letter, char sub);
+    void watch(char letter, char sub);
+    void noAnswer();
 
     QPointer<QAbstractButton> m_button;
+    LinkEvents& m_events;
+    QTimer m_noAnswer;
 };
 
 }  // namespace lumivex

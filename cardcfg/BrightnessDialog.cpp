@@ -100,6 +100,7 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
         p.box = new QCheckBox(QString::number(k + 1), periodPanel);
         p.box->setObjectName(QString::fromUtf8(defaults[k].box));
         p.time = new QTimeEdit(defaults[k].start, periodPanel);
+        ui::typeableTimeField(p.time);
         p.time->setObjectName(QString::fromUtf8(defaults[k].time));
         p.time->setDisplayFormat(QStringLiteral("HH:mm"));
         QLabel* value = nullptr;

@@ -67,6 +67,7 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
         group.box->setChecked(true);
         auto timeEdit = [&](const char* name, QTime value) {
             auto* e = new QTimeEdit(value, groupPanel);
+            ui::typeableTimeField(e);
             e->setObjectName(QString::fromUtf8(name));
             e->setDisplayFormat(QStringLiteral("HH:mm"));
             return e;
@@ -143,6 +144,8 @@ void PowerScheduleDialog::sendSchedule() {
     QString problem;
     const std::optional<CardCommand> command = powerScheduleCommand(schedule(), &problem);
     if (!command) {
+        // Nothing went to the card: the button waits for no answer.
+        m_sendMark->reset();
         ui::information(this, problem);
         return;
     }

@@ -5,6 +5,7 @@
 #include "link/CardLink.h"
 #include "link/Choices.h"
 #include "store/AppSettings.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
@@ -309,7 +310,9 @@ std::optional<CardRow> ScreenParametersDialog::aim(qint64 screenId) {
     std::optional<CardRow> row = screens::byId(m_store, screenId);
     if (row) {
         m_screenId = screenId;
-        setWindowTitle(QStringLiteral("Configuration -- ") + row->card);
+        setWindowTitle(messages::pick(QStringLiteral("屏参设置 -- "), QStringLiteral("屏參設定 -- "),
+                                      QStringLiteral("Configuration -- ")) +
+                       row->card);
     }
     return row;
 }

@@ -97,7 +97,14 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
 void ImportPlainText(Document& doc, const QString& text) {
     doc.clear();
     QTextCursor c(doc.textDocument());
-    doc.insertText(c, text, 0);
+    // A final line break ends the last line; it starts no empty paragraph.
+    qsizetype end = text.size();
+    if (text.endsWith(QStringLiteral("\r\n"))) {
+        end -= 2;
+    } else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        end -= 1;
+    }
+    doc.insertText(c, text.left(end), 0);
 }
 
 bool LooksLikeText(const QByteArray& bytes) {

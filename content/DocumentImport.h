@@ -23,7 +23,7 @@ QString DecodeTextFile(const QByteArray& bytes, bool html);
 void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings = nullptr);
 
 // Replaces the content of `doc` by the text, a paragraph for each line, in
-// text style 0 and paragraph style 0.
+// text style 0 and paragraph style 0. A final line break ends the last line.
 void ImportPlainText(Document& doc, const QString& text);
 
 // Largest file ImportDocumentFile reads: 4 MiB, far more text than the 201

@@ -387,9 +387,22 @@ void RichTextEditor::buildControls() {
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setItalic(c, on); }); });
     connect(funderline, &QToolButton::clicked, this,
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setUnderline(c, on); }); });
+    // Ctrl+B, Ctrl+I and Ctrl+U press the three buttons.
+    const struct {
+        QToolButton* button;
+        QKeyCombination key;
+    } formatKeys[] = {{fbold, Qt::CTRL | Qt::Key_B}, {fitalic, Qt::CTRL | Qt::Key_I}, {funderline, Qt::CTRL | Qt::Key_U}};
+    for (const auto& k : formatKeys) {
+        auto* key = new QShortcut(QKeySequence(k.key), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, k.button, &QToolButton::click);
+    }
+    // A choice from a list goes back to the document, so the next key typed
+    // is text, not another choice.
     connect(fontsel, &QComboBox::activated, this, [this](int index) {
         const QString name = fontsel->itemText(index);
         format([this, &name](QTextCursor& c) { m_doc->setFontName(c, name); });
+        rve->setFocus();
     });
     connect(fsize, &QSpinBox::valueChanged, this, [this](int size) {
         if (!m_quiet) {
@@ -399,6 +412,7 @@ void RichTextEditor::buildControls() {
     connect(colorsel, &QComboBox::activated, this, [this](int index) {
         format([this, index](QTextCursor& c) { m_doc->setColor(c, Document::listColor(index)); });
         markModified();
+        rve->setFocus();
     });
     connect(charspace, &QSpinBox::valueChanged, this, [this](int px) {
         if (!m_quiet) {
@@ -409,6 +423,7 @@ void RichTextEditor::buildControls() {
         const int percent = linespace->itemData(index).toInt();
         format([this, percent](QTextCursor& c) { m_doc->setLineSpacing(c, percent); });
         markModified();
+        rve->setFocus();
     });
     connect(m_alignGroup, &QActionGroup::triggered, this, [this] {
         // Justify when none of the other three is down.
@@ -419,8 +434,8 @@ void RichTextEditor::buildControls() {
         format([this, a](QTextCursor& c) { m_doc->setAlignment(c, a); });
     });
 
-    // Play settings: each marks the program modified, the speed without
-    // the mark in the caption, the threshold not at all.
+    // Play settings and the threshold: each marks the program modified, the
+    // speed without the mark in the caption.
     for (QComboBox* c : {mode2, lmode2, sborder, stmode2}) {
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_quiet) {
@@ -440,7 +455,7 @@ void RichTextEditor::buildControls() {
             markModified();
         }
     });
-    for (QSpinBox* s : {cpb1, rpt, pstop}) {
+    for (QSpinBox* s : {cpb1, rpt, pstop, valarea}) {
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (!m_quiet) {
                 markModified();
@@ -880,6 +895,7 @@ bool RichTextEditor::insertPictureFile(const QString& path) {
 }
 
 void RichTextEditor::insertTable() {
+    m_tableDialog->fitWidth(m_width - lmarg->value() - rmarg->value());
     if (ui::execDialog(m_tableDialog) != QDialog::Accepted) {
         return;
     }

@@ -2,13 +2,15 @@
 
 // A dialog button that shows whether the card answered its command: sky blue
 // (RGB 166, 202, 240) when the command is sent, white when the answer comes.
-// A button that stays blue tells the operator that no answer came.
+// A button that stays blue tells the operator that no answer came; after
+// kNoAnswerMs without an answer the result pane also says so in words.
 //
 //     auto* mark = new AnswerMark(sendButton, link.events(), 'K', '2');
 //     ...  mark->sent(); link.send(screenControlCommand(ScreenControl::Off));
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QAbstractButton;
 
@@ -27,12 +29,22 @@ public:
     void sent();
     // The answer has come: white.
     void answered();
+    // The command did not go (the dialog refused its values): no colour.
+    void reset();
+
+    // How long the card has to answer before the result pane says it did not.
+    static constexpr int kNoAnswerMs = 3000;
+    void setNoAnswerMs(int ms) { m_noAnswer.setInterval(ms); }
 
     static const char* sentStyle();
     static const char* answeredStyle();
 
 private:
+    void noAnswer();
+
     QPointer<QAbstractButton> m_button;
+    LinkEvents& m_events;
+    QTimer m_noAnswer;
 };
 
 }  // namespace lumivex

@@ -52,6 +52,7 @@ QString CardLink::endpointText() const {
 bool CardLink::openResolved(const Endpoint& endpoint, int com, qint32 baud, QString* error) {
     m_com = com;
     m_baud = baud;
+    m_receive.lineOpened();
     return m_port.open(endpoint, baud, error);
 }
 

@@ -6,6 +6,7 @@
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 
 #include <QComboBox>
@@ -152,7 +153,19 @@ bool LinkSettingsDialog::reopen(int com, char rateValue) {
         return true;
     }
     m_link.close();
-    return m_link.open(com, baud);
+    return openPort(com, baud);
+}
+
+bool LinkSettingsDialog::openPort(int com, int32_t baud) {
+    QString reason;
+    if (m_link.open(com, baud, &reason)) {
+        m_openFailure.clear();
+        return true;
+    }
+    const QString device = m_link.portNames().deviceFor(com);
+    m_openFailure = (device.isEmpty() ? QStringLiteral("COM%1").arg(com) : device) + QStringLiteral(": ") + reason;
+    emit linkCaptionChanged(messages::noPortOpen());
+    return false;
 }
 
 void LinkSettingsDialog::refreshPortList() {
@@ -169,7 +182,8 @@ void LinkSettingsDialog::showEntryFor(int index) {
 void LinkSettingsDialog::warnOpenFailed() {
     // The wording comes from the interface language when one is applied.
     const QString text = property("languageMessage").toString();
-    ui::warning(this, text.isEmpty() ? QStringLiteral("打开端口错误!") : text);
+    const QString title = text.isEmpty() ? QStringLiteral("打开端口错误!") : text;
+    ui::warning(this, m_openFailure.isEmpty() ? title : title + QLatin1Char('\n') + m_openFailure);
 }
 
 void LinkSettingsDialog::keyPressEvent(QKeyEvent* event) {
@@ -202,6 +216,7 @@ void LinkSettingsDialog::endpointEntered() {
     }
     const std::optional<Endpoint> endpoint = parseEndpoint(text, &error);
     if (!endpoint) {
+        m_openFailure = text + QStringLiteral(": ") + error;
         warnOpenFailed();
         showEntryFor(comsel->currentIndex());
         return;
@@ -221,16 +236,20 @@ void LinkSettingsDialog::OpenLinkAtStartup() {
     } catch (const StoreError&) {
     }
     comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
-    emit linkCaptionChanged(linkStatusCaption(stored.port, stored.rateCode));
+    // The link pane shows the port that is open, or that none is.
     const int baud = baudForRateValue(char(stored.rateCode));
-    if (m_link.open(stored.port + 1, baud)) {
+    if (openPort(stored.port + 1, baud)) {
+        emit linkCaptionChanged(linkStatusCaption(stored.port, stored.rateCode));
         return;
     }
     const QStringList installed = m_link.portNames().installedPortNames();
     if (installed.isEmpty()) {
         ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 未找到串口    "));
     } else if (installed.size() == 1) {
-        m_link.open(portNumberFromName(installed.first()), baud);
+        const int com = portNumberFromName(installed.first());
+        if (openPort(com, baud)) {
+            emit linkCaptionChanged(linkStatusCaption(com - 1, stored.rateCode));
+        }
     } else {
         ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 请选择串口   "));
         openModal();
@@ -263,6 +282,14 @@ void LinkSettingsDialog::saveSettings() {
 
 void LinkSettingsDialog::portChosen(int index) {
     m_link.close();
+    if (m_link.portNames().deviceFor(index + 1).isEmpty()) {
+        // A number that stands for nothing yet: the operator types its
+        // address first; confirming it opens the port.
+        emit linkCaptionChanged(messages::noPortOpen());
+        portEntry->setFocus();
+        portEntry->selectAll();
+        return;
+    }
     if (!reopen(index + 1, selectedRateValue())) {
         warnOpenFailed();
         return;
@@ -278,7 +305,7 @@ void LinkSettingsDialog::sendRate() {
     // at the old rate before the link follows.
     QTimer::singleShot(m_ratePause, this, [this, v] {
         if (!reopen(comsel->currentIndex() + 1, v)) {
-            ui::warning(this, QStringLiteral(" 打开端口错误!         "));
+            ui::warning(this, QStringLiteral(" 打开端口错误!         ") + QLatin1Char('\n') + m_openFailure);
             return;
         }
         emit linkCaptionChanged(linkStatusCaption(comsel->currentIndex(), v));

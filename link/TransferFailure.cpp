@@ -15,6 +15,11 @@ QString pick(int language, const char16_t* simplified, const char16_t* tradition
     }
 }
 
+QString noPortText(int language) {
+    return pick(language, u"没有打开的端口:请在通讯设置中选择端口", u"沒有開啟的連接埠:請在通訊設定中選擇連接埠",
+                u"No port is open: choose one in the link settings.");
+}
+
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3); }
 
 // The texts of a failed upload; the program transfer's are below.
@@ -61,6 +66,8 @@ QString uploadText(const TransferFailure& f, int language) {
         return pick(language, u"文件超过 %1 MB,没有发送", u"檔案超過 %1 MB,沒有傳送",
                     u"The file is larger than %1 MB. Nothing was sent.")
             .arg(f.limit / (1024 * 1024));
+    case Kind::NoPort:
+        return noPortText(language);
     case Kind::PortClosed:
         if (f.blocks == 0) {
             return pick(language, u"等待控制卡回应时端口关闭了", u"等待控制卡回應時連接埠關閉了",
@@ -108,6 +115,8 @@ QString TransferFailure::text(int language) const {
             .arg(blocks)
             .arg(programNumber)
             .arg(seconds(waitedMs));
+    case Kind::NoPort:
+        return noPortText(language);
     case Kind::PortClosed:
         return pick(language, u"发送第 %1/%2 块时端口关闭了", u"傳送第 %1/%2 塊時連接埠關閉了",
                     u"The port closed while block %1 of %2 was on its way.")

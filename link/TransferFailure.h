@@ -15,6 +15,7 @@ struct TransferFailure {
         None,
         NoAnswer,          // no acknowledgement within the answer time
         PortClosed,        // the serial port closed (an adapter pulled out, the port closed meanwhile)
+        NoPort,            // no port was open when the transfer began
         PeerGone,          // the device server closed or reset the connection
         Stopped,           // the program or the operator stopped the transfer
         // Uploads only:

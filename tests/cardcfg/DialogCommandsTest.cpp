@@ -90,7 +90,7 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
         dialog->RzBitBtn10->click();  // 关闭
     };
     f.findChild<QAction*>("N1")->trigger();
-    EXPECT_EQ(captions, (QStringList{"Configuration -- 门口屏", "Configuration -- 门口屏"}));
+    EXPECT_EQ(captions, (QStringList{"屏参设置 -- 门口屏", "屏参设置 -- 门口屏"}));
     EXPECT_TRUE(screens::byId(fx.app->store(), id)->use138);
 }
 
@@ -400,7 +400,7 @@ TEST(ScreenParameters, AScreenCanBePointedAtWithoutOpeningTheDialog) {
     emit fx.app->commands().screenParametersTargetRequested(id);
     auto* d = fx.dialog<ScreenParametersDialog>();
     EXPECT_EQ(d->screenId(), id);
-    EXPECT_EQ(d->windowTitle(), QString("Configuration -- 车载屏"));
+    EXPECT_EQ(d->windowTitle(), QString("屏参设置 -- 车载屏"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(d->isVisible());
 }

@@ -279,6 +279,30 @@ TEST_F(ContentCli, AddRichSettingsAndSingleLine) {
     EXPECT_EQ(items::forScreen(ts.store(), single).size(), 1);
 }
 
+TEST_F(ContentCli, AddRichFinalLineBreakEndsTheLastLine) {
+    // A file's last line break starts no empty paragraph: a one-line file is
+    // still one line (and one slice), an empty line before the end stays.
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {{"one\n", QStringLiteral("one")},
+                 {"one\r\n", QStringLiteral("one")},
+                 {"one\r", QStringLiteral("one")},
+                 {"one\n\n", QStringLiteral("one\r\n")},
+                 {"one\ntwo\n", QStringLiteral("one\r\ntwo")}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = write(QStringLiteral("f%1.txt").arg(n++), c.bytes);
+        const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), path});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(PlainText(*LoadDocument(row(r).content)), c.text) << c.bytes.toStdString();
+    }
+    const QString line = write(QStringLiteral("line.txt"), QByteArray("scrolling\n"));
+    const CliRun one = cli({QStringLiteral("add-rich"), QString::number(single), line, QStringLiteral("--single-line")});
+    ASSERT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_EQ(row(one).frame, 1);
+}
+
 TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     const qint64 text = addTextItem(ts, single, 3, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 1, 0)));
     const qint64 rich = addRichItem(ts, dual, {7, pictureDocument({{solid(128, 32, qRgb(255, 0, 0))}, {solid(8, 8, 0)}})});

@@ -261,7 +261,7 @@ TEST_F(TextEditorTest, WhatMarksTheProgramModified) {
         std::function<void(TextEditor*)> change;
         bool marks;
     } cases[] = {
-        {"speed", [](TextEditor* e) { child<QSpinBox>(e, "sp2")->setValue(30); }, false},
+        {"speed", [](TextEditor* e) { child<QSpinBox>(e, "sp2")->setValue(30); }, true},
         {"stay", [](TextEditor* e) { child<QSpinBox>(e, "cpb1")->setValue(9); }, true},
         {"repeat", [](TextEditor* e) { child<QSpinBox>(e, "rpt")->setValue(2); }, true},
         {"page stop", [](TextEditor* e) { child<QSpinBox>(e, "pstop")->setValue(2); }, true},

@@ -77,6 +77,25 @@ TEST_F(UdiskCli, BuildsTheFileWithTheGivenSettings) {
     EXPECT_EQ(f.mid(1024 + 612 + 30, 5), "three");
 }
 
+// One checked program that its compiler refuses (its number is past the
+// card's 200) leaves the others in the file.
+TEST_F(UdiskCli, AProgramItsCompilerRefusesLeavesTheOthers) {
+    ts.reopen();
+    const qint64 over = ts.addProgram(screen, "over", 201, 1, 1, 0);
+    ts.store().execScript(QStringLiteral("update items set content=(select content from items where id=%1) where id=%2")
+                              .arg(ids[1])
+                              .arg(over));
+    ts.close();
+    const CliResult r = cli(udisk({"--time", "2026-01-01 00:00:00.000", "--items",
+                                   QString::number(ids[0]) + "," + QString::number(over) + "," + QString::number(ids[2])}));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("编号超限")) << r.err.toStdString();
+    const QByteArray f = file();
+    ASSERT_EQ(f.size(), 1024 + 2 * 612);
+    EXPECT_EQ(f.mid(1024 + 30, 3), "one");
+    EXPECT_EQ(f.mid(1024 + 612 + 30, 5), "three");
+}
+
 TEST_F(UdiskCli, RefusesWhatTheWizardCouldNotDo) {
     const struct {
         const char* name;

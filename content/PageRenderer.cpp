@@ -206,7 +206,12 @@ void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, i
                 // lies on this page (paragraphs beside the table come out
                 // the same a second time).
                 QAbstractTextDocumentLayout::PaintContext ctx;
-                ctx.clip = clip;
+                // The layout leaves out a table row that lies wholly outside
+                // its clip, borders and all; a row that starts the next page
+                // has its top border on this page's last row, where the
+                // editor shows it. So the layout gets the pages around this
+                // one too; the painter's clip keeps to this page.
+                ctx.clip = clip.adjusted(0, -m_contentHeight, 0, m_contentHeight);
                 ctx.palette.setColor(QPalette::Text, normal);
                 ctx.palette.setColor(QPalette::WindowText, normal);
                 ctx.palette.setColor(QPalette::Dark, normal);

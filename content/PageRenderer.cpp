@@ -134,7 +134,16 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
         if (QTextFrame* f = it.currentFrame()) {
             const QRectF r = lay->frameBoundingRect(f);
             m_items.append({-1, f});
-            addExtent(r.top(), r.bottom());
+            // A table's first row line lies half above its frame: when the
+            // table starts a page, the line is the last row of the page
+            // before, as the editor shows it.
+            qreal above = 0;
+            if (auto* table = qobject_cast<QTextTable*>(f)) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    above = std::max(above, table->cellAt(0, c).format().toTableCellFormat().topBorder());
+                }
+            }
+            addExtent(r.top() - std::ceil(above / 2), r.bottom());
             previousFrame = f;
             continue;
         }

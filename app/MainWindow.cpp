@@ -404,6 +404,13 @@ void MainWindow::firstShow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // An upload cut short leaves the card half written: the operator decides.
+    if (m_serial->uploadRunning() &&
+        ui::message(this, ui::Box::Question, messages::quitDuringUpload(), QMessageBox::Ok | QMessageBox::Cancel) !=
+            QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
     // Every editor is asked first, in child-window order; one that refuses
     // (its program unsaved and the operator cancelled) keeps the program open.
     const auto windows = m_mdi->subWindowList(QMdiArea::CreationOrder);

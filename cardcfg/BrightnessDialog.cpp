@@ -1,5 +1,6 @@
 #include "cardcfg/BrightnessDialog.h"
 
+#include "cardcfg/DialogTexts.h"
 #include "link/AnswerMark.h"
 #include "link/CardLink.h"
 #include "ui/DialogParts.h"
@@ -208,6 +209,11 @@ void BrightnessDialog::sendPauseEnded() {
 }
 
 void BrightnessDialog::applyReadBack(const BrightnessReadBack& answer) {
+    if (!answer.valid()) {
+        // Shown after the answer has been dealt with, never inside the receive path.
+        QTimer::singleShot(0, this, [this] { ui::information(this, cardcfg_texts::readBackRefused()); });
+        return;
+    }
     // A mode character the dialog does not know leaves no mode chosen.
     auto* modes = findChild<QButtonGroup*>(QStringLiteral("modes"));
     modes->setExclusive(false);

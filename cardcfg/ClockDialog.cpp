@@ -1,6 +1,7 @@
 #include "cardcfg/ClockDialog.h"
 
 #include "content/EffectLists.h"
+#include "cardcfg/DialogTexts.h"
 #include "link/AnswerMark.h"
 #include "link/CardLink.h"
 #include "ui/DialogParts.h"
@@ -141,7 +142,9 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
         m_shell.showResultText(QString());
     });
     connect(&events, &LinkEvents::clockRead, RzLabel3,
-            [this](const CardClock&, const QString& text) { RzLabel3->setText(text); });
+            [this](const CardClock& clock, const QString& text) {
+                RzLabel3->setText(clock.valid() ? text : cardcfg_texts::invalidClock());
+            });
     connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
     showChosen();
 }

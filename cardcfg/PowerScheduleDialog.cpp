@@ -159,7 +159,9 @@ void PowerScheduleDialog::done(int result) {
 }
 
 void PowerScheduleDialog::save() {
-    if (m_screenId < 0) {
+    // A schedule the card cannot take (the send refused it) is not kept:
+    // the U-disk export would fail on it later, far from its cause.
+    if (m_screenId < 0 || !powerScheduleCommand(schedule(), nullptr)) {
         return;
     }
     CardRow row;

@@ -176,6 +176,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
     case Kind::TooManyChunks:
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
+    case Kind::FileTooLarge:
         ui::warning(this, why.text(messages::language()));
         break;
     case Kind::None:

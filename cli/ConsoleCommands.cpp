@@ -35,6 +35,11 @@ std::optional<int> number(const QString& text, int min, int max) {
     return v;
 }
 
+// The number when it is a multiple of `step`, nothing otherwise.
+std::optional<int> stepped(std::optional<int> value, int step) {
+    return value && *value % step == 0 ? value : std::nullopt;
+}
+
 // "HH:MM" (hour 0-23, minute 0-59).
 std::optional<std::pair<int, int>> clockTime(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
@@ -216,8 +221,10 @@ int encode(Context& ctx) {
         return kOk;
     }
     if (kind == QStringLiteral("params") && rest.size() == 8) {
-        const auto width = number(rest[0], 16, 2032);
-        const auto height = number(rest[1], 16, 512);
+        // As the screen-parameter dialog sets them: widths in steps of 16,
+        // heights in steps of 8 (the card takes both as multiples of 8).
+        const auto width = stepped(number(rest[0], 16, 2032), 16);
+        const auto height = stepped(number(rest[1], 16, 512), 8);
         const auto color = digitArg(rest[2], 0, 1);
         const auto reverse = digitArg(rest[3], 0, 1);
         const auto oe = digitArg(rest[4], 0, 1);
@@ -226,7 +233,7 @@ int encode(Context& ctx) {
         const auto use138 = digitArg(rest[7], 0, 1);
         if (!width || !height || !color || !reverse || !oe || !scanOk || !mirror || !use138) {
             return usageError(QStringLiteral(
-                "params takes W 16-2032, H 16-512, COLOR 0|1, REVERSE 0|1, OE 0|1, SCAN (a scan mode's value "
+                "params takes W 16-2032 in steps of 16, H 16-512 in steps of 8, COLOR 0|1, REVERSE 0|1, OE 0|1, SCAN (a scan mode's value "
                 "0-9, a-o, q, r), MIRROR 0|1, USE138 0|1"));
         }
         ScreenParameters p;
@@ -256,7 +263,9 @@ struct Exchange {
     char answer = 0;   // the letter of the answer that ends the wait
     char sub = 0;      // 'K': the sub-command the card confirms
     std::function<void(LinkEvents&)> listen;  // collects read-back values
-    std::function<void()> print;              // prints them once answered
+    // Prints them once answered; false, printing nothing, when the answer
+    // holds a field outside its range.
+    std::function<bool()> print;
 };
 
 std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
@@ -301,11 +310,15 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
             QObject::connect(&events, &LinkEvents::clockRead, [clock](const CardClock& c, const QString&) { *clock = c; });
         };
         e.print = [clock] {
+            if (!clock->valid()) {
+                return false;
+            }
             out(record({QStringLiteral("%1-%2-%3 %4:%5:%6")
                             .arg(clock->year)
                             .arg(twoDigits(clock->month), twoDigits(clock->day), twoDigits(clock->hour),
                                  twoDigits(clock->minute), twoDigits(clock->second)),
                         QString::number(clock->weekday)}));
+            return true;
         };
         return e;
     }
@@ -318,6 +331,9 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
         };
         e.print = [params] {
             const ScreenParamsReadBack& p = *params;
+            if (!p.valid()) {
+                return false;
+            }
             out(record({QStringLiteral("width"), QString::number(p.width)}));
             out(record({QStringLiteral("height"), QString::number(p.height)}));
             out(record({QStringLiteral("color"), QString::number(p.colorIndex)}));
@@ -330,6 +346,7 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
                                                         .arg(p.firmware[0])
                                                         .arg(p.firmware[1])
                                                         .arg(twoDigits(p.firmware[2]))}));
+            return true;
         };
         return e;
     }
@@ -342,11 +359,14 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
         };
         e.print = [schedule] {
             const BrightnessReadBack& b = *schedule;
-            const char* mode = b.mode == '1' ? "fixed" : b.mode == '2' ? "auto" : b.mode == '3' ? "schedule" : "unknown";
+            if (!b.valid()) {
+                return false;
+            }
+            const char* mode = b.mode == '1' ? "fixed" : b.mode == '2' ? "auto" : "schedule";
             out(record({QStringLiteral("mode"), QString::fromLatin1(mode)}));
             out(record({QStringLiteral("level"), QString::number(b.level)}));
             if (b.mode != '3') {
-                return;
+                return true;
             }
             for (std::size_t k = 0; k < 4; ++k) {
                 const BrightnessReadBack::Slot& s = b.periods[k];
@@ -354,6 +374,7 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
                             s.used ? QStringLiteral("%1:%2=%3").arg(twoDigits(s.hour), twoDigits(s.minute)).arg(s.level)
                                    : QStringLiteral("-")}));
             }
+            return true;
         };
         return e;
     }
@@ -467,8 +488,9 @@ int card(Context& ctx) {
 
     switch (outcome) {
     case Outcome::Done:
-        if (exchange->print) {
-            exchange->print();
+        if (exchange->print && !exchange->print()) {
+            err(QStringLiteral("the card's answer holds a field outside its range; nothing is shown"));
+            return kFailed;
         }
         return kOk;
     case Outcome::Refused:

@@ -2,12 +2,14 @@
 
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
+#include "content/DocumentImport.h"
 #include "content/EffectLists.h"
 #include "content/PreviewPageList.h"
 #include "content/TableCommands.h"
 #include "editors/RichDocumentView.h"
 #include "editors/TableDialog.h"
 #include "media/PreviewPages.h"
+#include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
@@ -18,6 +20,7 @@
 #include "ui/Ui.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -36,7 +39,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
@@ -826,13 +828,13 @@ void RichTextEditor::preview() {
 // ------------------------------------------------------------- documents
 
 bool RichTextEditor::loadDocumentFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ui::warning(this, QStringLiteral("无法打开文件 ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                              file.errorString());
+    files::ReadFailure why = files::ReadFailure::None;
+    const std::optional<QByteArray> read = files::ReadFileBounded(path, kMaxDocumentFileSize, &why);
+    if (!read) {
+        ui::warning(this, files::readFailureText(path, why, kMaxDocumentFileSize));
         return false;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     // A file that is not a document leaves the document as it is.
     auto loaded = std::make_unique<Document>();
     if (!LoadDocument(*loaded, data)) {
@@ -859,17 +861,25 @@ bool RichTextEditor::saveDocumentFile(const QString& path) {
     m_doc->setMargins(fields().margins);
     const QByteArray data = SaveDocument(*m_doc);
     --m_quiet;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(path, data, &failure)) {
         ui::warning(this, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                              file.errorString());
+                              failure.text);
         return false;
     }
     return true;
 }
 
 bool RichTextEditor::insertPictureFile(const QString& path) {
-    QImageReader reader(path);
+    files::ReadFailure why = files::ReadFailure::None;
+    std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxHtmlPictureSize, &why);
+    if (!bytes) {
+        ui::warning(this, files::readFailureText(path, why, kMaxHtmlPictureSize));
+        return false;
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull()) {

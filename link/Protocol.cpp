@@ -1,5 +1,8 @@
 #include "link/Protocol.h"
 
+#include <QDate>
+#include <QTime>
+
 #include <algorithm>
 #include <cassert>
 
@@ -310,6 +313,11 @@ std::optional<ScreenParamsReadBack> decodeScreenParams(const FrameView& f) {
     return p;
 }
 
+bool ScreenParamsReadBack::valid() const {
+    return width > 0 && height > 0 && (colorIndex == 0 || colorIndex == 1) && (oeIndex == 0 || oeIndex == 1) &&
+           scanIndex >= 0;
+}
+
 std::optional<SpeedLevels> decodeSpeedLevels(const FrameView& f) {
     if (!fits(f, {'m'})) {
         return std::nullopt;
@@ -335,7 +343,8 @@ std::optional<CardClock> decodeCardClock(const FrameView& f) {
         return std::nullopt;
     }
     CardClock c;
-    c.year = 2000 + (f.d(1) >> 4) * 10 + (f.d(1) & 0x0F);
+    // A digit above 9 makes the year invalid (see valid()).
+    c.year = (f.d(1) >> 4) > 9 || (f.d(1) & 0x0F) > 9 ? 0 : 2000 + (f.d(1) >> 4) * 10 + (f.d(1) & 0x0F);
     c.month = f.d(2);
     c.day = f.d(3);
     c.hour = f.d(4);
@@ -343,6 +352,26 @@ std::optional<CardClock> decodeCardClock(const FrameView& f) {
     c.second = f.d(6);
     c.weekday = f.d(7);
     return c;
+}
+
+bool CardClock::valid() const {
+    return year >= 2000 && QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second) && weekday >= 0 &&
+           weekday <= 6;
+}
+
+bool BrightnessReadBack::valid() const {
+    if (mode < '1' || mode > '3' || level > 250) {
+        return false;
+    }
+    if (mode != '3') {
+        return true;
+    }
+    for (const Slot& s : periods) {
+        if (s.used && (s.hour > 23 || s.minute > 59 || s.level > 250)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<BrightnessReadBack> decodeBrightness(const FrameView& f) {

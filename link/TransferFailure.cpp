@@ -62,14 +62,26 @@ QString uploadText(const TransferFailure& f, int language) {
         return pick(language, u"无法读取文件: %1", u"無法讀取檔案: %1", u"Cannot read the file: %1").arg(f.detail);
     case Kind::FileEmpty:
         return pick(language, u"文件是空的,没有发送", u"檔案是空的,沒有傳送", u"The file is empty. Nothing was sent.");
+    case Kind::FileTooLarge:
+        return pick(language, u"文件超过 %1 MB,没有发送", u"檔案超過 %1 MB,沒有傳送",
+                    u"The file is larger than %1 MB. Nothing was sent.")
+            .arg(f.limit / (1024 * 1024));
     case Kind::NoPort:
         return noPortText(language);
     case Kind::PortClosed:
+        if (f.blocks == 0) {
+            return pick(language, u"等待控制卡回应时端口关闭了", u"等待控制卡回應時連接埠關閉了",
+                        u"The port closed while the card's answer to the request was awaited.");
+        }
         return pick(language, u"发送第 %1/%2 包时端口关闭了", u"傳送第 %1/%2 包時連接埠關閉了",
                     u"The port closed while chunk %1 of %2 was on its way.")
             .arg(f.block)
             .arg(f.blocks);
     case Kind::PeerGone:
+        if (f.blocks == 0) {
+            return pick(language, u"等待控制卡回应时对方断开了连接", u"等待控制卡回應時對方中斷了連線",
+                        u"The device server closed the connection while the card's answer to the request was awaited.");
+        }
         return pick(language, u"发送第 %1/%2 包时对方断开了连接", u"傳送第 %1/%2 包時對方中斷了連線",
                     u"The device server closed the connection while chunk %1 of %2 was on its way.")
             .arg(f.block)
@@ -129,6 +141,7 @@ QString TransferFailure::text(int language) const {
     case Kind::TooManyChunks:
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
+    case Kind::FileTooLarge:
         // Program transfers have no handshake and no file.
         return uploadText(*this, language);
     }

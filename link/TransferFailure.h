@@ -23,6 +23,7 @@ struct TransferFailure {
         ChunkSizeRefused,  // the chunk size `chunkSize` is not within 1 .. `limit`
         TooManyChunks,     // `fileSize` bytes need more chunks of `chunkSize` than a chunk number holds
         FileUnreadable,    // `detail`: the file and why
+        FileTooLarge,      // the file has more than `limit` bytes
         FileEmpty,
     };
     // What was on its way.
@@ -34,8 +35,8 @@ struct TransferFailure {
     int programNumber = -1;  // the number the card was to store it under
     int waitedMs = 0;        // the answer time that ran out
     Subject subject = Subject::Program;
-    int chunkSize = 0;
-    int limit = 0;
+    qint64 chunkSize = 0;
+    qint64 limit = 0;
     qint64 fileSize = 0;
     QString detail{};
 

@@ -4,6 +4,7 @@
 #include "link/Choices.h"
 #include "link/Protocol.h"
 #include "store/AppSettings.h"
+#include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
@@ -788,9 +789,9 @@ void UdiskWizard::ExportUdisk() {
 
     // The local copy stays beside the store, replaced each time.
     const QString local = QDir(m_services.settings.dataFolder()).filePath(udiskFileName());
-    QString error;
-    if (!SaveFileReplacing(local, *file, &error)) {
-        ui::error(this, udisk_messages::cannotSave(local, error));
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(local, *file, &failure)) {
+        ui::error(this, udisk_messages::cannotSave(local, failure.text));
         return;
     }
 
@@ -807,7 +808,7 @@ void UdiskWizard::ExportUdisk() {
                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
         return;
     }
-    if (SaveFileReplacing(target, *file)) {
+    if (files::WriteFileSafely(target, *file)) {
         ui::information(this, udisk_messages::copied());
     } else {
         ui::warning(this, udisk_messages::copyFailed());

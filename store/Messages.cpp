@@ -162,6 +162,13 @@ QString uploadElapsed(int seconds) {
         .arg(seconds % 60);
 }
 
+QString quitDuringUpload() {
+    return pick(QStringLiteral("正在升级,退出将中断升级,控制卡可能无法正常工作。确定退出吗?"),
+                QStringLiteral("正在更新,結束將中斷更新,控制卡可能無法正常工作。確定結束嗎?"),
+                QStringLiteral("An upload to the card is under way. Quitting now breaks it off and may leave the card "
+                               "unusable. Quit anyway?"));
+}
+
 QString invertFailed(const QString& reason) {
     return pick(QStringLiteral("文件取反失败,文件没有改动: "), QStringLiteral("檔案取反失敗,檔案沒有改動: "),
                 QStringLiteral("The file could not be inverted; it is unchanged: ")) +

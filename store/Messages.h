@@ -73,6 +73,8 @@ QString uploadBusy();
 QString uploadFileSize(qint64 bytes);
 // "耗时: " minutes "分" seconds " 秒".
 QString uploadElapsed(int seconds);
+// Quitting while a font or firmware upload runs.
+QString quitDuringUpload();
 // The file tool that inverts every byte of a file failed.
 QString invertFailed(const QString& reason);
 

@@ -1,11 +1,16 @@
 // lumivex-cli encode and card.
 
 #include "tests/support/Cli.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
+#include "link/Protocol.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,10 @@ TEST(ConsoleCli, EncodePrintsTheDataBytesOfEachRecord) {
         {{"timedisplay", "1", "3", "0", "1", "2", "9", "0", "1", "0"}, 2, ""},
         {{"params", "2032", "512", "1", "0", "1", "p", "0", "1"}, 2, ""},
         {{"params", "2048", "512", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        // Sizes the screen-parameter dialog cannot set are refused, not rounded.
+        {{"params", "2031", "512", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        {{"params", "17", "17", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        {{"params", "32", "20", "1", "0", "1", "a", "0", "1"}, 2, ""},
         {{"volume", "3"}, 2, ""},
     };
     for (const auto& c : cases) {
@@ -151,4 +160,47 @@ TEST(ConsoleCli, CardFirmwareFailsWhenTheCardDoesNotTakeItUp) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, QString("升级失败\n控制卡在 2 秒内没有回应升级固件请求\n"));
     EXPECT_EQ(card.receivedLetters(), QStringList{"S"});
+}
+
+// A peer (a damaged card, or a hostile one) whose read-back holds fields
+// outside their range: the command says so and fails, printing no values.
+TEST(ConsoleCli, ReadBacksOutOfRangeAreRefusedNotPrinted) {
+    const struct {
+        const char* command;
+        char letter;
+        QByteArray data;
+    } cases[] = {
+        {"time-get", 'h', QByteArray::fromHex("00 65 0D 2D 63 63 63 01")},  // month 13, day 45, hour 99
+        {"time-get", 'h', QByteArray::fromHex("00 26 02 1E 0C 00 00 01")},  // 30 February
+        {"time-get", 'h', QByteArray::fromHex("00 2A 01 01 0C 00 00 01")},  // a year digit above 9
+        {"params-get", 'g', QByteArray(14, '\0')},                          // colour -48
+        {"brightness-get", 'u', QByteArray(14, '\0')},                      // no mode
+        {"brightness-get", 'u', QByteArray::fromHex("00 33 06 1E 63 F8 16 00 14 FF 00 00 FF 00")},  // a period at hour 248
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.data.toHex(' ').toStdString());
+        lumivex::test::ScriptedPeer peer(lumivex::EncodeFrame(c.data, c.letter));
+        ASSERT_TRUE(peer.listening());
+        QProcess cli;
+        cli.start(lumivex::test::cliPath(), {"card", c.command, "--port", peer.endpoint()});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(cli.exitCode(), 1);
+        EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(cli.readAllStandardError().contains("outside its range"));
+    }
+}
+
+// Inputs without end are refused once past their bound, before the card is
+// asked for anything.
+TEST(ConsoleCli, UploadsOfEndlessFilesAreRefused) {
+    lumivex::test::TestStore ts;
+    VirtualCard card;
+    const QString port = card.start();
+    ASSERT_FALSE(port.isEmpty());
+    for (const char* kind : {"font", "firmware"}) {
+        const auto r = runCli(ts.folder(), {"card", kind, "/dev/zero", "--port", port});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, QString("升级失败\n文件超过 32 MB,没有发送\n")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(card.receivedLetters().isEmpty());
 }

@@ -134,7 +134,16 @@ void PageRenderer::layout(int pageWidth, int pageHeight) {
         if (QTextFrame* f = it.currentFrame()) {
             const QRectF r = lay->frameBoundingRect(f);
             m_items.append({-1, f});
-            addExtent(r.top(), r.bottom());
+            // A table's first row line lies half above its frame: when the
+            // table starts a page, the line is the last row of the page
+            // before, as the editor shows it.
+            qreal above = 0;
+            if (auto* table = qobject_cast<QTextTable*>(f)) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    above = std::max(above, table->cellAt(0, c).format().toTableCellFormat().topBorder());
+                }
+            }
+            addExtent(r.top() - std::ceil(above / 2), r.bottom());
             previousFrame = f;
             continue;
         }
@@ -206,7 +215,12 @@ void PageRenderer::drawPage(QPainter& painter, int page, const QPoint& offset, i
                 // lies on this page (paragraphs beside the table come out
                 // the same a second time).
                 QAbstractTextDocumentLayout::PaintContext ctx;
-                ctx.clip = clip;
+                // The layout leaves out a table row that lies wholly outside
+                // its clip, borders and all; a row that starts the next page
+                // has its top border on this page's last row, where the
+                // editor shows it. So the layout gets the pages around this
+                // one too; the painter's clip keeps to this page.
+                ctx.clip = clip.adjusted(0, -m_contentHeight, 0, m_contentHeight);
                 ctx.palette.setColor(QPalette::Text, normal);
                 ctx.palette.setColor(QPalette::WindowText, normal);
                 ctx.palette.setColor(QPalette::Dark, normal);

@@ -19,6 +19,9 @@ TransferWorker::TransferWorker(CardLink& link, QByteArray stream, SendMode mode,
     : QThread(parent), m_link(link), m_stream(std::move(stream)), m_mode(mode), m_programId(programId),
       m_wait(link) {
     m_count = transferBlockCount(m_stream.size());
+    // Taken when the transfer is asked for: a port that was not open then
+    // did not close on the way.
+    m_portWasOpen = link.isOpenFromAnyThread();
 }
 
 TransferWorker::~TransferWorker() {
@@ -36,19 +39,6 @@ AnswerWait::Outcome TransferWorker::awaitAck(int programNumber) {
 void TransferWorker::run() {
     bool ok = true;
     int i = 0;
-    // A port that never opened did not close on the way.
-    const bool portWasOpen = m_link.isOpenFromAnyThread();
-    if (!portWasOpen && m_count > 0) {
-        // Nothing can go: said at once instead of after the answer time.
-        TransferFailure why;
-        why.kind = TransferFailure::Kind::NoPort;
-        why.block = 1;
-        why.blocks = m_count;
-        m_failure = why;
-        m_link.ReportTransferFailed(why);
-        ok = false;
-        i = m_count;
-    }
     for (; i < m_count && !m_wait.stopRequested(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         const int number = blockProgramNumber(block);
@@ -63,7 +53,7 @@ void TransferWorker::run() {
             why.programNumber = number;
             why.waitedMs = int(m_ackTimeout.count());
             why.kind = m_wait.failureKind(outcome, TransferFailure::Kind::NoAnswer);
-            if (why.kind == TransferFailure::Kind::PortClosed && !portWasOpen) {
+            if (why.kind == TransferFailure::Kind::PortClosed && !m_portWasOpen) {
                 why.kind = TransferFailure::Kind::NoPort;
             }
             m_failure = why;

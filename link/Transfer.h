@@ -74,6 +74,7 @@ private:
     SendMode m_mode;
     qint64 m_programId;
     int m_count = 0;
+    bool m_portWasOpen = false;  // whether a port was open when the transfer was asked for
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_ok{false};
     std::atomic<bool> m_screenOnSent{false};

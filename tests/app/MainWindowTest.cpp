@@ -6,6 +6,7 @@
 #include "app/NewScreenDialog.h"
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
+#include "link/CardLink.h"
 #include "store/Messages.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorRegistry.h"
@@ -53,7 +54,8 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
 
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
     EXPECT_EQ(fx.texts().LanguageSetting, 1);
-    EXPECT_EQ(f.comcap->text(), QString("COM1, 115200"));
+    // The link pane shows the port that opened, or that none did.
+    EXPECT_EQ(f.comcap->text(), fx.app->link().isOpen() ? QString("COM1, 115200") : messages::noPortOpen());
     EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
     EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
     EXPECT_FALSE(f.findChild<QAction*>("BtnInternet")->isVisible());

@@ -57,7 +57,8 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
     EXPECT_TRUE(fx.app->link().transferGate().busy());
     // A second request while the first runs, the way an editor sends.
     fx.app->editorContext().sendProgram(id);
-    EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
+    // The pane may cut a long text; its tooltip holds it whole.
+    EXPECT_EQ(f.RzStatusPane2->toolTip(), transferBusyText(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.app->link().transferGate().busy(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
     EXPECT_EQ(f.RzStatusPane2->text(), fx.texts().SendOkText);

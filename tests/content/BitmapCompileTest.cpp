@@ -129,7 +129,8 @@ TEST_F(BitmapCompile, VerticalAlignmentMovesTheContent) {
 }
 
 TEST_F(BitmapCompile, OffsetComesFromTheLastPage) {
-    // Page 1 is full; page 2 holds 10 rows, centred: 11 rows down on both.
+    // Page 2 holds 10 rows, centred: 11 rows down. Page 1 is full: moved
+    // down as well it would lose its last 11 rows, so it stays.
     RichItem item{0, pictureDocument({{solid(128, 32, kRed)}, {solid(128, 10, kRed)}})};
     item.valign = 1;
     QByteArray out;
@@ -139,7 +140,7 @@ TEST_F(BitmapCompile, OffsetComesFromTheLastPage) {
         second.append(y);
     }
     QList<int> first;
-    for (int y = 11; y < 32; ++y) {
+    for (int y = 0; y < 32; ++y) {
         first.append(y);
     }
     EXPECT_EQ(litRows(block(out, 0), 128, 32), first);

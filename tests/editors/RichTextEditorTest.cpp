@@ -334,15 +334,25 @@ TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
         EXPECT_EQ(e->document().textDocument()->pageSize(), QSizeF(128 - m.left() - m.right(), 32 - m.top() - m.bottom()));
     }
 
-    // The vertical alignment places the content in the area as on the screen.
+    // The document starts at the top of its area, however tall the area:
+    // pages that are full leave the alignment no room.
     e->view()->resize(300, 600);
-    e->hval->setCurrentIndex(0);
-    EXPECT_EQ(e->view()->alignmentOffset(), 0);
-    e->hval->setCurrentIndex(2);
-    const int bottom = e->view()->alignmentOffset();
+    for (int v : {0, 1, 2}) {
+        e->hval->setCurrentIndex(v);
+        EXPECT_EQ(e->view()->alignmentOffset(), 0);
+    }
+    // Content shorter than a page sits in its page as the screen shows it.
+    auto shortOne = fx.newEditor(fx.ts.addScreen("T", 128, 32));
+    typeText(*shortOne, "x");
+    shortOne->view()->resize(300, 600);
+    shortOne->hval->setCurrentIndex(0);
+    EXPECT_EQ(shortOne->view()->alignmentOffset(), 0);
+    shortOne->hval->setCurrentIndex(2);
+    const int bottom = shortOne->view()->alignmentOffset();
     EXPECT_GT(bottom, 0);
-    e->hval->setCurrentIndex(1);
-    EXPECT_NEAR(e->view()->alignmentOffset(), bottom / 2, 1);
+    EXPECT_LT(bottom, 32);
+    shortOne->hval->setCurrentIndex(1);
+    EXPECT_NEAR(shortOne->view()->alignmentOffset(), bottom / 2, 1);
 }
 
 TEST(RichEditor, WhatMarksTheProgramModified) {

@@ -77,7 +77,8 @@ TEST(RichEditorTables, DialogBuildsTheTableAndBorderWidthSetsSpacing) {
     EXPECT_EQ(t->rows(), 3);
     EXPECT_EQ(t->columns(), 2);
     EXPECT_EQ(Document::tableProperties(t).cellSpacing, -2);
-    EXPECT_EQ(Document::tableProperties(t).columnWidths, (QList<int>{60, 60}));
+    // The cell width fits the table to the screen: (128 - 3 × 2) / 2.
+    EXPECT_EQ(Document::tableProperties(t).columnWidths, (QList<int>{61, 61}));
     EXPECT_EQ(Document::cellProperties(t->cellAt(2, 1)).border, 2);
     EXPECT_EQ(Document::cellProperties(t->cellAt(2, 1)).borderColor, qRgb(0, 255, 0));
     EXPECT_EQ(e->view()->textCursor().currentTable(), t);

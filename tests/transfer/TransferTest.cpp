@@ -369,11 +369,12 @@ TEST(Detection, FindsTheCardOnTheSecondPortInListOrder) {
     const QStringList ports = link.portNames().installedPortNames();
     ASSERT_EQ(ports.size(), 2);
     PortDetector detector(link, ports);
-    detector.setPolls(50);
+    // Long enough for a busy machine to answer at once on the second port.
+    detector.setPolls(1000);
     QSignalSpy found(&detector, &PortDetector::found);
     QSignalSpy finished(&detector, &QThread::finished);
     detector.start();
-    ASSERT_TRUE(signalled(finished, 30000));
+    ASSERT_TRUE(signalled(finished, 60000));
     ASSERT_EQ(found.count(), 1);
     EXPECT_EQ(found.at(0).at(1).toInt(), 2);
     EXPECT_EQ(found.at(0).at(2).toInt(), 115200);

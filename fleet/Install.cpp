@@ -4,7 +4,7 @@
 #include "fleet/LinkStates.h"
 #include "fleet/ScreenLinkDialog.h"
 #include "fleet/SendScreensDialog.h"
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/AppSettings.h"
 #include "store/Tables.h"
@@ -23,9 +23,9 @@ void installFleetWindows(AppContext& context) {
     const AppSettings& settings = context.settings;
     auto portNames = [&settings] { return PortNames::withInstalledPorts(settings.portMap()); };
 
-    auto* linkDialog = new ScreenLinkDialog(context.store, context.link, portNames, context.texts, *states, main);
+    auto* linkDialog = new ScreenLinkDialog(context.store, context.session, portNames, context.texts, *states, main);
     QObject::connect(&context.commands, &Commands::screenLinkRequested, linkDialog, &ScreenLinkDialog::openFor);
-    auto* sendDialog = new SendScreensDialog(context.store, context.link, portNames, context.texts, *states, main);
+    auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, context.texts, *states, main);
     QObject::connect(&context.commands, &Commands::sendScreensRequested, sendDialog, &SendScreensDialog::openFor);
 
     QObject::connect(&context.commands, &Commands::screenReachabilityReported, states,

@@ -3,7 +3,7 @@
 #include "fleet/LinkProbe.h"
 #include "fleet/LinkStates.h"
 #include "fleet/ScreenLinks.h"
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/Choices.h"
 #include "link/PortNames.h"
 #include "store/Tables.h"
@@ -24,9 +24,9 @@ namespace lumivex {
 
 using namespace dialog_parts;
 
-ScreenLinkDialog::ScreenLinkDialog(Store& store, CardLink& programLink, std::function<PortNames()> portNames,
+ScreenLinkDialog::ScreenLinkDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                                    const InterfaceTexts& texts, LinkStates& states, QWidget* parent)
-    : QDialog(parent), m_store(store), m_programLink(programLink), m_portNames(std::move(portNames)), m_texts(texts),
+    : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_texts(texts),
       m_states(states) {
     setObjectName(QStringLiteral("Tscreenlinkf"));
     auto* layout = new QVBoxLayout(this);
@@ -145,12 +145,12 @@ void ScreenLinkDialog::test() {
         const int baud = rateList->currentData().toInt();
         QString error;
         if (!checkLinkAddress(port, baud, &error)) {
-            m_probe->finished(false, error);
+            emit m_probe->finished(false, error);
             return;
         }
         m_probe->probe(port, baud, m_portNames());
     } else {
-        m_probe->probe(m_programLink);
+        m_probe->probe(m_programSession);
     }
 }
 

@@ -14,7 +14,7 @@ class QRadioButton;
 
 namespace lumivex {
 
-class CardLink;
+class SignSession;
 class LinkProbe;
 class LinkStates;
 class PortNames;
@@ -24,7 +24,7 @@ struct InterfaceTexts;
 class ScreenLinkDialog : public QDialog {
     Q_OBJECT
 public:
-    ScreenLinkDialog(Store& store, CardLink& programLink, std::function<PortNames()> portNames,
+    ScreenLinkDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                      const InterfaceTexts& texts, LinkStates& states, QWidget* parent = nullptr);
 
     // Fills the dialog for a screen and shows it modally.
@@ -49,7 +49,7 @@ private:
     QString pick(const QString& simplified, const QString& traditional, const QString& english) const;
 
     Store& m_store;
-    CardLink& m_programLink;
+    SignSession& m_programSession;
     std::function<PortNames()> m_portNames;
     const InterfaceTexts& m_texts;
     LinkStates& m_states;

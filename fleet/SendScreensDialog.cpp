@@ -4,7 +4,7 @@
 #include "fleet/LinkStates.h"
 #include "fleet/ScreenJobs.h"
 #include "fleet/ScreensSender.h"
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -43,9 +43,9 @@ struct LineReporter : CompileReporter {
 
 }  // namespace
 
-SendScreensDialog::SendScreensDialog(Store& store, CardLink& programLink, std::function<PortNames()> portNames,
+SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                                      const InterfaceTexts& texts, LinkStates& states, QWidget* parent)
-    : QDialog(parent), m_store(store), m_programLink(programLink), m_portNames(std::move(portNames)), m_texts(texts),
+    : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_texts(texts),
       m_states(states) {
     setObjectName(QStringLiteral("Tsendscreensf"));
     auto* layout = new QVBoxLayout(this);
@@ -75,7 +75,7 @@ SendScreensDialog::SendScreensDialog(Store& store, CardLink& programLink, std::f
     resize(720, 360);
 
     m_sender = new ScreensSender(m_store, m_portNames(), this);
-    m_sender->setProgramLink(&m_programLink);
+    m_sender->setProgramSession(&m_programSession);
     connect(m_allButton, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < screenList->topLevelItemCount(); ++i) {
             screenList->topLevelItem(i)->setCheckState(NameColumn, Qt::Checked);
@@ -224,7 +224,7 @@ void SendScreensDialog::startSending() {
     try {
         for (qint64 id : screens) {
             LineReporter reporter;
-            const ScreenTarget target = targetOf(m_store, id, QString(), m_programLink.baudRate());
+            const ScreenTarget target = targetOf(m_store, id, QString(), m_programSession.link().baudRate());
             jobs.append(prepareScreen(m_store, target, changedOnly, reporter).job);
             QTreeWidgetItem* r = row(id);
             r->setData(ResultColumn, kIdRole, reporter.notes.join(QStringLiteral("; ")));

@@ -18,7 +18,7 @@ class QTreeWidgetItem;
 
 namespace lumivex {
 
-class CardLink;
+class SignSession;
 class LinkStates;
 class PortNames;
 class ScreensSender;
@@ -29,7 +29,7 @@ struct ScreenResult;
 class SendScreensDialog : public QDialog {
     Q_OBJECT
 public:
-    SendScreensDialog(Store& store, CardLink& programLink, std::function<PortNames()> portNames,
+    SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                       const InterfaceTexts& texts, LinkStates& states, QWidget* parent = nullptr);
     ~SendScreensDialog() override;
 
@@ -68,7 +68,7 @@ private:
     QString pick(const QString& simplified, const QString& traditional, const QString& english) const;
 
     Store& m_store;
-    CardLink& m_programLink;
+    SignSession& m_programSession;
     std::function<PortNames()> m_portNames;
     const InterfaceTexts& m_texts;
     LinkStates& m_states;

@@ -6,7 +6,7 @@
 #include "fleet/ScreenLinkDialog.h"
 #include "fleet/ScreensSender.h"
 #include "fleet/SendScreensDialog.h"
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/Tables.h"
 #include "tests/support/Cli.h"
@@ -51,7 +51,7 @@ protected:
     test::TestStore ts;
     qint64 a = -1;
     qint64 b = -1;
-    CardLink programLink;
+    SignSession programSession;
     InterfaceTexts texts;
     LinkStates states;
 };
@@ -59,7 +59,7 @@ protected:
 }  // namespace
 
 TEST_F(FleetWindows, AScreensLinkIsRefusedWhenBadStoredWhenGoodAndTested) {
-    ScreenLinkDialog dialog(ts.store(), programLink, names, texts, states);
+    ScreenLinkDialog dialog(ts.store(), programSession, names, texts, states);
     ASSERT_TRUE(dialog.fill(a));
     EXPECT_TRUE(dialog.programLinkButton->isChecked());
     EXPECT_FALSE(dialog.portEdit->isEnabled());
@@ -104,8 +104,8 @@ TEST_F(FleetWindows, TheManyScreensDialogSendsToTwoCardsAndThenOnlyWhatChanged) 
     test::VirtualCard cardA, cardB;
     screenLinks::set(ts.store(), {a, cardA.startTcp(), 115200});
     screenLinks::set(ts.store(), {b, cardB.startTcp(), 115200});
-    SendScreensDialog dialog(ts.store(), programLink, names, texts, states);
-    dialog.sender().setTiming({50ms, 10ms, 2000ms, 2000ms});
+    SendScreensDialog dialog(ts.store(), programSession, names, texts, states);
+    dialog.sender().setTiming({50ms, 2000ms, 2000ms});
     ASSERT_TRUE(dialog.fill(a));
     EXPECT_EQ(dialog.tickedScreens(), QList<qint64>{a});
     dialog.tick(b, true);
@@ -137,8 +137,8 @@ TEST_F(FleetWindows, StopSwitchesBackOnEveryScreenTheDialogSwitchedOff) {
     test::VirtualCard cardA, cardB;
     screenLinks::set(ts.store(), {a, cardA.startTcp(), 115200});
     screenLinks::set(ts.store(), {b, cardB.startTcp(), 115200});
-    SendScreensDialog dialog(ts.store(), programLink, names, texts, states);
-    dialog.sender().setTiming({10s, 10ms, 2000ms, 2000ms});
+    SendScreensDialog dialog(ts.store(), programSession, names, texts, states);
+    dialog.sender().setTiming({10s, 2000ms, 2000ms});
     ASSERT_TRUE(dialog.fill(a));
     dialog.tick(b, true);
     dialog.startSending();

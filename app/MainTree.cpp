@@ -171,10 +171,7 @@ void MainWindow::decorateScreenNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::applyScreenLinkTexts() {
-    const int language = m_texts.LanguageSetting;
-    auto pick = [language](const QString& s, const QString& t, const QString& e) {
-        return language == 2 ? t : language == 3 ? e : s;
-    };
+    using messages::pick;
     const struct {
         const char* action;
         QString text;

@@ -100,7 +100,7 @@ QString tenPageFile(Site& site) {
     const QString path = site.path(QStringLiteral("ten-pages.txt"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) {
-        for (int i = 1; i <= 20; ++i) f.write(QStringLiteral("第%1行 LED\n").arg(i).toUtf8());
+        for (int i = 1; i <= 18; ++i) f.write(QStringLiteral("第%1行 LED\n").arg(i).toUtf8());
     }
     return path;
 }

@@ -206,7 +206,6 @@ int sendScreens(Context& ctx) {
     }
 
     ScreensSender sender(*store, PortNames::withInstalledPorts(ctx.settings().portMap()));
-    sender.setLanguage(messages::language());
     QEventLoop loop;
     bool allOk = false;
     QObject::connect(&sender, &ScreensSender::screenStarted, [](qint64 screen, const QString& port) {

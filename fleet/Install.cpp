@@ -3,6 +3,7 @@
 #include "fleet/LinkIcons.h"
 #include "fleet/LinkStates.h"
 #include "fleet/ScreenLinkDialog.h"
+#include "fleet/ScreensSender.h"
 #include "fleet/SendScreensDialog.h"
 #include "control/SignSession.h"
 #include "link/PortNames.h"
@@ -10,7 +11,6 @@
 #include "store/Tables.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
-#include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
 
 #include <QMainWindow>
@@ -23,9 +23,10 @@ void installFleetWindows(AppContext& context) {
     const AppSettings& settings = context.settings;
     auto portNames = [&settings] { return PortNames::withInstalledPorts(settings.portMap()); };
 
-    auto* linkDialog = new ScreenLinkDialog(context.store, context.session, portNames, context.texts, *states, main);
+    auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, *states, main);
+    auto* linkDialog =
+        new ScreenLinkDialog(context.store, context.session, sendDialog->sender().pool(), portNames, *states, main);
     QObject::connect(&context.commands, &Commands::screenLinkRequested, linkDialog, &ScreenLinkDialog::openFor);
-    auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, context.texts, *states, main);
     QObject::connect(&context.commands, &Commands::sendScreensRequested, sendDialog, &SendScreensDialog::openFor);
 
     QObject::connect(&context.commands, &Commands::screenReachabilityReported, states,
@@ -37,8 +38,7 @@ void installFleetWindows(AppContext& context) {
     // cards for it.
     Shell& shell = context.shell;
     Store& store = context.store;
-    const InterfaceTexts& texts = context.texts;
-    QObject::connect(states, &LinkStates::changed, main, [&shell, &store, &texts, &link = context.link, states](qint64 screen) {
+    QObject::connect(states, &LinkStates::changed, main, [&shell, &store, &link = context.link, states](qint64 screen) {
         QString port;
         try {
             const std::optional<ScreenLink> own = screenLinks::of(store, screen);
@@ -47,7 +47,7 @@ void installFleetWindows(AppContext& context) {
         }
         const ScreenLinkStatus status = states->of(screen);
         shell.showScreenLinkState(screen, linkStateIcon(status.state),
-                                  LinkStates::describe(status, port, texts.LanguageSetting));
+                                  LinkStates::describe(status, port));
     });
 }
 

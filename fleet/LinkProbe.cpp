@@ -2,7 +2,7 @@
 
 #include "control/SignSession.h"
 #include "link/CardCommands.h"
-#include "link/PortNames.h"
+#include "control/SessionPool.h"
 
 namespace lumivex {
 
@@ -10,16 +10,14 @@ LinkProbe::LinkProbe(QObject* parent) : QObject(parent) {}
 
 LinkProbe::~LinkProbe() = default;
 
-void LinkProbe::probe(const QString& port, int baud, const PortNames& names) {
+void LinkProbe::probe(const QString& port, int baud, SessionPool& pool) {
     QString error;
-    const std::optional<Endpoint> endpoint = names.resolve(port, &error);
-    auto session = std::make_unique<SignSession>();
-    if (!endpoint || !session->open(*endpoint, baud, &error)) {
+    SignSession* session = pool.open(port, baud, &error);
+    if (!session) {
         emit finished(false, error);
         return;
     }
-    m_own = std::move(session);
-    ask(*m_own);
+    ask(*session);
 }
 
 void LinkProbe::probe(SignSession& session) {
@@ -40,10 +38,6 @@ void LinkProbe::answered(const CommandResult& r) {
     const std::optional<ScreenParamsReadBack> params = r.answered() ? r.answer.screenParams() : std::nullopt;
     if (params) {
         detail = QStringLiteral("%1 × %2, %3").arg(params->width).arg(params->height).arg(params->firmwareText().trimmed());
-    }
-    // Closed from the event loop: this runs inside the session's own call.
-    if (m_own) {
-        m_own.release()->deleteLater();
     }
     emit finished(params.has_value(), detail);
 }

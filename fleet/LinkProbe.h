@@ -11,7 +11,7 @@
 
 namespace lumivex {
 
-class PortNames;
+class SessionPool;
 class SignSession;
 struct CommandResult;
 
@@ -21,9 +21,10 @@ public:
     explicit LinkProbe(QObject* parent = nullptr);
     ~LinkProbe() override;
 
-    // Opens `port` at `baud` and asks; finished() follows (at once when the
-    // port does not open).
-    void probe(const QString& port, int baud, const PortNames& names);
+    // Asks through the pool's session of `port` (opened at `baud` unless it
+    // is open: a link that sends to many screens keeps its port); finished()
+    // follows (at once when the port does not open).
+    void probe(const QString& port, int baud, SessionPool& pool);
     // Asks the card of a session that is already open.
     void probe(SignSession& session);
 
@@ -38,7 +39,6 @@ private:
     void ask(SignSession& session);
     void answered(const CommandResult& result);
 
-    std::unique_ptr<SignSession> m_own;
     int m_timeoutMs = 1000;
 };
 

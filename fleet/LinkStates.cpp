@@ -1,5 +1,7 @@
 #include "fleet/LinkStates.h"
 
+#include "store/Messages.h"
+
 namespace lumivex {
 
 void LinkStates::set(qint64 screen, LinkState state, const QString& detail) {
@@ -7,9 +9,9 @@ void LinkStates::set(qint64 screen, LinkState state, const QString& detail) {
     emit changed(screen);
 }
 
-QString LinkStates::describe(const ScreenLinkStatus& status, const QString& port, int language) {
-    auto pick = [language](const char16_t* s, const char16_t* t, const char16_t* e) {
-        return QString::fromUtf16(language == 2 ? t : language == 3 ? e : s);
+QString LinkStates::describe(const ScreenLinkStatus& status, const QString& port) {
+    auto pick = [](const char16_t* s, const char16_t* t, const char16_t* e) {
+        return messages::pick(QString::fromUtf16(s), QString::fromUtf16(t), QString::fromUtf16(e));
     };
     QString what;
     switch (status.state) {

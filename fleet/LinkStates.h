@@ -26,8 +26,8 @@ public:
     using QObject::QObject;
     ScreenLinkStatus of(qint64 screen) const { return m_states.value(screen); }
     void set(qint64 screen, LinkState state, const QString& detail = QString());
-    // One sentence for the tree's tooltip, in the language given (1, 2, 3).
-    static QString describe(const ScreenLinkStatus& status, const QString& port, int language);
+    // One sentence for the tree's tooltip, in the run's language.
+    static QString describe(const ScreenLinkStatus& status, const QString& port);
 
 signals:
     void changed(qint64 screen);

@@ -8,7 +8,7 @@
 #include "link/PortNames.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
-#include "ui/InterfaceTexts.h"
+#include "store/Messages.h"
 #include "ui/Ui.h"
 
 #include <QComboBox>
@@ -23,11 +23,12 @@
 namespace lumivex {
 
 using namespace dialog_parts;
+using messages::pick;
 
-ScreenLinkDialog::ScreenLinkDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
-                                   const InterfaceTexts& texts, LinkStates& states, QWidget* parent)
-    : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_texts(texts),
-      m_states(states) {
+ScreenLinkDialog::ScreenLinkDialog(Store& store, SignSession& programSession, SessionPool& pool,
+                                   std::function<PortNames()> portNames,
+                                   LinkStates& states, QWidget* parent)
+    : QDialog(parent), m_store(store), m_programSession(programSession), m_pool(pool), m_portNames(std::move(portNames)), m_states(states) {
     setObjectName(QStringLiteral("Tscreenlinkf"));
     auto* layout = new QVBoxLayout(this);
     programLinkButton = named(new QRadioButton(this), "programLinkButton");
@@ -78,10 +79,6 @@ ScreenLinkDialog::ScreenLinkDialog(Store& store, SignSession& programSession, st
         m_states.set(m_screen, found ? LinkState::Reachable : LinkState::Unreachable, detail);
     });
     applyTexts();
-}
-
-QString ScreenLinkDialog::pick(const QString& simplified, const QString& traditional, const QString& english) const {
-    return m_texts.LanguageSetting == 2 ? traditional : m_texts.LanguageSetting == 3 ? english : simplified;
 }
 
 void ScreenLinkDialog::applyTexts() {
@@ -148,7 +145,7 @@ void ScreenLinkDialog::test() {
             emit m_probe->finished(false, error);
             return;
         }
-        m_probe->probe(port, baud, m_portNames());
+        m_probe->probe(port, baud, m_pool);
     } else {
         m_probe->probe(m_programSession);
     }

@@ -14,18 +14,20 @@ class QRadioButton;
 
 namespace lumivex {
 
+class SessionPool;
 class SignSession;
 class LinkProbe;
 class LinkStates;
 class PortNames;
 class Store;
-struct InterfaceTexts;
 
 class ScreenLinkDialog : public QDialog {
     Q_OBJECT
 public:
-    ScreenLinkDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
-                     const InterfaceTexts& texts, LinkStates& states, QWidget* parent = nullptr);
+    // `pool`: the sessions of the screens' own links (shared with the
+    // many-screens dialog, which keeps them open).
+    ScreenLinkDialog(Store& store, SignSession& programSession, SessionPool& pool, std::function<PortNames()> portNames,
+                     LinkStates& states, QWidget* parent = nullptr);
 
     // Fills the dialog for a screen and shows it modally.
     void openFor(qint64 screenId);
@@ -46,12 +48,11 @@ public:
 private:
     void applyTexts();
     void updateEnabled();
-    QString pick(const QString& simplified, const QString& traditional, const QString& english) const;
 
     Store& m_store;
     SignSession& m_programSession;
+    SessionPool& m_pool;
     std::function<PortNames()> m_portNames;
-    const InterfaceTexts& m_texts;
     LinkStates& m_states;
     LinkProbe* m_probe = nullptr;
     qint64 m_screen = -1;

@@ -13,11 +13,9 @@
 
 namespace lumivex {
 
-namespace {
+using messages::pick;
 
-QString pickIn(int language, const QString& simplified, const QString& traditional, const QString& english) {
-    return language == 2 ? traditional : language == 3 ? english : simplified;
-}
+namespace {
 
 // Consecutive numbers become one deletion each ("D" first .. last).
 QList<std::pair<int, int>> deletionRuns(QList<int> numbers) {
@@ -125,13 +123,10 @@ private:
     // Between: one screen has ended and the next starts from the event loop.
     enum class Phase { Idle, Opening, Deleting, Sending, Between, Done };
 
-    QString pick(const QString& s, const QString& t, const QString& e) const {
-        return pickIn(m_owner.m_language, s, t, e);
-    }
     QString stoppedText() const {
         TransferFailure why;
         why.kind = TransferFailure::Kind::Stopped;
-        return why.text(m_owner.m_language);
+        return why.text(messages::language());
     }
 
     // The session of this screen's link, open.
@@ -269,9 +264,9 @@ private:
         });
         bool ok = r.ok || r.admission == SendResult::Admission::NothingToSend;
         if (!ok && m_result.error.isEmpty()) {
-            m_result.error = r.refused() ? transferBusyText(m_owner.m_language == 3)
+            m_result.error = r.refused() ? transferBusyText(messages::language() == 3)
                              : m_stopping ? stoppedText()
-                                          : r.failure.text(m_owner.m_language);
+                                          : r.failure.text(messages::language());
         }
         endScreen(ok && m_result.error.isEmpty());
     }

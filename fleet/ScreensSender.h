@@ -77,6 +77,7 @@ public:
     // on again, and the command has left its link, before this returns.
     void stop();
 
+    // Reasons are given in the run's language (store/Messages.h).
     // Timing (tests and the window may shorten the pauses).
     struct Timing {
         std::chrono::milliseconds screenOffPause{1000};
@@ -88,8 +89,6 @@ public:
     // The session of screens without a link of their own (the window's,
     // kept open by the program); jobs with an empty port go to it.
     void setProgramSession(SignSession* session) { m_programSession = session; }
-    // The language of the reasons (1, 2, 3 as the interface languages).
-    void setLanguage(int language) { m_language = language; }
 
     // The link a port text stands for, so screens on one link take turns.
     QString linkKey(const QString& port) const;
@@ -112,7 +111,6 @@ private:
     SessionPool m_pool;
     SignSession* m_programSession = nullptr;
     Timing m_timing;
-    int m_language = 1;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     int m_running = 0;
     bool m_allOk = true;

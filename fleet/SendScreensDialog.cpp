@@ -9,7 +9,7 @@
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
-#include "ui/InterfaceTexts.h"
+#include "store/Messages.h"
 #include "ui/Ui.h"
 
 #include <QCheckBox>
@@ -23,6 +23,7 @@
 namespace lumivex {
 
 using namespace dialog_parts;
+using messages::pick;
 
 namespace {
 
@@ -44,9 +45,8 @@ struct LineReporter : CompileReporter {
 }  // namespace
 
 SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
-                                     const InterfaceTexts& texts, LinkStates& states, QWidget* parent)
-    : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_texts(texts),
-      m_states(states) {
+                                     LinkStates& states, QWidget* parent)
+    : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_states(states) {
     setObjectName(QStringLiteral("Tsendscreensf"));
     auto* layout = new QVBoxLayout(this);
     screenList = named(new QTreeWidget(this), "screenList");
@@ -110,10 +110,6 @@ SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, 
 }
 
 SendScreensDialog::~SendScreensDialog() { m_sender->stop(); }
-
-QString SendScreensDialog::pick(const QString& simplified, const QString& traditional, const QString& english) const {
-    return m_texts.LanguageSetting == 2 ? traditional : m_texts.LanguageSetting == 3 ? english : simplified;
-}
 
 void SendScreensDialog::applyTexts() {
     setWindowTitle(pick(QStringLiteral("发送到多个屏"), QStringLiteral("傳送到多個屏"), QStringLiteral("Send to several screens")));
@@ -235,7 +231,6 @@ void SendScreensDialog::startSending() {
         ui::error(this, e.text());
         return;
     }
-    m_sender->setLanguage(m_texts.LanguageSetting);
     setIdle(false);
     m_sender->start(jobs);
 }

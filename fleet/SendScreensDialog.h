@@ -23,14 +23,13 @@ class LinkStates;
 class PortNames;
 class ScreensSender;
 class Store;
-struct InterfaceTexts;
 struct ScreenResult;
 
 class SendScreensDialog : public QDialog {
     Q_OBJECT
 public:
     SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
-                      const InterfaceTexts& texts, LinkStates& states, QWidget* parent = nullptr);
+                      LinkStates& states, QWidget* parent = nullptr);
     ~SendScreensDialog() override;
 
     // Lists every screen, `screenId` ticked, and shows the dialog (not
@@ -65,12 +64,10 @@ private:
     QTreeWidgetItem* row(qint64 screenId) const;
     QProgressBar* bar(qint64 screenId) const;
     void showResult(const ScreenResult& result);
-    QString pick(const QString& simplified, const QString& traditional, const QString& english) const;
 
     Store& m_store;
     SignSession& m_programSession;
     std::function<PortNames()> m_portNames;
-    const InterfaceTexts& m_texts;
     LinkStates& m_states;
     ScreensSender* m_sender = nullptr;
     QPushButton* m_allButton = nullptr;

@@ -6,6 +6,7 @@
 #include "fleet/ScreenLinkDialog.h"
 #include "fleet/ScreensSender.h"
 #include "fleet/SendScreensDialog.h"
+#include "control/SessionPool.h"
 #include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/Tables.h"
@@ -13,7 +14,6 @@
 #include "tests/support/TestStore.h"
 #include "tests/support/UiAnswers.h"
 #include "tests/support/VirtualCard.h"
-#include "ui/InterfaceTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,14 @@ protected:
     qint64 a = -1;
     qint64 b = -1;
     SignSession programSession;
-    InterfaceTexts texts;
     LinkStates states;
 };
 
 }  // namespace
 
 TEST_F(FleetWindows, AScreensLinkIsRefusedWhenBadStoredWhenGoodAndTested) {
-    ScreenLinkDialog dialog(ts.store(), programSession, names, texts, states);
+    SessionPool pool;
+    ScreenLinkDialog dialog(ts.store(), programSession, pool, names, states);
     ASSERT_TRUE(dialog.fill(a));
     EXPECT_TRUE(dialog.programLinkButton->isChecked());
     EXPECT_FALSE(dialog.portEdit->isEnabled());
@@ -104,7 +104,7 @@ TEST_F(FleetWindows, TheManyScreensDialogSendsToTwoCardsAndThenOnlyWhatChanged) 
     test::VirtualCard cardA, cardB;
     screenLinks::set(ts.store(), {a, cardA.startTcp(), 115200});
     screenLinks::set(ts.store(), {b, cardB.startTcp(), 115200});
-    SendScreensDialog dialog(ts.store(), programSession, names, texts, states);
+    SendScreensDialog dialog(ts.store(), programSession, names, states);
     dialog.sender().setTiming({50ms, 2000ms, 2000ms});
     ASSERT_TRUE(dialog.fill(a));
     EXPECT_EQ(dialog.tickedScreens(), QList<qint64>{a});
@@ -117,7 +117,7 @@ TEST_F(FleetWindows, TheManyScreensDialogSendsToTwoCardsAndThenOnlyWhatChanged) 
     EXPECT_TRUE(done.first().first().toBool());
     const QTreeWidget* list = dialog.screenList;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = list->topLevelItem(i);
+        QTreeWidgetItem* row = list->topLevelItem(i);
         EXPECT_TRUE(row->text(3).startsWith("成功")) << row->text(3).toStdString();
         EXPECT_EQ(qobject_cast<QProgressBar*>(list->itemWidget(row, 2))->value(), 100);
     }
@@ -137,7 +137,7 @@ TEST_F(FleetWindows, StopSwitchesBackOnEveryScreenTheDialogSwitchedOff) {
     test::VirtualCard cardA, cardB;
     screenLinks::set(ts.store(), {a, cardA.startTcp(), 115200});
     screenLinks::set(ts.store(), {b, cardB.startTcp(), 115200});
-    SendScreensDialog dialog(ts.store(), programSession, names, texts, states);
+    SendScreensDialog dialog(ts.store(), programSession, names, states);
     dialog.sender().setTiming({10s, 2000ms, 2000ms});
     ASSERT_TRUE(dialog.fill(a));
     dialog.tick(b, true);

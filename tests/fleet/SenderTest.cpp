@@ -4,6 +4,7 @@
 // back on.
 
 #include "fleet/ScreensSender.h"
+#include "store/Messages.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
@@ -34,7 +35,7 @@ QList<CompiledProgram> programs(int count) {
 class Fleet : public ::testing::Test {
 protected:
     Fleet() : sender(ts.store(), PortNames({}, {})) {
-        sender.setLanguage(3);
+        messages::setLanguage(3);  // reasons in English
         sender.setTiming({50ms, 700ms, 700ms});
         QObject::connect(&sender, &ScreensSender::screenStarted,
                          [this](qint64 s, const QString&) { events << QStringLiteral("start %1").arg(s); });

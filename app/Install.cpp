@@ -3,7 +3,7 @@
 #include "cardcfg/Install.h"
 #include "editors/Install.h"
 #include "fleet/Install.h"
-#include "link/Install.h"
+#include "link/ui/Install.h"
 #include "media/Install.h"
 #include "store/Install.h"
 

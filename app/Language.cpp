@@ -347,6 +347,7 @@ void MainWindow::RefreshEnglish(const QString& column) {
     }
 
     applyLinkTexts();
+    applyOperatorTexts();
 
     // Selections after refilling: some lists start on a given entry, the
     // others have none until a command sets one.

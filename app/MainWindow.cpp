@@ -71,6 +71,7 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
 
     buildActions();
     buildMenus();
+    buildOperatorCommands();
     buildToolBar();
     buildStatusBar();
 
@@ -101,7 +102,7 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
 
 void MainWindow::connectLink() {
     connect(m_serial, &CardLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    connect(m_serial, &CardLink::resultTextChanged, RzStatusPane2, &QLabel::setText);
+    connect(m_serial, &CardLink::resultTextChanged, this, &MainWindow::showResultText);
     connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
     connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
 
@@ -408,10 +409,18 @@ void MainWindow::firstShow() {
         }
     }
     LoadTree();
+    startStoreWatch();
     m_tree->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // An upload cut short leaves the card half written: the operator decides.
+    if (m_serial->uploadRunning() &&
+        ui::message(this, ui::Box::Question, messages::quitDuringUpload(), QMessageBox::Ok | QMessageBox::Cancel) !=
+            QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
     // Every editor is asked first, in child-window order; one that refuses
     // (its program unsaved and the operator cancelled) keeps the program open.
     const auto windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
@@ -480,7 +489,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- services
 
-void MainWindow::showResultText(const QString& text) { RzStatusPane2->setText(text); }
+void MainWindow::showResultText(const QString& text) {
+    // A long reason is cut at the pane's widest, its whole wording in the
+    // tooltip, so the echo pane keeps its room; success shows green, every
+    // other outcome red.
+    constexpr int kResultPaneMaxWidth = 360;
+    const bool success = !text.isEmpty() && (text == m_texts.SendOkText || text == m_texts.ResponseText2);
+    RzStatusPane2->setStyleSheet(success ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+    RzStatusPane2->setToolTip(text);
+    const QString shown = RzStatusPane2->fontMetrics().elidedText(text, Qt::ElideRight, kResultPaneMaxWidth);
+    RzStatusPane2->setText(shown);
+}
 
 void MainWindow::showLinkCaption(const QString& text) { comcap->setText(text); }
 
@@ -509,9 +528,10 @@ QMdiSubWindow* MainWindow::FindEditorWindow(qint64 itemId) const {
 void MainWindow::switchLanguage(int tag) {
     m_texts.LanguageSetting = tag;
     messages::setLanguage(tag);
-    static const QString notices[] = {QStringLiteral("部分语言设置重启软件后生效"),
-                                      QStringLiteral("部分語言設置重啟後生效"),
-                                      QStringLiteral("Language will take effect next time")};
+    // The switch takes effect at once: the notice says so, in the status
+    // pane only.
+    static const QString notices[] = {QStringLiteral("界面语言已切换"), QStringLiteral("介面語言已切換"),
+                                      QStringLiteral("The interface language is switched")};
     const QString column = languageColumn(tag);
     if (!column.isEmpty()) {
         for (QAction* a : m_languageGroup->actions()) {
@@ -522,8 +542,9 @@ void MainWindow::switchLanguage(int tag) {
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
+        // The tree's page and frame texts follow too.
+        reloadTree();
         RzStatusPane1->setText(notices[tag - 1]);
-        ui::information(this, notices[tag - 1]);
     }
     try {
         settings::setLanguage(m_conn, tag);

@@ -153,6 +153,18 @@ private:
     void applyScreenLinkTexts();
     void decorateScreenNode(QTreeWidgetItem* node);
 
+    // ---- commands beside the toolbar, own texts, following the store
+    // (OperatorCommands.cpp)
+    void buildOperatorCommands();
+    void applyOperatorTexts();
+    void startStoreWatch();
+    // Reloads the tree when another program changed the store.
+    void followStoreChanges();
+    // Rebuilds the tree from the store, keeping the chosen and unfolded nodes.
+    void reloadTree();
+    QTimer* m_storeWatch = nullptr;
+    qint64 m_storeVersion = 0;
+
     Store& m_conn;
     const AppSettings& m_settings;
     InterfaceTexts& m_texts;

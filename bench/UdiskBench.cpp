@@ -6,6 +6,7 @@
 #include "link/Protocol.h"
 #include "media/UdiskExport.h"
 #include "media/UdiskProgramFile.h"
+#include "store/FileIo.h"
 
 #include <QTemporaryDir>
 
@@ -71,7 +72,7 @@ void BM_SaveUdiskFile_255(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(udiskFileName());
     for (auto _ : state) {
-        if (!SaveFileReplacing(path, *file)) state.SkipWithError("cannot write the file");
+        if (!files::WriteFileSafely(path, *file)) state.SkipWithError("cannot write the file");
     }
     state.SetBytesProcessed(state.iterations() * file->size());
 }

@@ -1,9 +1,12 @@
 #include "cardcfg/BrightnessDialog.h"
 
-#include "link/AnswerMark.h"
+#include "cardcfg/DialogTexts.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
+#include "ui/Ui.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -98,6 +101,7 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
         p.box = new QCheckBox(QString::number(k + 1), periodPanel);
         p.box->setObjectName(QString::fromUtf8(defaults[k].box));
         p.time = new QTimeEdit(defaults[k].start, periodPanel);
+        ui::typeableTimeField(p.time);
         p.time->setObjectName(QString::fromUtf8(defaults[k].time));
         p.time->setDisplayFormat(QStringLiteral("HH:mm"));
         QLabel* value = nullptr;
@@ -130,7 +134,7 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
     m_readPause = pauseTimer(RzBitBtn23);
 
     LinkEvents& events = link.events();
-    m_sendMark = new AnswerMark(RzBitBtn22, events, 'U');
+    m_sendMark = new AnswerMark(RzBitBtn22, events, commands::setBrightness());
     connect(&events, &LinkEvents::answered, this, [this](char letter, char) {
         if (letter == 'U' && m_sendPause->isActive()) {
             m_answeredInPause = true;
@@ -206,6 +210,11 @@ void BrightnessDialog::sendPauseEnded() {
 }
 
 void BrightnessDialog::applyReadBack(const BrightnessReadBack& answer) {
+    if (!answer.valid()) {
+        // Shown after the answer has been dealt with, never inside the receive path.
+        QTimer::singleShot(0, this, [this] { ui::information(this, cardcfg_texts::readBackRefused()); });
+        return;
+    }
     // A mode character the dialog does not know leaves no mode chosen.
     auto* modes = findChild<QButtonGroup*>(QStringLiteral("modes"));
     modes->setExclusive(false);

@@ -1,7 +1,9 @@
 #include "cardcfg/ClockDialog.h"
 
 #include "content/EffectLists.h"
-#include "link/AnswerMark.h"
+#include "cardcfg/DialogTexts.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
@@ -123,9 +125,9 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     layout->addWidget(displayGroup);
 
     LinkEvents& events = link.events();
-    auto* clockMark = new AnswerMark(RzBitBtn3, events, 'H');
-    auto* readMark = new AnswerMark(RzBitBtn2, events, 'h');
-    auto* displayMark = new AnswerMark(RzBitBtn6, events, 'I');
+    auto* clockMark = new AnswerMark(RzBitBtn3, events, commands::setClock());
+    auto* readMark = new AnswerMark(RzBitBtn2, events, commands::readClock());
+    auto* displayMark = new AnswerMark(RzBitBtn6, events, commands::timeDisplay());
     connect(RzBitBtn3, &QPushButton::clicked, this, [this, clockMark] {
         clockMark->sent();
         sendClock(QDateTime::currentDateTime());
@@ -141,7 +143,9 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
         m_shell.showResultText(QString());
     });
     connect(&events, &LinkEvents::clockRead, RzLabel3,
-            [this](const CardClock&, const QString& text) { RzLabel3->setText(text); });
+            [this](const CardClock& clock, const QString& text) {
+                RzLabel3->setText(clock.valid() ? text : cardcfg_texts::invalidClock());
+            });
     connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
     showChosen();
 }

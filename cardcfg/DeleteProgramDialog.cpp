@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 
 namespace lumivex {
 
@@ -36,7 +37,10 @@ DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& sh
     grid->addWidget(label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示")), 1, 1, Qt::AlignTop);
     grid->addWidget(label(this, "RzLabel3", QStringLiteral("软件和屏上都不再\n显示此信息")), 1, 2, Qt::AlignTop);
     auto* closeButton = button(this, "RzBitBtn4", QStringLiteral("关闭"));
+    // Which program the buttons work on.
+    programLabel = label(this, "programLabel", QString());
     auto* row = new QHBoxLayout;
+    row->addWidget(programLabel);
     row->addStretch();
     row->addWidget(closeButton);
     grid->addLayout(row, 2, 0, 1, 3);
@@ -63,6 +67,16 @@ DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& sh
 
 void DeleteProgramDialog::openFor(qint64 programId) {
     m_programId = programId;
+    std::optional<ItemRow> program;
+    try {
+        program = items::byId(m_store, programId);
+    } catch (const StoreError&) {
+    }
+    programLabel->setText(program ? messages::pick(QStringLiteral("节目: %1 (编号 %2)"), QStringLiteral("節目: %1 (編號 %2)"),
+                                                   QStringLiteral("Program: %1 (number %2)"))
+                                        .arg(program->name)
+                                        .arg(program->item)
+                                  : QString());
     show();
     raise();
     activateWindow();

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 namespace lumivex {
@@ -37,6 +38,7 @@ public:
     QPushButton* RzBitBtn1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
     QPushButton* RzBitBtn3 = nullptr;
+    QLabel* programLabel = nullptr;  // the program's name and number
     CardDeletion* screenWait = nullptr;  // timer 1
     CardDeletion* bothWait = nullptr;    // timer 2
 

@@ -16,6 +16,11 @@ inline QString readBackRefused() {
     return pick(QStringLiteral("请先设置再读取"), QStringLiteral("請先設定再讀取"),
                 QStringLiteral("Set the parameters first, then read them."));
 }
+// A clock read back from the card that is no date and time.
+inline QString invalidClock() {
+    return pick(QStringLiteral("控制卡的时间无效,请先校时"), QStringLiteral("控制卡的時間無效,請先校時"),
+                QStringLiteral("The card's clock holds no valid time; set it first."));
+}
 inline QString deleteTimedOut() {
     return pick(QStringLiteral("   发送超时,删除不成功   "), QStringLiteral("   傳送逾時,刪除不成功   "),
                 QStringLiteral("The card did not answer in time; nothing was deleted."));

@@ -1,6 +1,7 @@
 #include "cardcfg/PowerScheduleDialog.h"
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
@@ -67,6 +68,7 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
         group.box->setChecked(true);
         auto timeEdit = [&](const char* name, QTime value) {
             auto* e = new QTimeEdit(value, groupPanel);
+            ui::typeableTimeField(e);
             e->setObjectName(QString::fromUtf8(name));
             e->setDisplayFormat(QStringLiteral("HH:mm"));
             return e;
@@ -94,7 +96,7 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
     buttons->addWidget(RzBitBtn13);
     layout->addLayout(buttons);
 
-    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), 'O');
+    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), commands::powerSchedule());
     connect(RzBitBtn13, &QPushButton::clicked, this, &PowerScheduleDialog::sendSchedule);
     connect(modes, &QButtonGroup::buttonToggled, this, &PowerScheduleDialog::modeChosen);
     modeChosen();
@@ -143,6 +145,8 @@ void PowerScheduleDialog::sendSchedule() {
     QString problem;
     const std::optional<CardCommand> command = powerScheduleCommand(schedule(), &problem);
     if (!command) {
+        // Nothing went to the card: the button waits for no answer.
+        m_sendMark->reset();
         ui::information(this, problem);
         return;
     }
@@ -156,7 +160,9 @@ void PowerScheduleDialog::done(int result) {
 }
 
 void PowerScheduleDialog::save() {
-    if (m_screenId < 0) {
+    // A schedule the card cannot take (the send refused it) is not kept:
+    // the U-disk export would fail on it later, far from its cause.
+    if (m_screenId < 0 || !powerScheduleCommand(schedule(), nullptr)) {
         return;
     }
     CardRow row;

@@ -1,10 +1,12 @@
 #include "cardcfg/ScreenParametersDialog.h"
 
 #include "cardcfg/DialogTexts.h"
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/CardLink.h"
 #include "link/Choices.h"
 #include "store/AppSettings.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
@@ -246,15 +248,15 @@ QWidget* ScreenParametersDialog::buildCommandsPage() {
 
 void ScreenParametersDialog::connectButtons() {
     LinkEvents& events = m_link.events();
-    auto* paramsMark = new AnswerMark(RzBitBtn7, events, 'G');
-    auto* readMark = new AnswerMark(RzBitBtn9, events, 'g');
-    auto* speedsMark = new AnswerMark(RzBitBtn20, events, 'M');
-    auto* speedsReadMark = new AnswerMark(RzBitBtn19, events, 'm');
-    auto* restartMark = new AnswerMark(restartButton, events, 'K', '3');
-    auto* offMark = new AnswerMark(RzBitBtn5, events, 'K', '2');
-    auto* onMark = new AnswerMark(RzBitBtn4, events, 'K', '1');
-    auto* highMark = new AnswerMark(RzBitBtn17, events, 'P', '1');
-    auto* lowMark = new AnswerMark(RzBitBtn18, events, 'P', '2');
+    auto* paramsMark = new AnswerMark(RzBitBtn7, events, commands::writeScreenParameters());
+    auto* readMark = new AnswerMark(RzBitBtn9, events, commands::readScreenParameters());
+    auto* speedsMark = new AnswerMark(RzBitBtn20, events, commands::writeSpeedLevels());
+    auto* speedsReadMark = new AnswerMark(RzBitBtn19, events, commands::readSpeedLevels());
+    auto* restartMark = new AnswerMark(restartButton, events, screenControlCommand(ScreenControl::Restart));
+    auto* offMark = new AnswerMark(RzBitBtn5, events, screenControlCommand(ScreenControl::Off));
+    auto* onMark = new AnswerMark(RzBitBtn4, events, screenControlCommand(ScreenControl::On));
+    auto* highMark = new AnswerMark(RzBitBtn17, events, outputTestCommand(OutputTest::AllHigh));
+    auto* lowMark = new AnswerMark(RzBitBtn18, events, outputTestCommand(OutputTest::AllLow));
 
     connect(RzBitBtn7, &QPushButton::clicked, this,
             [=, this] { send(paramsMark, screenParametersCommand(parameters()), true); });
@@ -309,7 +311,9 @@ std::optional<CardRow> ScreenParametersDialog::aim(qint64 screenId) {
     std::optional<CardRow> row = screens::byId(m_store, screenId);
     if (row) {
         m_screenId = screenId;
-        setWindowTitle(QStringLiteral("Configuration -- ") + row->card);
+        setWindowTitle(messages::pick(QStringLiteral("屏参设置 -- "), QStringLiteral("屏參設定 -- "),
+                                      QStringLiteral("Configuration -- ")) +
+                       row->card);
     }
     return row;
 }

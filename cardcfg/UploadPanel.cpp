@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -67,7 +68,7 @@ UploadPanel::UploadPanel(CardLink& link, Shell& shell, const AppSettings& settin
     });
     connect(RzBitBtn15, &QPushButton::clicked, this, [this] {
         const QString path = chooseFile();
-        if (!path.isEmpty()) {
+        if (!path.isEmpty() && confirmFirmware(path)) {
             startUpload(UploadKind::Firmware, path);
         }
     });
@@ -100,6 +101,18 @@ QString UploadPanel::chooseFile() {
         return QString();
     }
     return dialog.selectedFiles().constFirst();
+}
+
+bool UploadPanel::confirmFirmware(const QString& path) {
+    // A new firmware replaces the card's program: the operator sees which
+    // file goes, and a file that cannot be firmware never starts.
+    const QFileInfo file(path);
+    if (file.size() <= 0 || file.size() > kMaxFirmwareSize) {
+        ui::warning(this, messages::notFirmware(file.fileName(), file.size(), kMaxFirmwareSize));
+        return false;
+    }
+    return ui::message(this, ui::Box::Question, messages::confirmFirmware(file.fileName(), file.size()),
+                       QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void UploadPanel::startUpload(UploadKind kind, const QString& path) {
@@ -135,8 +148,10 @@ void UploadPanel::onFinished(const UploadResult& result) {
     RzBitBtn15->setEnabled(true);
     if (result.ok) {
         RzProgressStatus1->setValue(100);
-        showResult(messages::uploadSucceeded(), true);
-        m_shell.showResultText(messages::uploadSucceeded());
+        const QString done =
+            result.kind == UploadKind::Font ? messages::fontWritten() : messages::uploadSucceeded();
+        showResult(done, true);
+        m_shell.showResultText(done);
         return;
     }
     const TransferFailure& why = result.failure;
@@ -161,9 +176,11 @@ void UploadPanel::onFinished(const UploadResult& result) {
     case Kind::TooManyChunks:
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
+    case Kind::FileTooLarge:
         ui::warning(this, why.text(messages::language()));
         break;
     case Kind::None:
+    case Kind::NoPort:
     case Kind::PortClosed:
     case Kind::PeerGone:
     case Kind::Stopped:

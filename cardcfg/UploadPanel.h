@@ -49,6 +49,10 @@ protected:
 private:
     // The file the operator chooses; empty when cancelled.
     QString chooseFile();
+    // Asks before a firmware upgrade, naming the file and its size; refuses
+    // an empty file and one larger than a card's flash.
+    bool confirmFirmware(const QString& path);
+    static constexpr qint64 kMaxFirmwareSize = 8 * 1024 * 1024;
     void showResult(const QString& text, bool ok);
     void onFinished(const UploadResult& result);
     void tick();

@@ -141,6 +141,10 @@ bool takeOutput(QStringList& args, QString* path, QString* error) {
             }
             *path = args[i + 1];
             args.remove(i, 2);
+            if (path->isEmpty()) {
+                *error = QStringLiteral("-o needs a path (\"\" is none; - is standard output)");
+                return false;
+            }
             return true;
         }
     }

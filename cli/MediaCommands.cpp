@@ -9,6 +9,7 @@
 #include "link/Protocol.h"
 #include "media/UdiskExport.h"
 #include "media/UdiskProgramFile.h"
+#include "store/FileIo.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 
@@ -21,6 +22,10 @@
 
 namespace lumivex::cli {
 namespace {
+
+// The settings object is a few hundred bytes; a file far beyond that is a
+// wrong choice (or a device that never ends).
+constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 const QString kUdiskUsage = QStringLiteral(
     "SCREEN_ID -o FILE [--time \"YYYY-MM-DD HH:MM:SS.zzz\"] [--items ID,ID,...] [--settings FILE]");
@@ -228,8 +233,11 @@ int udisk(Context& ctx) {
         if (!moment.isValid()) {
             moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         }
-        if (!moment.isValid()) {
-            return usageError(QStringLiteral("--time takes a local time \"YYYY-MM-DD HH:MM:SS.zzz\""));
+        // The card's clock runs from 2000 to 2255; a time stamp outside it
+        // (year 1, a negative year) is a mistake.
+        if (!moment.isValid() || moment.date().year() < 2000 || moment.date().year() > 2255) {
+            return usageError(
+                QStringLiteral("--time takes a local time \"YYYY-MM-DD HH:MM:SS.zzz\" in the years 2000 to 2255"));
         }
     }
     QList<qint64> chosen;
@@ -244,15 +252,22 @@ int udisk(Context& ctx) {
     }
     QJsonObject settingsJson;
     if (o.has(QStringLiteral("settings"))) {
-        QFile f(o.value(QStringLiteral("settings")));
-        if (!f.open(QIODevice::ReadOnly)) {
-            err(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+        const QString file = o.value(QStringLiteral("settings"));
+        files::ReadFailure why = files::ReadFailure::None;
+        const std::optional<QByteArray> bytes = files::ReadFileBounded(file, kMaxSettingsFileSize, &why);
+        if (!bytes) {
+            err(files::readFailureText(file, why, kMaxSettingsFileSize));
             return kFailed;
         }
         QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            return usageError(QStringLiteral("settings: not a JSON object (%1 at offset %2)")
+                                  .arg(parseError.errorString())
+                                  .arg(parseError.offset));
+        }
         if (!doc.isObject()) {
-            return usageError(QStringLiteral("settings: not a JSON object (%1)").arg(parseError.errorString()));
+            return usageError(QStringLiteral("settings: not a JSON object {...} but an array or a single value"));
         }
         settingsJson = doc.object();
     }

@@ -180,11 +180,11 @@ int removeScreen(Context& ctx) {
         return kFailed;
     }
     try {
-        if (screens::count(*store) <= 1) {
-            err(messages::keepOneScreen());
+        if (!screenExists(*store, id)) {
             return kFailed;
         }
-        if (!screenExists(*store, id)) {
+        if (screens::count(*store) <= 1) {
+            err(messages::keepOneScreen());
             return kFailed;
         }
         screens::remove(*store, id);
@@ -210,13 +210,31 @@ int compact(Context& ctx) {
     return kOk;
 }
 
+constexpr std::size_t kMaxPasswordBytes = 1024;
+
 int setAdminPassword(Context& ctx) {
     if (!ctx.args.isEmpty()) {
         return usageError(QStringLiteral("set-admin-password reads the password from stdin"));
     }
     ctx.adoptStoreLanguage();
+    // One line of at most kMaxPasswordBytes, read as far as that: standard
+    // input that never ends is refused, not read whole.
     std::string line;
-    if (!std::getline(std::cin, line)) {
+    bool ended = false;
+    for (int c = std::cin.get(); c != std::char_traits<char>::eof(); c = std::cin.get()) {
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line.push_back(char(c));
+        if (line.size() > kMaxPasswordBytes) {
+            err(pick(QStringLiteral("密码太长:最多 %1 字节"), QStringLiteral("密碼太長:最多 %1 位元組"),
+                     QStringLiteral("The password is too long: at most %1 bytes."))
+                    .arg(kMaxPasswordBytes));
+            return kFailed;
+        }
+    }
+    if (!ended && line.empty()) {
         err(pick(QStringLiteral("标准输入中没有密码"), QStringLiteral("標準輸入中沒有密碼"),
                  QStringLiteral("There is no password on standard input.")));
         return kFailed;
@@ -224,10 +242,19 @@ int setAdminPassword(Context& ctx) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
-    const QString password = QString::fromUtf8(line.c_str());
+    const QString password = QString::fromUtf8(line.data(), qsizetype(line.size()));
     if (password.isEmpty()) {
         err(pick(QStringLiteral("密码不能为空"), QStringLiteral("密碼不能為空"), QStringLiteral("The password must not be empty.")));
         return kFailed;
+    }
+    // The password dialog cannot take control characters; a NUL byte would
+    // otherwise cut the password short without a word.
+    for (const QChar ch : password) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+            err(pick(QStringLiteral("密码不能含有控制字符"), QStringLiteral("密碼不能含有控制字元"),
+                     QStringLiteral("The password must not contain control characters (a NUL byte, a TAB, ...).")));
+            return kFailed;
+        }
     }
     AppSettings settings = ctx.settings();
     if (!settings.setAdminPassword(password)) {

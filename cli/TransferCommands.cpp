@@ -103,6 +103,16 @@ int send(Context& ctx) {
     if (result.admission == SendResult::Admission::NothingToSend) {
         return nothingCompiled();
     }
+    // The screen-on of a send-all must reach the card before the link
+    // closes: its answer is awaited (a stopped one was awaited by stop()).
+    bool screenOn = true;
+    if (o.has(QStringLiteral("all"))) {
+        screenOn = session.awaitScreenOn(2000);
+        if (!screenOn) {
+            err(pick(QStringLiteral("控制卡在 2 秒内没有回应开屏命令"), QStringLiteral("控制卡在 2 秒內沒有回應開屏命令"),
+                     QStringLiteral("The card did not answer the screen-on command within 2 s.")));
+        }
+    }
     link.flush(2000);
     link.refreshStatus();
     // A failed transfer says why, not only the counters.
@@ -110,7 +120,7 @@ int send(Context& ctx) {
         err(result.failure.text(messages::language()));
     }
     err(QStringLiteral("ok: %1").arg(link.okCount()));
-    if (!result.ok || compileFailed || interrupted) {
+    if (!result.ok || compileFailed || interrupted || !screenOn) {
         err(QStringLiteral("lose: %1").arg(link.loseCount()));
         return kFailed;
     }

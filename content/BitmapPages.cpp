@@ -26,6 +26,13 @@ int fitSingleLine(PageRenderer& r, int width, int height) {
 
 }  // namespace
 
+int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins) {
+    PageRenderer r;
+    r.setMargins(margins);
+    r.load(doc);
+    return fitSingleLine(r, std::max(1, screen.width()), std::max(1, screen.height()));
+}
+
 bool BitmapPages::layout(const QByteArray& content, const PageLayout& layout, CompileReporter& reporter) {
     m_layout = layout;
     m_renderer.reset();
@@ -60,7 +67,11 @@ void BitmapPages::draw(int index, QImage& page) const {
     if (m_layout.singleLine) {
         m_renderer.drawPage(p, 0, QPoint(-index * m_layout.width, m_offset), m_lineHeight);
     } else {
-        m_renderer.drawPage(p, index, QPoint(0, m_offset), m_renderer.contentHeight(index));
+        // The offset comes from the last page; a fuller page moves down only
+        // as far as it still fits, so none of its rows falls off the screen.
+        const int height = m_renderer.contentHeight(index);
+        const int offset = std::min(m_offset, std::max(0, m_layout.height - height));
+        m_renderer.drawPage(p, index, QPoint(0, offset), height);
     }
 }
 

@@ -23,6 +23,12 @@ struct PageLayout {
     bool singleLine = false;
 };
 
+// Single-line mode: the fewest screen widths on which the whole document
+// fits one page of the screen's height between the margins, or 0 when 255
+// widths are not enough. The compiler cuts that many slices; the editor
+// wraps its lines at that width so that it shows what the card gets.
+int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins);
+
 class BitmapPages {
 public:
     // Lays the stored document out. False, with "请选择连续左移时先去除回车符"

@@ -79,6 +79,13 @@ QString notInGbk(const QString& characters) {
         .arg(characters);
 }
 
+QString picturesNotSent(const QStringList& names) {
+    return pick(QStringLiteral("图片节目只保存在电脑上,不发送到控制卡: %1"),
+                QStringLiteral("圖片節目只儲存在電腦上,不傳送到控制卡: %1"),
+                QStringLiteral("Image programs are kept on this computer and never sent to the card: %1"))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 }  // namespace compile_messages
 
 namespace {
@@ -358,6 +365,11 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
     case ProgramCompiler::Bitmap:
         return CompileBitmapItem(out, store, itemId, mode, reporter);
     case ProgramCompiler::None:
+        // One program asked for by name is not sent without a word; the
+        // lists of send-all and the U-disk say it once for all they skip.
+        if (mode == SendMode::One) {
+            reporter.result(compile_messages::picturesNotSent({row->name}));
+        }
         break;
     }
     return 0;

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -57,6 +58,8 @@ QString screenMissing();
 // without a GBK code were sent as "?".
 QString textCut(int bytes);
 QString notInGbk(const QString& characters);
+// Programs that are never compiled (pictures), by name, were left out.
+QString picturesNotSent(const QStringList& names);
 }  // namespace compile_messages
 
 // Appends one transfer block for a text program, or nothing on failure

@@ -2,8 +2,10 @@
 
 #include "content/DocumentFormat.h"
 #include "content/PlainText.h"
+#include "store/FileIo.h"
 #include "store/Messages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +47,8 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
     td->setDocumentMargin(0);
     doc.setMargins(margins);
     const QDir base(baseFolder);
-    doc.adoptForeignFormats([&base, warnings](const QString& name) {
+    const QString root = QFileInfo(baseFolder).canonicalFilePath();
+    doc.adoptForeignFormats([&base, &root, warnings](const QString& name) {
         const QUrl url(name);
         QString path;
         if (url.isLocalFile()) {
@@ -54,11 +57,32 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
             // A path, relative to the HTML file's folder or absolute.
             path = QDir::isAbsolutePath(name) ? name : base.filePath(QUrl::fromPercentEncoding(name.toUtf8()));
         }
+        // Only pictures in the HTML file's folder or below it are read (links
+        // resolved), so a file cannot carry other files of the machine into
+        // a program.
+        const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty() && !root.isEmpty() && !canonical.startsWith(root + QLatin1Char('/'))) {
+            if (warnings) {
+                warnings->append(messages::pick(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入: %1"),
+                                                QStringLiteral("圖片不在 HTML 檔所在的資料夾中,未嵌入: %1"),
+                                                QStringLiteral("The picture is outside the HTML file's folder and was "
+                                                               "not embedded: %1"))
+                                     .arg(name));
+            }
+            return QImage();
+        }
         QImage img;
-        if (!path.isEmpty()) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            img = reader.read();
+        if (!canonical.isEmpty()) {
+            // A regular file of bounded size: a FIFO or a device is never opened for reading.
+            std::optional<QByteArray> bytes =
+                files::ReadFileBounded(canonical, kMaxHtmlPictureSize, nullptr, files::FileKinds::RegularOnly);
+            if (bytes) {
+                QBuffer buffer(&*bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer);
+                reader.setAutoTransform(true);
+                img = reader.read();
+            }
         }
         if (img.isNull() && warnings) {
             warnings->append(messages::pick(QStringLiteral("图片未能嵌入: %1"), QStringLiteral("圖片未能嵌入: %1"),
@@ -73,7 +97,14 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
 void ImportPlainText(Document& doc, const QString& text) {
     doc.clear();
     QTextCursor c(doc.textDocument());
-    doc.insertText(c, text, 0);
+    // A final line break ends the last line; it starts no empty paragraph.
+    qsizetype end = text.size();
+    if (text.endsWith(QStringLiteral("\r\n"))) {
+        end -= 2;
+    } else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        end -= 1;
+    }
+    doc.insertText(c, text.left(end), 0);
 }
 
 bool LooksLikeText(const QByteArray& bytes) {

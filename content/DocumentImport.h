@@ -15,14 +15,15 @@ namespace lumivex {
 // For HTML the document's own charset declaration comes first.
 QString DecodeTextFile(const QByteArray& bytes, bool html);
 
-// Replaces the content of `doc` by the HTML. Pictures named by a relative
-// path are read from `baseFolder` (absolute local paths are read as they
-// are) and embedded; a picture that cannot be read is left out and named
-// in `warnings`. Formats are brought into the document's style sheet.
+// Replaces the content of `doc` by the HTML. Pictures named by a path or a
+// file URL, relative to `baseFolder` or absolute, are embedded when they are
+// regular files of at most kMaxHtmlPictureSize bytes in `baseFolder` or
+// below it; any other picture is left out and named in `warnings`. Formats
+// are brought into the document's style sheet.
 void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings = nullptr);
 
 // Replaces the content of `doc` by the text, a paragraph for each line, in
-// text style 0 and paragraph style 0.
+// text style 0 and paragraph style 0. A final line break ends the last line.
 void ImportPlainText(Document& doc, const QString& text);
 
 // Largest file ImportDocumentFile reads: 4 MiB, far more text than the 201
@@ -30,6 +31,8 @@ void ImportPlainText(Document& doc, const QString& text);
 constexpr qint64 kMaxImportFileSize = 4 * 1024 * 1024;
 // Largest document file (the stored format, pictures embedded) it reads.
 constexpr qint64 kMaxDocumentFileSize = 64 * 1024 * 1024;
+// Largest picture file an HTML file may embed.
+constexpr qint64 kMaxHtmlPictureSize = 16 * 1024 * 1024;
 
 // Whether the bytes are text: no NUL byte (unless a byte-order mark says
 // UTF-16 or UTF-32), and, decoded, no control characters other than TAB,

@@ -223,6 +223,13 @@ int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, co
 SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& fields, const QByteArray& content,
                        CompileReporter& reporter) {
     SaveOutcome out;
+    // A screen whose page no block can carry could never be sent: a new
+    // program is refused there, as one of too many pages is.
+    const std::optional<ScreenCode> code = ReadScreenGeometry(store, screenId);
+    if (code && !PageFitsBlock(code->width, code->height, code->dual())) {
+        out.message = compile_messages::screenTooLarge(code->width, code->height, code->dual());
+        return out;
+    }
     const int pages = richPages(store, screenId, fields, content, reporter, out);
     if (pages < 1) {
         return out;

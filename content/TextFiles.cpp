@@ -1,9 +1,9 @@
 #include "content/TextFiles.h"
 
 #include "content/DocumentImport.h"
+#include "store/FileIo.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 #include <QStringEncoder>
 
 namespace lumivex {
@@ -21,12 +21,13 @@ QString unifyLineEnds(QString text) {
 QString DecodeTextFile(const QByteArray& bytes) { return unifyLineEnds(DecodeTextFile(bytes, false)); }
 
 bool ReadTextFile(const QString& path, QString* text, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    files::ReadFailure why = files::ReadFailure::None;
+    const std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxImportFileSize, &why);
+    if (!bytes) {
+        *error = files::readFailureText(path, why, kMaxImportFileSize);
         return false;
     }
-    *text = DecodeTextFile(f.readAll());
+    *text = DecodeTextFile(*bytes);
     return true;
 }
 
@@ -41,10 +42,9 @@ QByteArray EncodeTextFileForPlatform(const QString& text) {
 }
 
 bool WriteTextFile(const QString& path, const QString& text, QString* error) {
-    QSaveFile f(path);
-    const QByteArray bytes = EncodeTextFileForPlatform(text);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = f.errorString();
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(path, EncodeTextFileForPlatform(text), &failure)) {
+        *error = files::writeFailureText(QDir::toNativeSeparators(path), failure);
         return false;
     }
     return true;

@@ -158,15 +158,14 @@ SendResult SignSession::emptyResult(SendResult::Admission admission, SendMode mo
     return r;
 }
 
-SendResult::Admission SignSession::sendPrograms(const QList<qint64>& programIds, SendMode mode, Compiler compile,
-                                                SendCallback done, Admission admission) {
+SendResult::Admission SignSession::admitSend(SendMode mode, Admission admission, SendStart start,
+                                             SendCallback done) {
     if (!mustWait(admission)) {
-        return startSend(programIds, mode, compile, std::move(done));
+        return start(std::move(done));
     }
     auto shared = std::make_shared<SendCallback>(std::move(done));
     const bool queued = admit(
-        Operation::Send, admission,
-        [this, programIds, mode, compile, shared] { startSend(programIds, mode, compile, std::move(*shared)); },
+        Operation::Send, admission, [start, shared] { start(std::move(*shared)); },
         [this, mode, shared] {
             SendResult r = emptyResult(SendResult::Admission::Started, mode);
             r.failure.kind = TransferFailure::Kind::Stopped;
@@ -179,28 +178,34 @@ SendResult::Admission SignSession::sendPrograms(const QList<qint64>& programIds,
     return SendResult::Admission::Queued;
 }
 
+SendResult::Admission SignSession::sendPrograms(const QList<qint64>& programIds, SendMode mode, Compiler compile,
+                                                SendCallback done, Admission admission) {
+    return admitSend(
+        mode, admission,
+        [this, programIds, mode, compile](SendCallback d) { return startSend(programIds, mode, compile, std::move(d)); },
+        std::move(done));
+}
+
 SendResult::Admission SignSession::sendStream(QByteArray stream, SendMode mode, qint64 programId, SendCallback done,
                                               Admission admission) {
-    if (!mustWait(admission)) {
-        return startStream(std::move(stream), mode, programId, std::move(done));
-    }
-    auto shared = std::make_shared<SendCallback>(std::move(done));
     auto bytes = std::make_shared<QByteArray>(std::move(stream));
-    const bool queued = admit(
-        Operation::Send, admission,
-        [this, bytes, mode, programId, shared] {
-            startStream(std::move(*bytes), mode, programId, std::move(*shared));
+    return admitSend(
+        mode, admission,
+        [this, bytes, mode, programId](SendCallback d) {
+            return startStream(std::move(*bytes), mode, programId, std::move(d));
         },
-        [this, mode, shared] {
-            SendResult r = emptyResult(SendResult::Admission::Started, mode);
-            r.failure.kind = TransferFailure::Kind::Stopped;
-            if (*shared) (*shared)(r);
-        });
-    if (!queued) {
-        if (*shared) (*shared)(emptyResult(SendResult::Admission::Busy, mode));
-        return SendResult::Admission::Busy;
+        std::move(done));
+}
+
+SendResult::Admission SignSession::senderRefused(SendMode mode) {
+    m_running = false;
+    SendCallback callback = std::exchange(m_sendDone, {});
+    emit refused(Operation::Send);
+    if (callback) {
+        callback(emptyResult(SendResult::Admission::Busy, mode));
     }
-    return SendResult::Admission::Queued;
+    end();
+    return SendResult::Admission::Busy;
 }
 
 void SignSession::noteBlocks(const QByteArray& stream, int from, qint64 programId) {
@@ -234,12 +239,7 @@ SendResult::Admission SignSession::startSend(const QList<qint64>& ids, SendMode 
         begin(Operation::Send);
         m_sendDone = std::move(done);
         if (!m_sender.sendAll(ids, noting)) {
-            m_running = false;
-            SendCallback callback = std::exchange(m_sendDone, {});
-            emit refused(Operation::Send);
-            if (callback) callback(emptyResult(SendResult::Admission::Busy, mode));
-            end();
-            return SendResult::Admission::Busy;
+            return senderRefused(mode);
         }
         return SendResult::Admission::Started;
     }
@@ -259,12 +259,7 @@ SendResult::Admission SignSession::startSend(const QList<qint64>& ids, SendMode 
     begin(Operation::Send);
     m_sendDone = std::move(done);
     if (!m_sender.sendStream(std::move(stream), mode, ids.value(0, -1))) {
-        m_running = false;
-        SendCallback callback = std::exchange(m_sendDone, {});
-        emit refused(Operation::Send);
-        if (callback) callback(emptyResult(SendResult::Admission::Busy, mode));
-        end();
-        return SendResult::Admission::Busy;
+        return senderRefused(mode);
     }
     return SendResult::Admission::Started;
 }
@@ -279,12 +274,7 @@ SendResult::Admission SignSession::startStream(QByteArray stream, SendMode mode,
     begin(Operation::Send);
     m_sendDone = std::move(done);
     if (!m_sender.sendStream(std::move(stream), mode, programId)) {
-        m_running = false;
-        SendCallback callback = std::exchange(m_sendDone, {});
-        emit refused(Operation::Send);
-        if (callback) callback(emptyResult(SendResult::Admission::Busy, mode));
-        end();
-        return SendResult::Admission::Busy;
+        return senderRefused(mode);
     }
     return SendResult::Admission::Started;
 }

@@ -109,6 +109,11 @@ public:
     // The same, waiting for the end in an event loop.
     SendResult sendProgramsAndWait(const QList<qint64>& programIds, SendMode mode, Compiler compile,
                                    Admission admission = Admission::RefuseWhenBusy);
+    // After a send-all: waits (in an event loop) up to `msecs` for the
+    // card's answer to the screen-on command, so that a link closed next
+    // cannot take the command with it. True when it answered (or none was
+    // sent).
+    bool awaitScreenOn(int msecs) { return m_sender.awaitScreenOn(msecs); }
     // The result of the last send that ended.
     const SendResult& lastSendResult() const { return m_lastSend; }
 
@@ -181,6 +186,11 @@ private:
     void end();
     void runNext();
 
+    using SendStart = std::function<SendResult::Admission(SendCallback done)>;
+    // Starts now, queues or refuses a send (sendPrograms, sendStream).
+    SendResult::Admission admitSend(SendMode mode, Admission admission, SendStart start, SendCallback done);
+    // The sender refused (another user of the link holds its gate).
+    SendResult::Admission senderRefused(SendMode mode);
     SendResult::Admission startSend(const QList<qint64>& ids, SendMode mode, const Compiler& compile,
                                     SendCallback done);
     SendResult::Admission startStream(QByteArray stream, SendMode mode, qint64 programId, SendCallback done);

@@ -1,5 +1,6 @@
 #include "editors/RichDocumentView.h"
 
+#include "content/BitmapPages.h"
 #include "content/DocumentFormat.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,8 +59,18 @@ void RichDocumentView::updateLayout() {
     const int pageHeight = std::max(1, m_screen.height() - m_margins.top() - m_margins.bottom());
     QTextDocument* d = document();
     if (m_singleLine) {
-        if (lineWrapMode() != NoWrap) {
-            setLineWrapMode(NoWrap);
+        // The line as the card gets it: the compiler takes the fewest screen
+        // widths on which the text fits the screen's height, wrapping it
+        // there; the document area wraps at the same width.
+        const int widths = singleLineWidths();
+        const int wrapWidth = std::max(1, widths * m_screen.width() - m_margins.left() - m_margins.right());
+        if (widths == 0) {
+            if (lineWrapMode() != NoWrap) {
+                setLineWrapMode(NoWrap);
+            }
+        } else if (lineWrapMode() != FixedPixelWidth || lineWrapColumnOrWidth() != wrapWidth) {
+            setLineWrapMode(FixedPixelWidth);
+            setLineWrapColumnOrWidth(wrapWidth);
         }
         if (d->pageSize().height() > 0) {
             d->setPageSize(QSizeF(d->pageSize().width(), -1));
@@ -84,8 +95,9 @@ void RichDocumentView::updateLayout() {
     }
     const int top = std::max(0, m_margins.top());
     const qreal docHeight = document()->documentLayout()->documentSize().height();
-    const int available = contentsRect().height() - top - std::max(0, m_margins.bottom()) -
-                          (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
+    // The document starts at the top of the area; a content shorter than a
+    // page sits in its page as the card's vertical alignment puts it.
+    const int available = pageHeight;
     int offset = 0;
     if (docHeight < available) {
         const int free = available - int(std::ceil(docHeight));
@@ -97,6 +109,18 @@ void RichDocumentView::updateLayout() {
         setViewportMargins(wanted);
     }
     viewport()->update();
+}
+
+int RichDocumentView::singleLineWidths() {
+    // Laid out again only when the text, the screen or the margins changed.
+    const int revision = document()->revision();
+    if (m_widthsRevision != revision || m_widthsScreen != m_screen || m_widthsMargins != m_margins) {
+        m_widthsRevision = revision;
+        m_widthsScreen = m_screen;
+        m_widthsMargins = m_margins;
+        m_widths = m_screen.isEmpty() ? 0 : SingleLineScreenWidths(m_doc, m_screen, m_margins);
+    }
+    return m_widths;
 }
 
 void RichDocumentView::resizeEvent(QResizeEvent* event) {

@@ -48,6 +48,8 @@ protected:
 private:
     void updateLayout();
     QWidget* movedWindow() const;
+    // Single-line mode: how many screen widths the line takes on the card.
+    int singleLineWidths();
 
     Document& m_doc;
     QSize m_screen{128, 32};
@@ -57,6 +59,11 @@ private:
     int m_alignmentOffset = 0;
     QPoint m_dragFrom;
     bool m_dragging = false;
+    // The last count of screen widths and what it was counted for.
+    int m_widths = 0;
+    int m_widthsRevision = -1;
+    QSize m_widthsScreen;
+    QMargins m_widthsMargins;
 };
 
 }  // namespace lumivex

@@ -2,12 +2,14 @@
 
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
+#include "content/DocumentImport.h"
 #include "content/EffectLists.h"
 #include "content/PreviewPageList.h"
 #include "content/TableCommands.h"
 #include "editors/RichDocumentView.h"
 #include "editors/TableDialog.h"
 #include "media/PreviewPages.h"
+#include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
@@ -18,6 +20,7 @@
 #include "ui/Ui.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -36,7 +39,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
@@ -385,9 +387,22 @@ void RichTextEditor::buildControls() {
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setItalic(c, on); }); });
     connect(funderline, &QToolButton::clicked, this,
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setUnderline(c, on); }); });
+    // Ctrl+B, Ctrl+I and Ctrl+U press the three buttons.
+    const struct {
+        QToolButton* button;
+        QKeyCombination key;
+    } formatKeys[] = {{fbold, Qt::CTRL | Qt::Key_B}, {fitalic, Qt::CTRL | Qt::Key_I}, {funderline, Qt::CTRL | Qt::Key_U}};
+    for (const auto& k : formatKeys) {
+        auto* key = new QShortcut(QKeySequence(k.key), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, k.button, &QToolButton::click);
+    }
+    // A choice from a list goes back to the document, so the next key typed
+    // is text, not another choice.
     connect(fontsel, &QComboBox::activated, this, [this](int index) {
         const QString name = fontsel->itemText(index);
         format([this, &name](QTextCursor& c) { m_doc->setFontName(c, name); });
+        rve->setFocus();
     });
     connect(fsize, &QSpinBox::valueChanged, this, [this](int size) {
         if (!m_quiet) {
@@ -397,6 +412,7 @@ void RichTextEditor::buildControls() {
     connect(colorsel, &QComboBox::activated, this, [this](int index) {
         format([this, index](QTextCursor& c) { m_doc->setColor(c, Document::listColor(index)); });
         markModified();
+        rve->setFocus();
     });
     connect(charspace, &QSpinBox::valueChanged, this, [this](int px) {
         if (!m_quiet) {
@@ -407,6 +423,7 @@ void RichTextEditor::buildControls() {
         const int percent = linespace->itemData(index).toInt();
         format([this, percent](QTextCursor& c) { m_doc->setLineSpacing(c, percent); });
         markModified();
+        rve->setFocus();
     });
     connect(m_alignGroup, &QActionGroup::triggered, this, [this] {
         // Justify when none of the other three is down.
@@ -417,8 +434,8 @@ void RichTextEditor::buildControls() {
         format([this, a](QTextCursor& c) { m_doc->setAlignment(c, a); });
     });
 
-    // Play settings: each marks the program modified, the speed without
-    // the mark in the caption, the threshold not at all.
+    // Play settings and the threshold: each marks the program modified, the
+    // speed without the mark in the caption.
     for (QComboBox* c : {mode2, lmode2, sborder, stmode2}) {
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_quiet) {
@@ -438,7 +455,7 @@ void RichTextEditor::buildControls() {
             markModified();
         }
     });
-    for (QSpinBox* s : {cpb1, rpt, pstop}) {
+    for (QSpinBox* s : {cpb1, rpt, pstop, valarea}) {
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (!m_quiet) {
                 markModified();
@@ -811,13 +828,13 @@ void RichTextEditor::preview() {
 // ------------------------------------------------------------- documents
 
 bool RichTextEditor::loadDocumentFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ui::warning(this, QStringLiteral("无法打开文件 ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                              file.errorString());
+    files::ReadFailure why = files::ReadFailure::None;
+    const std::optional<QByteArray> read = files::ReadFileBounded(path, kMaxDocumentFileSize, &why);
+    if (!read) {
+        ui::warning(this, files::readFailureText(path, why, kMaxDocumentFileSize));
         return false;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     // A file that is not a document leaves the document as it is.
     auto loaded = std::make_unique<Document>();
     if (!LoadDocument(*loaded, data)) {
@@ -844,17 +861,25 @@ bool RichTextEditor::saveDocumentFile(const QString& path) {
     m_doc->setMargins(fields().margins);
     const QByteArray data = SaveDocument(*m_doc);
     --m_quiet;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(path, data, &failure)) {
         ui::warning(this, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                              file.errorString());
+                              failure.text);
         return false;
     }
     return true;
 }
 
 bool RichTextEditor::insertPictureFile(const QString& path) {
-    QImageReader reader(path);
+    files::ReadFailure why = files::ReadFailure::None;
+    std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxHtmlPictureSize, &why);
+    if (!bytes) {
+        ui::warning(this, files::readFailureText(path, why, kMaxHtmlPictureSize));
+        return false;
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull()) {
@@ -870,6 +895,7 @@ bool RichTextEditor::insertPictureFile(const QString& path) {
 }
 
 void RichTextEditor::insertTable() {
+    m_tableDialog->fitWidth(m_width - lmarg->value() - rmarg->value());
     if (ui::execDialog(m_tableDialog) != QDialog::Accepted) {
         return;
     }

@@ -63,6 +63,30 @@ TableDialog::TableDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(columnsEdit, &QSpinBox::valueChanged, this, &TableDialog::refit);
+    connect(borderEdit, &QSpinBox::valueChanged, this, &TableDialog::refit);
+    connect(cellWidthEdit, &QSpinBox::valueChanged, this, [this] {
+        if (!m_refitting) {
+            m_cellWidthChosen = true;
+        }
+    });
+}
+
+void TableDialog::fitWidth(int width) {
+    m_width = width;
+    refit();
+}
+
+void TableDialog::refit() {
+    if (m_cellWidthChosen || m_width <= 0) {
+        return;
+    }
+    // Collapsed borders: one border more than there are columns.
+    const int columns = columnsEdit->value();
+    const int cell = (m_width - borderEdit->value() * (columns + 1)) / columns;
+    m_refitting = true;
+    cellWidthEdit->setValue(std::max(1, cell));
+    m_refitting = false;
 }
 
 TableSpec TableDialog::spec() const {

@@ -21,11 +21,23 @@ public:
     // The table the entries describe.
     TableSpec spec() const;
 
+    // The width the table may take (the screen's, between the margins).
+    // Until the operator types a cell width, the cell width follows the
+    // columns and the border so that the table fits it.
+    void fitWidth(int width);
+
     QSpinBox* rowsEdit = nullptr;
     QSpinBox* columnsEdit = nullptr;
     QSpinBox* borderEdit = nullptr;
     QSpinBox* cellWidthEdit = nullptr;
     QComboBox* colorList = nullptr;
+
+private:
+    void refit();
+
+    int m_width = 0;
+    bool m_cellWidthChosen = false;
+    bool m_refitting = false;
 };
 
 // Border colours of the colour list, in its order: red, green, yellow, black.

@@ -130,6 +130,9 @@ void TextEditor::buildWindow() {
     m_text->setObjectName(QStringLiteral("rve"));
     m_text->setDocument(m_doc->textDocument());
     m_text->setAcceptRichText(false);  // a paste brings its characters, in the program's style
+    // Tab moves on to the next field, as everywhere else in the window; the
+    // card's text has no use for a tab character.
+    m_text->setTabChangesFocus(true);
     m_text->setCurrentCharFormat(m_doc->charFormat(0));
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::Base, Qt::black);
@@ -192,13 +195,13 @@ void TextEditor::buildWindow() {
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, &TextEditor::save);
 
-    // What marks the program modified: the lists, stay, repeat, page stop,
-    // colour, font and the text; the speed alone does not.
+    // Every stored field marks the program modified: the lists, speed, stay,
+    // repeat, page stop, colour, font and the text.
     auto mark = [this] { setModified(true); };
     for (QComboBox* c : {m_entry, m_exit, m_border, m_side}) {
         connect(c, &QComboBox::currentIndexChanged, this, mark);
     }
-    for (QSpinBox* s : {m_stay, m_repeat, m_pageStop}) {
+    for (QSpinBox* s : {m_speed, m_stay, m_repeat, m_pageStop}) {
         connect(s, &QSpinBox::valueChanged, this, mark);
     }
     connect(m_colour, &QComboBox::currentIndexChanged, this, &TextEditor::colourChosen);

@@ -1,5 +1,7 @@
 #include "link/CardLink.h"
 
+#include <QElapsedTimer>
+
 namespace lumivex {
 
 CardLink::CardLink(QObject* parent) : QObject(parent), m_sender(m_port) {
@@ -13,6 +15,29 @@ CardLink::CardLink(QObject* parent) : QObject(parent), m_sender(m_port) {
     connect(&m_counters, &LinkCounters::resultTextChanged, this, &CardLink::resultTextChanged);
     connect(&m_counters, &LinkCounters::okTextChanged, this, &CardLink::okTextChanged);
     connect(&m_counters, &LinkCounters::loseTextChanged, this, &CardLink::loseTextChanged);
+    connect(&events(), &LinkEvents::answered, this, [this](char letter, char) {
+        if (uchar(letter) < m_answerCounts.size()) {
+            m_answerCounts[uchar(letter)].fetch_add(1);
+        }
+    });
+}
+
+int CardLink::answerCount(char letter) const {
+    return uchar(letter) < m_answerCounts.size() ? m_answerCounts[uchar(letter)].load() : 0;
+}
+
+bool CardLink::awaitAnswer(char letter, int countBefore, int msecs) {
+    QElapsedTimer clock;
+    clock.start();
+    m_port.flush(msecs);
+    while (answerCount(letter) <= countBefore) {
+        const qint64 left = msecs - clock.elapsed();
+        if (left <= 0 || !m_port.isOpen()) {
+            return false;
+        }
+        m_port.waitForBytes(int(left));
+    }
+    return true;
 }
 
 CardLink::~CardLink() { m_port.close(); }
@@ -27,6 +52,7 @@ QString CardLink::endpointText() const {
 bool CardLink::openResolved(const Endpoint& endpoint, int com, qint32 baud, QString* error) {
     m_com = com;
     m_baud = baud;
+    m_receive.lineOpened();
     return m_port.open(endpoint, baud, error);
 }
 

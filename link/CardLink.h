@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,15 @@ public:
     void setRate(qint32 baud);
     // Waits (UI thread) until queued writes have left the port.
     bool flush(int msecs) { return m_port.flush(msecs); }
+    // How many answers with this letter the card has given on this link
+    // (any thread; counted on the UI thread, where answers are dispatched).
+    int answerCount(char letter) const;
+    // Waits (UI thread) until queued writes have left the port and the card
+    // has given more than `countBefore` answers with `letter`, reading the
+    // port meanwhile: a command that must reach the card is known to have
+    // reached it before the link may close. False when `msecs` pass first
+    // or the link breaks.
+    bool awaitAnswer(char letter, int countBefore, int msecs);
     int portNumber() const { return m_com; }
     qint32 baudRate() const { return m_baud; }
     // "COM3, 57600"
@@ -120,6 +130,10 @@ public:
     // takes the size the card offers, which firmware upgrades then use too.
     int uploadChunkSize() const { return m_uploadChunkSize.load(); }
     void setUploadChunkSize(int size) { m_uploadChunkSize.store(size); }
+    // A font or firmware upload is under way (the Uploader says so): cut
+    // short, it leaves the card half written, so quitting asks first.
+    bool uploadRunning() const { return m_uploadRunning.load(); }
+    void setUploadRunning(bool running) { m_uploadRunning.store(running); }
 
     // --- interface texts (UI thread) ----------------------------------------
     void setSendOkText(const QString& text) { m_counters.setSendOkText(text); }
@@ -158,6 +172,8 @@ private:
     LinkCounters m_counters;
     TransferGate m_transferGate;
     TransferGate m_detectionGate;
+    std::array<std::atomic<int>, 128> m_answerCounts{};
+    std::atomic<bool> m_uploadRunning{false};
     std::atomic<int> m_uploadChunkSize{kDefaultUploadChunkSize};
     PortNames m_names{{}, {}};
     int m_com = 0;

@@ -79,6 +79,16 @@ bool LinkPort::flush(int msecs) {
     return true;
 }
 
+bool LinkPort::waitForBytes(int msecs) {
+    if (!isOpen()) {
+        return false;
+    }
+    // Bytes already buffered are handed on by the read that follows.
+    const bool arrived = m_transport->bytesAvailable() > 0 || m_transport->waitForReadyRead(msecs);
+    readAvailable();
+    return arrived;
+}
+
 void LinkPort::readAvailable() {
     while (isOpen() && m_transport->bytesAvailable() > 0) {
         const QByteArray chunk = m_transport->read(kReadChunk);

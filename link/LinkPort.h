@@ -37,6 +37,9 @@ public:
     void write(QByteArray bytes);
     // Waits (UI thread) until queued writes have left.
     bool flush(int msecs);
+    // Waits (UI thread) up to msecs for bytes to arrive and hands them on
+    // (bytesArrived) before it returns; false when none came or the port closed.
+    bool waitForBytes(int msecs);
 
 signals:
     void bytesArrived(const QByteArray& bytes);

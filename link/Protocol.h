@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -134,13 +135,19 @@ struct CommandInfo {
     const char* meaning;
 };
 
-// The commands the program sends, in letter order.
+// The commands the program sends, in letter order (from the commands'
+// table, link/commands/CommandSpec.h).
 const std::vector<CommandInfo>& commandTable();
 const CommandInfo* findCommand(char letter);
 
 // Least number of data bytes an answer must carry for its letter to be acted
 // on; -1 for letters the program does not understand.
 int answerMinDataLength(char letter);
+
+// Whether a received frame has one of these letters and at least the data
+// its answer layout needs (the decoders' test).
+class FrameView;
+bool answerFits(const FrameView& f, std::initializer_list<char> letters);
 
 // ---------------------------------------------------------------------------
 // Answer decoders. Each takes a received frame of its letter and returns the
@@ -160,6 +167,9 @@ struct ScreenParamsReadBack : ScreenParameters {
     std::array<uint8_t, 3> firmware{};
     // "固件版本： 2.1.05"
     QString firmwareText() const;
+    // Every field within what the screen parameters can hold: a size, colour
+    // 0 or 1, OE 0 or 1, a known scan mode.
+    bool valid() const;
 };
 std::optional<ScreenParamsReadBack> decodeScreenParams(const FrameView& f);
 
@@ -178,6 +188,8 @@ struct CardClock {
     // responseText1 + " " + date + "  " + time + " " + responseText3 + " " + weekday,
     // the weekday by name when `english` (and the number when it has no name).
     QString text(const QString& responseText1, const QString& responseText3, bool english) const;
+    // A real date and time (the year's two BCD digits included) and a weekday 0 to 6.
+    bool valid() const;
 };
 std::optional<CardClock> decodeCardClock(const FrameView& f);
 
@@ -192,6 +204,8 @@ struct BrightnessReadBack {
     char mode = 0;          // '1' fixed, '2' automatic, '3' by period
     int level = 0;          // d2: the fixed level
     std::array<Slot, 4> periods{};  // meaningful in mode '3'
+    // A known mode, a level 0 to 250 and, by period, times of a day and levels 0 to 250.
+    bool valid() const;
 };
 std::optional<BrightnessReadBack> decodeBrightness(const FrameView& f);
 

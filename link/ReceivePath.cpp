@@ -17,6 +17,23 @@ const char kHexDigits[] = "0123456789ABCDEF";
 // last few writes can come back.
 constexpr size_t kWrittenFrames = 8;
 
+// Acknowledgements of program blocks and upload chunks carry at most this
+// many data bytes; the blocks and chunks themselves carry more.
+constexpr int kLongestAck = 8;
+
+// Whether the card never sends this frame: a letter it never answers with,
+// fewer data bytes than its answer of that letter has, or a program block or
+// upload chunk. Coming back, such a frame can only be the line's echo.
+bool neverFromCard(const uint8_t* frame, int length) {
+    const FrameView f(frame, length);
+    const char letter = f.letter();
+    const int need = answerMinDataLength(letter);
+    if (need < 0 || !f.has(need)) {
+        return true;
+    }
+    return (letter == 'A' || letter == 'R' || letter == 's') && f.dataCount() > kLongestAck;
+}
+
 }  // namespace
 
 ReceivePath::ReceivePath(QObject* parent) : QObject(parent), m_receiver(kReceiveBufferSize), m_events(this) {}
@@ -58,10 +75,21 @@ void ReceivePath::noteWritten(const QByteArray& bytes) {
     }
 }
 
+void ReceivePath::lineOpened() {
+    m_written.clear();
+    m_lineEchoes = false;
+}
+
 bool ReceivePath::takeEcho(const uint8_t* frame, int length) {
     const QByteArrayView received(reinterpret_cast<const char*>(frame), length);
     for (auto it = m_written.begin(); it != m_written.end(); ++it) {
         if (QByteArrayView(*it) == received) {
+            if (!m_lineEchoes && neverFromCard(frame, length)) {
+                m_lineEchoes = true;
+            }
+            if (!m_lineEchoes) {
+                return false;  // the card answered with the command's own bytes
+            }
             m_written.erase(it);
             ++m_echoedFrames;
             return true;

@@ -36,6 +36,19 @@ AnswerWait::Outcome TransferWorker::awaitAck(int programNumber) {
 void TransferWorker::run() {
     bool ok = true;
     int i = 0;
+    // A port that never opened did not close on the way.
+    const bool portWasOpen = m_link.isOpenFromAnyThread();
+    if (!portWasOpen && m_count > 0) {
+        // Nothing can go: said at once instead of after the answer time.
+        TransferFailure why;
+        why.kind = TransferFailure::Kind::NoPort;
+        why.block = 1;
+        why.blocks = m_count;
+        m_failure = why;
+        m_link.ReportTransferFailed(why);
+        ok = false;
+        i = m_count;
+    }
     for (; i < m_count && !m_wait.stopRequested(); ++i) {
         const QByteArrayView block = transferBlock(m_stream, i);
         const int number = blockProgramNumber(block);
@@ -50,9 +63,13 @@ void TransferWorker::run() {
             why.programNumber = number;
             why.waitedMs = int(m_ackTimeout.count());
             why.kind = m_wait.failureKind(outcome, TransferFailure::Kind::NoAnswer);
+            if (why.kind == TransferFailure::Kind::PortClosed && !portWasOpen) {
+                why.kind = TransferFailure::Kind::NoPort;
+            }
             m_failure = why;
             m_link.ReportTransferFailed(why);
             if (m_mode == SendMode::All && !m_wait.stopRequested()) {
+                m_screenOnAnswersBefore.store(m_link.answerCount('K'));
                 m_link.send(screenControlCommand(ScreenControl::On));  // at once
                 m_screenOnSent.store(true);
             }
@@ -71,6 +88,7 @@ void TransferWorker::run() {
     }
     if (ok && m_mode == SendMode::All && !m_wait.stopRequested()) {
         QThread::msleep(static_cast<unsigned long>(m_finalPause.count()));
+        m_screenOnAnswersBefore.store(m_link.answerCount('K'));
         m_link.send(screenControlCommand(ScreenControl::On));
         m_screenOnSent.store(true);
     }
@@ -83,8 +101,9 @@ void TransferWorker::run() {
 // ------------------------------------------------------------ ProgramSender
 
 namespace {
-// How long the screen-on command of a stopped send-all may take to leave.
-constexpr int kScreenOnFlushMs = 2000;
+// How long the card's answer to the screen-on command of a stopped
+// send-all is awaited.
+constexpr int kScreenOnAnswerMs = 2000;
 }  // namespace
 
 ProgramSender::ProgramSender(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {
@@ -110,8 +129,21 @@ ProgramSender::~ProgramSender() {
 }
 
 void ProgramSender::screenOnNow() {
+    noteScreenOn(m_link.answerCount('K'));
     m_link.send(screenControlCommand(ScreenControl::On));
-    m_link.flush(kScreenOnFlushMs);
+    awaitScreenOn(kScreenOnAnswerMs);
+}
+
+void ProgramSender::noteScreenOn(int answersBefore) {
+    m_screenOnAnswersBefore = answersBefore;
+    m_screenOnAnswered = false;
+}
+
+bool ProgramSender::awaitScreenOn(int msecs) {
+    if (!m_screenOnAnswered) {
+        m_screenOnAnswered = m_link.awaitAnswer('K', m_screenOnAnswersBefore, msecs);
+    }
+    return m_screenOnAnswered;
 }
 
 bool ProgramSender::halt(SendMode* mode) {
@@ -124,9 +156,12 @@ bool ProgramSender::halt(SendMode* mode) {
         m_failure = thread->failure();
         if (thread->mode() == SendMode::All && !thread->screenOnSent()) {
             screenOnNow();
+        } else if (thread->screenOnSent()) {
+            // The worker's own screen-on, queued already, leaves and is answered now.
+            noteScreenOn(thread->screenOnAnswersBefore());
+            awaitScreenOn(kScreenOnAnswerMs);
         } else {
-            // What the worker queued (its own screen-on) leaves now.
-            m_link.flush(kScreenOnFlushMs);
+            m_link.flush(kScreenOnAnswerMs);
         }
         delete thread;
         m_link.transferGate().release();
@@ -196,6 +231,7 @@ bool ProgramSender::sendAll(const QList<qint64>& itemIds, const Compiler& compil
 
 bool ProgramSender::start(QByteArray stream, SendMode mode, qint64 programId) {
     m_failure = {};
+    m_screenOnAnswered = true;
     auto* thread = new TransferWorker(m_link, std::move(stream), mode, programId, this);
     thread->setAckTimeout(m_ackTimeout);
     m_thread = thread;
@@ -205,6 +241,9 @@ bool ProgramSender::start(QByteArray stream, SendMode mode, qint64 programId) {
         const bool ok = thread->succeeded();
         const SendMode mode = thread->mode();
         m_failure = thread->failure();
+        if (thread->screenOnSent()) {
+            noteScreenOn(thread->screenOnAnswersBefore());
+        }
         m_thread = nullptr;
         thread->deleteLater();
         m_link.transferGate().release();

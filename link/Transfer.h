@@ -46,6 +46,8 @@ public:
     const TransferFailure& failure() const { return m_failure; }
     // Whether the worker itself switched the screen back on (a send-all).
     bool screenOnSent() const { return m_screenOnSent.load(); }
+    // The link's count of 'K' answers just before it did; its answer is the next one.
+    int screenOnAnswersBefore() const { return m_screenOnAnswersBefore.load(); }
 
     // How long one acknowledgement is awaited, and the pause before the
     // screen goes on again after a send-all.
@@ -75,6 +77,7 @@ private:
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_ok{false};
     std::atomic<bool> m_screenOnSent{false};
+    std::atomic<int> m_screenOnAnswersBefore{0};
     TransferFailure m_failure;
     std::chrono::milliseconds m_ackTimeout{5000};
     std::chrono::milliseconds m_finalPause{200};
@@ -119,6 +122,11 @@ public:
     int progressValue() const;
     // Why the last transfer failed (none after a success).
     const TransferFailure& failure() const { return m_failure; }
+    // After a send-all: waits (UI thread) up to msecs for the card to answer
+    // the screen-on command, so that a link closed next cannot take the
+    // command with it. True when it answered (or none was sent); false, when
+    // it did not, also for the screen-on of a stopped send-all.
+    bool awaitScreenOn(int msecs);
 
     // Timing of the send-all sequence (tests shorten it).
     void setScreenOffPause(std::chrono::milliseconds t) { m_screenOffPause = t; }
@@ -135,8 +143,10 @@ private:
     bool start(QByteArray stream, SendMode mode, qint64 programId);
     // Stops what runs; false when nothing did.
     bool halt(SendMode* mode);
-    // Screen on, written and flushed from this (the UI) thread.
+    // Screen on, written from this (the UI) thread and its answer awaited.
     void screenOnNow();
+    // Notes a screen-on that went out when the card had given `answersBefore` 'K' answers.
+    void noteScreenOn(int answersBefore);
 
     CardLink& m_link;
     TransferWorker* m_thread = nullptr;
@@ -146,6 +156,10 @@ private:
     QList<qint64> m_pendingIds;
     Compiler m_pendingCompile;
     TransferFailure m_failure;
+    // The screen-on of the last send-all: the 'K' answers before it, and
+    // whether the card has answered it (-1 and true when none is pending).
+    int m_screenOnAnswersBefore = -1;
+    bool m_screenOnAnswered = true;
     std::chrono::milliseconds m_screenOffPause{1000};
     std::chrono::milliseconds m_ackTimeout{5000};
 };

@@ -15,6 +15,11 @@ QString pick(int language, const char16_t* simplified, const char16_t* tradition
     }
 }
 
+QString noPortText(int language) {
+    return pick(language, u"没有打开的端口:请在通讯设置中选择端口", u"沒有開啟的連接埠:請在通訊設定中選擇連接埠",
+                u"No port is open: choose one in the link settings.");
+}
+
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3); }
 
 // The texts of a failed upload; the program transfer's are below.
@@ -57,12 +62,26 @@ QString uploadText(const TransferFailure& f, int language) {
         return pick(language, u"无法读取文件: %1", u"無法讀取檔案: %1", u"Cannot read the file: %1").arg(f.detail);
     case Kind::FileEmpty:
         return pick(language, u"文件是空的,没有发送", u"檔案是空的,沒有傳送", u"The file is empty. Nothing was sent.");
+    case Kind::FileTooLarge:
+        return pick(language, u"文件超过 %1 MB,没有发送", u"檔案超過 %1 MB,沒有傳送",
+                    u"The file is larger than %1 MB. Nothing was sent.")
+            .arg(f.limit / (1024 * 1024));
+    case Kind::NoPort:
+        return noPortText(language);
     case Kind::PortClosed:
+        if (f.blocks == 0) {
+            return pick(language, u"等待控制卡回应时端口关闭了", u"等待控制卡回應時連接埠關閉了",
+                        u"The port closed while the card's answer to the request was awaited.");
+        }
         return pick(language, u"发送第 %1/%2 包时端口关闭了", u"傳送第 %1/%2 包時連接埠關閉了",
                     u"The port closed while chunk %1 of %2 was on its way.")
             .arg(f.block)
             .arg(f.blocks);
     case Kind::PeerGone:
+        if (f.blocks == 0) {
+            return pick(language, u"等待控制卡回应时对方断开了连接", u"等待控制卡回應時對方中斷了連線",
+                        u"The device server closed the connection while the card's answer to the request was awaited.");
+        }
         return pick(language, u"发送第 %1/%2 包时对方断开了连接", u"傳送第 %1/%2 包時對方中斷了連線",
                     u"The device server closed the connection while chunk %1 of %2 was on its way.")
             .arg(f.block)
@@ -96,6 +115,8 @@ QString TransferFailure::text(int language) const {
             .arg(blocks)
             .arg(programNumber)
             .arg(seconds(waitedMs));
+    case Kind::NoPort:
+        return noPortText(language);
     case Kind::PortClosed:
         return pick(language, u"发送第 %1/%2 块时端口关闭了", u"傳送第 %1/%2 塊時連接埠關閉了",
                     u"The port closed while block %1 of %2 was on its way.")
@@ -120,6 +141,7 @@ QString TransferFailure::text(int language) const {
     case Kind::TooManyChunks:
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
+    case Kind::FileTooLarge:
         // Program transfers have no handshake and no file.
         return uploadText(*this, language);
     }

@@ -15,6 +15,7 @@ struct TransferFailure {
         None,
         NoAnswer,          // no acknowledgement within the answer time
         PortClosed,        // the serial port closed (an adapter pulled out, the port closed meanwhile)
+        NoPort,            // no port was open when the transfer began
         PeerGone,          // the device server closed or reset the connection
         Stopped,           // the program or the operator stopped the transfer
         // Uploads only:
@@ -22,6 +23,7 @@ struct TransferFailure {
         ChunkSizeRefused,  // the chunk size `chunkSize` is not within 1 .. `limit`
         TooManyChunks,     // `fileSize` bytes need more chunks of `chunkSize` than a chunk number holds
         FileUnreadable,    // `detail`: the file and why
+        FileTooLarge,      // the file has more than `limit` bytes
         FileEmpty,
     };
     // What was on its way.
@@ -33,8 +35,8 @@ struct TransferFailure {
     int programNumber = -1;  // the number the card was to store it under
     int waitedMs = 0;        // the answer time that ran out
     Subject subject = Subject::Program;
-    int chunkSize = 0;
-    int limit = 0;
+    qint64 chunkSize = 0;
+    qint64 limit = 0;
     qint64 fileSize = 0;
     QString detail{};
 

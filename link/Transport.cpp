@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace lumivex {
 
 QString Endpoint::text() const {
@@ -127,7 +131,20 @@ qint64 Transport::bytesToWrite() const { return isOpen() ? device()->bytesToWrit
 
 bool Transport::waitForBytesWritten(int msecs) { return isOpen() && device()->waitForBytesWritten(msecs); }
 
+bool Transport::waitForReadyRead(int msecs) { return isOpen() && device()->waitForReadyRead(msecs); }
+
 namespace {
+
+// True when the device's other end has hung up.
+bool hungUp(qintptr handle) {
+#ifdef Q_OS_UNIX
+    pollfd p{int(handle), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+#else
+    Q_UNUSED(handle);
+    return false;
+#endif
+}
 
 // ----------------------------------------------------------- serial port
 
@@ -141,7 +158,10 @@ public:
             }
             // Any news from the port leads to a read, errors included.
             emit dataArrived();
-            if (e == QSerialPort::ResourceError) {
+            // A device whose other end went away (a pseudo-terminal whose
+            // master closed) reads as an endless end of file: a read error,
+            // not a resource error, so the hang-up is looked for.
+            if (e == QSerialPort::ResourceError || (e == QSerialPort::ReadError && hungUp(m_port.handle()))) {
                 // The device went away (an adapter pulled out).
                 const QString reason = m_port.errorString();
                 m_port.close();
@@ -186,10 +206,17 @@ class TcpTransport : public Transport {
 public:
     explicit TcpTransport(const Endpoint& endpoint) : m_endpoint(endpoint) {
         connect(&m_socket, &QTcpSocket::readyRead, this, &Transport::dataArrived);
-        connect(&m_socket, &QTcpSocket::disconnected, this, [this] { broken(QStringLiteral("the connection was closed")); });
-        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        // A connection that broke for a reason (no route to host, a reset, a
+        // time-out) says that reason; only a peer that closed is "closed".
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+            broken(m_error.isEmpty() ? QStringLiteral("the connection was closed") : m_error);
+        });
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError && m_error.isEmpty()) {
+                m_error = m_socket.errorString();
+            }
             if (m_socket.state() != QAbstractSocket::ConnectedState) {
-                broken(m_socket.errorString());
+                broken(m_error.isEmpty() ? m_socket.errorString() : m_error);
             }
         });
     }
@@ -202,6 +229,7 @@ public:
         m_closing = true;
         m_socket.abort();
         m_closing = false;
+        m_error.clear();
         m_socket.connectToHost(m_endpoint.host, m_endpoint.port);
         if (!m_socket.waitForConnected(kTcpConnectTimeoutMs)) {
             if (error) {
@@ -251,6 +279,7 @@ private:
     QTcpSocket m_socket;
     bool m_closing = false;
     bool m_reported = false;
+    QString m_error;  // why the connection broke, when the socket said
 };
 
 }  // namespace

@@ -84,6 +84,8 @@ public:
     qint64 bytesAvailable() const;
     qint64 bytesToWrite() const;
     bool waitForBytesWritten(int msecs);
+    // Waits until bytes can be read, reading them (dataArrived) before it returns.
+    bool waitForReadyRead(int msecs);
 
 signals:
     // Bytes can be read (or the device has news that a read should look at).

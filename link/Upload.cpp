@@ -2,9 +2,9 @@
 
 #include "link/CardCommands.h"
 #include "link/CardLink.h"
+#include "store/FileIo.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +33,7 @@ bool UploadWorker::checkChunking(qint64 fileSize, qint64 chunkSize, int limit) {
     f.fileSize = fileSize;
     if (chunkSize < 1 || chunkSize > limit) {
         f.kind = TransferFailure::Kind::ChunkSizeRefused;
-        f.chunkSize = int(std::min<qint64>(chunkSize, INT_MAX));
+        f.chunkSize = chunkSize;
         f.limit = limit;
         return false;
     }
@@ -56,29 +56,23 @@ void UploadWorker::failWait(AnswerWait::Outcome outcome, TransferFailure::Kind n
 }
 
 void UploadWorker::run() {
-    QFile in(m_path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_result.failure.kind = TransferFailure::Kind::FileUnreadable;
-        m_result.failure.detail = m_path + QStringLiteral(": ") + in.errorString();
+    // A wrong choice (a disk image, a device without end) is refused once
+    // it passes the bound, so it cannot exhaust memory.
+    files::ReadFailure why = files::ReadFailure::None;
+    const std::optional<QByteArray> read = files::ReadFileBounded(m_path, kMaxUploadFileSize, &why);
+    if (!read) {
+        if (why == files::ReadFailure::TooLarge) {
+            m_result.failure.kind = TransferFailure::Kind::FileTooLarge;
+            m_result.failure.limit = kMaxUploadFileSize;
+        } else {
+            m_result.failure.kind = TransferFailure::Kind::FileUnreadable;
+            m_result.failure.detail = why == files::ReadFailure::Unreadable
+                                          ? QDir::toNativeSeparators(m_path)
+                                          : files::readFailureText(m_path, why, kMaxUploadFileSize);
+        }
         return;
     }
-    // No chunk size the card may offer carries a larger file: it is refused
-    // before it is read, so a wrong choice (a disk image) cannot exhaust memory.
-    const qint64 largestChunk = std::max(kMaxFontChunkSize, kMaxFirmwareChunkSize);
-    if (in.size() > qint64(kMaxUploadChunks) * largestChunk) {
-        m_result.fileSize = in.size();
-        m_result.failure.kind = TransferFailure::Kind::TooManyChunks;
-        m_result.failure.fileSize = in.size();
-        m_result.failure.chunkSize = int(largestChunk);
-        return;
-    }
-    const QByteArray file = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        m_result.failure.kind = TransferFailure::Kind::FileUnreadable;
-        m_result.failure.detail = m_path + QStringLiteral(": ") + in.errorString();
-        return;
-    }
-    in.close();
+    const QByteArray& file = *read;
     m_result.fileSize = file.size();
     if (file.isEmpty()) {
         // Nothing would go, and "success" would be a lie.
@@ -200,6 +194,7 @@ bool Uploader::start(UploadKind kind, const QString& path) {
         return false;
     }
     m_hold = std::move(hold);
+    m_link.setUploadRunning(true);
     UploadWorker* worker = kind == UploadKind::Font ? static_cast<UploadWorker*>(new FontUploadWorker(m_link, path))
                                                     : new FirmwareUploadWorker(m_link, path);
     if (m_ackTimeout.count() > 0) {
@@ -242,28 +237,31 @@ void Uploader::stop() {
     emit finished(result);
 }
 
-void Uploader::release() { m_hold.reset(); }
+void Uploader::release() {
+    if (m_hold) {
+        m_link.setUploadRunning(false);
+    }
+    m_hold.reset();
+}
 
 // ------------------------------------------------------------ file tool
 
 bool InvertFileBytes(const QString& path, QString* error) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+    // Only a regular file is turned over: a device has nothing to invert.
+    files::ReadFailure why = files::ReadFailure::None;
+    std::optional<QByteArray> read =
+        files::ReadFileBounded(path, kMaxUploadFileSize, &why, files::FileKinds::RegularOnly);
+    if (!read) {
+        *error = files::readFailureText(path, why, kMaxUploadFileSize);
         return false;
     }
-    QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *error = in.errorString();
-        return false;
-    }
-    in.close();
+    QByteArray& bytes = *read;
     for (char& b : bytes) {
         b = char(~uint8_t(b));
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        *error = out.errorString();
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(path, bytes, &failure)) {
+        *error = failure.text;
         return false;
     }
     return true;

@@ -33,6 +33,10 @@ class CardLink;
 
 enum class UploadKind { Font, Firmware };
 
+// The largest font or firmware file that is read; a larger one (or a device
+// that never ends) is refused once it passes this many bytes.
+constexpr qint64 kMaxUploadFileSize = 32 * 1024 * 1024;
+
 struct UploadResult {
     UploadKind kind = UploadKind::Font;
     bool ok = false;

@@ -1,5 +1,6 @@
 #include "media/GifAnimation.h"
 
+#include "store/FileIo.h"
 #include "store/Messages.h"
 
 #include <QBuffer>
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace lumivex {
 
@@ -31,8 +31,9 @@ QString frameCut(int frame) {
 // as it got, so a cut file is found here: a frame (or the header) that ends
 // before its data is damage. Anything after the last whole frame that is
 // not a block (a missing trailer, stray bytes) ends the stream as the
-// trailer would. Returns -1, with the reason, for a damaged stream.
-int countGifFrames(const QByteArray& data, QString* reason) {
+// trailer would. Returns -1, with the reason, for a damaged stream. The
+// canvas is the logical screen, grown to hold every frame.
+int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
     const qsizetype size = data.size();
     auto byte = [&data](qsizetype at) { return quint8(data[at]); };
     auto fail = [reason](const QString& why) {
@@ -43,6 +44,7 @@ int countGifFrames(const QByteArray& data, QString* reason) {
         return fail(messages::pick(QStringLiteral("不是GIF图片"), QStringLiteral("不是GIF圖片"),
                                    QStringLiteral("not a GIF picture")));
     }
+    *canvas = QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
     qsizetype at = 13;
     if (byte(10) & 0x80) {
         at += 3 * (qsizetype(2) << (byte(10) & 7));
@@ -76,6 +78,9 @@ int countGifFrames(const QByteArray& data, QString* reason) {
             if (at + 9 > size) {
                 return fail(frameCut(frame));
             }
+            const int right = (byte(at) | byte(at + 1) << 8) + (byte(at + 4) | byte(at + 5) << 8);
+            const int bottom = (byte(at + 2) | byte(at + 3) << 8) + (byte(at + 6) | byte(at + 7) << 8);
+            *canvas = canvas->expandedTo(QSize(right, bottom));
             const quint8 packed = byte(at + 8);
             at += 9;
             if (packed & 0x80) {
@@ -99,20 +104,33 @@ int countGifFrames(const QByteArray& data, QString* reason) {
 }  // namespace
 
 std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    files::ReadFailure why = files::ReadFailure::None;
+    std::optional<QByteArray> read = files::ReadFileBounded(path, kMaxGifFileSize, &why);
+    if (!read) {
         if (error) {
-            *error = cannotLoad(path, file.errorString());
+            *error = cannotLoad(path, files::readFailureText(path, why, kMaxGifFileSize));
         }
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    file.close();
+    QByteArray data = std::move(*read);
     QString reason;
-    const int count = countGifFrames(data, &reason);
+    QSize canvas;
+    const int count = countGifFrames(data, &canvas, &reason);
     if (count < 0) {
         if (error) {
             *error = cannotLoad(path, reason);
+        }
+        return std::nullopt;
+    }
+    if (qint64(canvas.width()) * canvas.height() * 4 * count > kMaxGifFrameMemory) {
+        if (error) {
+            *error = cannotLoad(path, messages::pick(QStringLiteral("%1 帧 %2 × %3 的画面需要超过 %4 MB 内存"),
+                                                     QStringLiteral("%1 幀 %2 × %3 的畫面需要超過 %4 MB 記憶體"),
+                                                     QStringLiteral("%1 frames of %2 × %3 need more than %4 MB of memory"))
+                                          .arg(count)
+                                          .arg(canvas.width())
+                                          .arg(canvas.height())
+                                          .arg(kMaxGifFrameMemory / (1024 * 1024)));
         }
         return std::nullopt;
     }
@@ -167,17 +185,16 @@ int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qin
             QPainter painter(&frame);
             painter.drawImage(0, 0, animation.frames[i]);
         }
-        QSaveFile file(path);
-        QImageWriter writer(&file, "jpeg");
-        bool written = file.open(QIODevice::WriteOnly);
-        QString reason = file.errorString();
-        if (written && !writer.write(frame)) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        bool written = writer.write(frame);
+        QString reason = writer.errorString();
+        files::WriteFailure failure;
+        if (written && !files::WriteFileSafely(path, jpeg, &failure)) {
             written = false;
-            reason = writer.errorString();
-        }
-        if (written && !file.commit()) {
-            written = false;
-            reason = file.errorString();
+            reason = failure.text;
         }
         if (!written) {
             if (error) {

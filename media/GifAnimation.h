@@ -14,6 +14,12 @@
 
 namespace lumivex {
 
+// Bounds of what the GIF editor reads: the file's size, and the memory its
+// frames need once decoded (each frame is kept as a whole canvas of 4 bytes
+// a pixel). A file past either is refused before any frame is decoded.
+constexpr qint64 kMaxGifFileSize = 16 * 1024 * 1024;
+constexpr qint64 kMaxGifFrameMemory = 256 * 1024 * 1024;
+
 struct GifAnimation {
     QSize size;            // the canvas
     QList<QImage> frames;  // in file order, each of the canvas size
@@ -21,8 +27,9 @@ struct GifAnimation {
 };
 
 // Reads every frame of a GIF file. None, with a message for the operator,
-// when the file cannot be opened, is not a GIF picture, or breaks off
-// before its last frame: a damaged file gives no frames at all.
+// when the file cannot be opened, is not a GIF picture, breaks off before
+// its last frame (a damaged file gives no frames at all), or is past the
+// bounds above.
 std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error);
 
 // The frame list's entry for frame `number` (counted from 1): " 第 3 帧 ".

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QRandomGenerator>
 #include <QShortcut>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace lumivex {
@@ -84,6 +85,9 @@ void ImageEditor::buildWindow() {
                                           {"fitLabel", "方式", m_fit, 2, 0},
                                       }));
     layout->addLayout(buttonRow({loadButton, preview, save, send, schedule}));
+    // Saving says that it stored the program, and when.
+    m_savedNote = label(this, "savedNote", QString());
+    layout->addWidget(m_savedNote);
     layout->addWidget(m_box, 1);
 
     // A new window starts where its work starts: choosing the file.
@@ -150,7 +154,8 @@ void ImageEditor::choosePicture() {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("Bitmaps (*.bmp)")});
+    dialog.setNameFilters({QStringLiteral("JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)"),
+                           QStringLiteral("Bitmaps (*.bmp *.BMP)")});
     if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -197,6 +202,10 @@ bool ImageEditor::save() {
     showProgram(this, m_itno, m_itemId, saved->number);
     showScreen(m_ncard, m_screenId, m_screenName);
     m_context.programSaved(m_itemId, saved->inserted);
+    m_savedNote->setText(messages::pick(QStringLiteral("节目已保存,编号 %1 (%2)"), QStringLiteral("節目已儲存,編號 %1 (%2)"),
+                                        QStringLiteral("The program is saved as number %1 (%2)."))
+                             .arg(saved->number)
+                             .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     return true;
 }
 

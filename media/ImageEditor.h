@@ -64,6 +64,7 @@ private:
     QLabel* m_ncard = nullptr;
     QLabel* m_itno = nullptr;
     QLabel* m_format = nullptr;
+    QLabel* m_savedNote = nullptr;  // what the last save stored
     QComboBox* m_displayMode = nullptr;
     QComboBox* m_exitMode = nullptr;
     QComboBox* m_speed = nullptr;

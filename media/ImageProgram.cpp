@@ -1,13 +1,13 @@
 #include "media/ImageProgram.h"
 
 #include "media/PreviewPages.h"
+#include "store/FileIo.h"
 #include "store/Messages.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <array>
 
@@ -52,6 +52,88 @@ QByteArray readerFormat(ContentKind format) { return format == ContentKind::BmpP
 
 QString extensionOf(ContentKind format) {
     return format == ContentKind::BmpPicture ? QStringLiteral(".BMP") : QStringLiteral(".JPG");
+}
+
+QString damaged(const QString& kind) {
+    return messages::pick(QStringLiteral("%1图片已损坏"), QStringLiteral("%1圖片已損壞"),
+                          QStringLiteral("the %1 picture is damaged"))
+        .arg(kind);
+}
+
+// Walks a JPEG stream's segments and entropy-coded data up to its end
+// marker; false when the bytes end before it.
+bool jpegComplete(const QByteArray& data) {
+    const qsizetype size = data.size();
+    auto byte = [&data](qsizetype at) { return quint8(data[at]); };
+    if (size < 4 || byte(0) != 0xFF || byte(1) != 0xD8) {
+        return false;
+    }
+    qsizetype at = 2;
+    while (at + 1 < size) {
+        if (byte(at) != 0xFF) {
+            return false;
+        }
+        const quint8 marker = byte(at + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 3 >= size) {
+            return false;
+        }
+        at += 2 + ((byte(at + 2) << 8) | byte(at + 3));
+        if (marker == 0xDA) {
+            // Entropy-coded data runs to the next marker that is neither a
+            // stuffed zero nor a restart marker.
+            while (at + 1 < size &&
+                   !(byte(at) == 0xFF && byte(at + 1) != 0 && byte(at + 1) != 0xFF &&
+                     !(byte(at + 1) >= 0xD0 && byte(at + 1) <= 0xD7))) {
+                ++at;
+            }
+        }
+    }
+    return false;
+}
+
+// A BMP file whose header asks for more pixel rows than the file holds.
+// Compressed bitmaps (run lengths) are left to the reader.
+bool bmpComplete(const QByteArray& data) {
+    if (data.size() < 30 || !data.startsWith("BM")) {
+        return false;
+    }
+    auto u32 = [&data](int at) { return quint32(quint8(data[at])) | quint32(quint8(data[at + 1])) << 8 |
+                                        quint32(quint8(data[at + 2])) << 16 | quint32(quint8(data[at + 3])) << 24; };
+    const quint32 offset = u32(10);
+    const quint32 headerSize = u32(14);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (headerSize == 12) {
+        width = quint8(data[18]) | quint8(data[19]) << 8;
+        height = quint8(data[20]) | quint8(data[21]) << 8;
+        bits = quint8(data[24]) | quint8(data[25]) << 8;
+    } else {
+        if (data.size() < 34) {
+            return false;
+        }
+        width = qint32(u32(18));
+        height = qAbs(qint64(qint32(u32(22))));
+        bits = quint8(data[28]) | quint8(data[29]) << 8;
+        compression = u32(30);
+    }
+    if (compression != 0 && compression != 3 && compression != 6) {
+        return true;
+    }
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return width > 0 && qint64(offset) + stride * height <= data.size();
 }
 
 QString cannotLoad(const QString& path, const QString& reason) {
@@ -149,6 +231,25 @@ QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error
     reader.setDecideFormatFromContent(false);
     reader.setAutoDetectImageFormat(false);
     QImage image;
+    const bool whole = format == ContentKind::BmpPicture ? bmpComplete(bytes) : jpegComplete(bytes);
+    if (reader.canRead() && !whole) {
+        if (error) {
+            *error = damaged(kind);
+        }
+        return {};
+    }
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        if (error) {
+            *error = messages::pick(QStringLiteral("图片太大:%1 × %2,最多 %3 × %3 像素"),
+                                    QStringLiteral("圖片太大:%1 × %2,最多 %3 × %3 像素"),
+                                    QStringLiteral("the picture is too large: %1 × %2, at most %3 × %3 pixels"))
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(kMaxPictureSide);
+        }
+        return {};
+    }
     if (reader.canRead()) {
         image = reader.read();
     }
@@ -161,15 +262,16 @@ QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error
 }
 
 std::optional<ImagePicture> ReadPictureFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    files::ReadFailure why = files::ReadFailure::None;
+    std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxPictureFileSize, &why);
+    if (!bytes) {
         if (error) {
-            *error = cannotLoad(path, file.errorString());
+            *error = cannotLoad(path, files::readFailureText(path, why, kMaxPictureFileSize));
         }
         return std::nullopt;
     }
     ImagePicture picture;
-    picture.bytes = file.readAll();
+    picture.bytes = std::move(*bytes);
     picture.format = PictureFormatOfFile(path);
     QString reason;
     picture.image = DecodePicture(picture.bytes, picture.format, &reason);
@@ -277,11 +379,13 @@ std::optional<QString> WriteImagePreviewFile(const ImagePicture& picture, const 
                                                    .arg(reference)
                                                    .arg(serial)
                                                    .arg(extensionOf(picture.format)));
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size() ||
-        !file.commit()) {
+    files::WriteFailure failure;
+    if (!QDir().mkpath(folder)) {
+        failure.text = messages::cannotMakeFolder(folder);
+    }
+    if (!failure.text.isEmpty() || !files::WriteFileSafely(path, picture.bytes, &failure)) {
         if (error) {
-            *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), failure.text);
         }
         return std::nullopt;
     }

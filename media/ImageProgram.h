@@ -61,8 +61,17 @@ ContentKind PictureFormatOfFiletype(int filetype);
 // "JPG" or "BMP".
 QString PictureFormatLabel(ContentKind format);
 
+// Bounds of a picture: its file may be as large as what a U-disk program
+// file can carry (255 records of 16 KiB), and its decoded picture may have
+// at most 4096 × 4096 pixels.
+constexpr qint64 kMaxPictureFileSize = qint64(255) * 16384;
+constexpr int kMaxPictureSide = 4096;
+
 // Decodes picture bytes strictly as the given format: a PNG named ".jpg" is
-// not a JPEG picture. A null image, with the reason, when they do not decode.
+// not a JPEG picture. A null image, with the reason, when they do not decode,
+// are past the bounds above (checked before decoding), or are damaged: a
+// JPEG stream that breaks off before its end marker, a BMP whose pixel rows
+// are not all in the file.
 QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error);
 
 // Reads a picture file in the format of its extension. None, with a message

@@ -2,9 +2,11 @@
 
 #include "content/BitmapPages.h"
 #include "content/PageRenderer.h"
+#include "store/FileIo.h"
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,6 +18,13 @@ namespace {
 
 QString cannotWrite(const QString& path) {
     return QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path));
+}
+
+bool writePage(const QImage& page, const QString& path) {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    return page.save(&buffer, "BMP") && files::WriteFileSafely(path, bmp);
 }
 
 QString pageFileName(qint64 itemId, int page) { return QStringLiteral("%1_%2.BMP").arg(itemId).arg(page); }
@@ -32,7 +41,7 @@ bool writeTextPages(PageRenderer& r, const QString& folder, qint64 itemId, QStri
             r.drawPage(painter, p, QPoint(0, 0), r.contentHeight(p));
         }
         const QString file = QDir(folder).filePath(pageFileName(itemId, 1 + p));
-        if (!page.save(file, "BMP")) {
+        if (!writePage(page, file)) {
             reporter.message(cannotWrite(file));
             return false;
         }
@@ -56,7 +65,7 @@ bool writeBitmapPages(const ItemRow& row, int width, int height, const QString& 
     for (int p = 0; p < pages.count(); ++p) {
         pages.draw(p, page);
         const QString file = QDir(folder).filePath(pageFileName(row.id, first + p));
-        if (!page.save(file, "BMP")) {
+        if (!writePage(page, file)) {
             reporter.message(cannotWrite(file));
             return false;
         }

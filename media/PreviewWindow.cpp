@@ -4,7 +4,10 @@
 #include "store/AppSettings.h"
 #include "ui/Ui.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -107,6 +110,11 @@ PreviewWindow::PreviewWindow(const QString& dataFolder, QWidget* mainWindow)
     m_number->setToolTip(QStringLiteral("页"));
     m_number->setKeyboardTracking(false);  // a page is shown when the number is complete
     m_number->setMinimumWidth(60);
+    m_zoom = new QSpinBox(this);
+    m_zoom->setObjectName(QStringLiteral("zoom"));
+    m_zoom->setRange(1, 16);
+    m_zoom->setPrefix(QStringLiteral("×"));
+    m_zoom->setToolTip(QStringLiteral("×1 … ×16"));
     m_note = new QLabel(QStringLiteral("注:部分显示方式,边框效果及退出效果\n暂未做预览效果,以翻页效果替代"), this);
     m_note->setObjectName(QStringLiteral("noteLabel"));
 
@@ -114,6 +122,7 @@ PreviewWindow::PreviewWindow(const QString& dataFolder, QWidget* mainWindow)
     buttons->addWidget(m_replay);
     buttons->addWidget(m_pause);
     buttons->addWidget(m_number);
+    buttons->addWidget(m_zoom);
     buttons->addSpacing(12);
     buttons->addWidget(m_note);
     buttons->addStretch(1);
@@ -129,6 +138,7 @@ PreviewWindow::PreviewWindow(const QString& dataFolder, QWidget* mainWindow)
     connect(m_replay, &QPushButton::clicked, this, &PreviewWindow::showTransition);
     connect(m_pause, &QPushButton::clicked, this, &PreviewWindow::pause);
     connect(m_number, &QSpinBox::valueChanged, this, &PreviewWindow::numberChanged);
+    connect(m_zoom, &QSpinBox::valueChanged, this, [this] { applyZoom(); });
 
     m_player.pageStarted = [this](int index, qint64 at, int style) {
         updateNumberBox();
@@ -169,19 +179,89 @@ void PreviewWindow::preview(const PreviewPageList& pages) {
     RemovePreviewPages(old, pages, m_tmpFolder);
     const QSize size(std::max(1, pages.width), std::max(1, pages.height));
     m_player.setSize(size);
-    m_picture->setFixedSize(size);
-    m_picture->move(kPictureOffset, kPictureOffset);
-    m_stage->setMinimumSize(size + QSize(2 * kPictureOffset, 2 * kPictureOffset));
+    {
+        // A new list starts at the size that fits the screen.
+        const QSignalBlocker block(m_zoom);
+        m_zoom->setValue(fittingZoom(size));
+    }
+    applyZoom();
     updateNumberBox();
-    adjustSize();
+    // The editor that asked stays in view.
+    m_editorArea = QRect();
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(w)) {
+            m_editorArea = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            break;
+        }
+    }
     if (isVisible()) {
+        placeBesideEditor();
         showTransition();
         raise();
         activateWindow();
     } else {
-        centreOnMainWindow();
+        placeBesideEditor();
         show();  // showing plays from page 0
     }
+}
+
+int PreviewWindow::zoom() const { return m_zoom->value(); }
+
+void PreviewWindow::setZoom(int factor) { m_zoom->setValue(factor); }
+
+int PreviewWindow::fittingZoom(const QSize& size) const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) {
+        return 1;
+    }
+    const QSize room = s->availableGeometry().size() / 2;
+    const int byWidth = room.width() / std::max(1, size.width());
+    const int byHeight = room.height() / std::max(1, size.height());
+    return std::clamp(std::min(byWidth, byHeight), 1, m_zoom->maximum());
+}
+
+void PreviewWindow::applyZoom() {
+    const QSize size = m_player.size() * m_zoom->value();
+    m_picture->setFixedSize(size);
+    m_picture->move(kPictureOffset, kPictureOffset);
+    m_stage->setMinimumSize(size + QSize(2 * kPictureOffset, 2 * kPictureOffset));
+    m_stage->updateGeometry();
+    adjustSize();
+}
+
+void PreviewWindow::placeBesideEditor() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!m_editorArea.isValid() || !s) {
+        centreOnMainWindow();
+        return;
+    }
+    const QRect avail = s->availableGeometry();
+    const QSize me = frameGeometry().size();
+    const QPoint tries[] = {
+        {m_editorArea.right() + 1, m_editorArea.top()},           // right of it
+        {m_editorArea.left(), m_editorArea.bottom() + 1},         // below
+        {m_editorArea.left() - me.width(), m_editorArea.top()},   // left of it
+        {m_editorArea.left(), m_editorArea.top() - me.height()},  // above
+    };
+    for (const QPoint& at : tries) {
+        const QRect r(at, me);
+        if (avail.contains(r)) {
+            move(r.topLeft());
+            return;
+        }
+    }
+    // No room beside it: the corner of the screen farthest from the editor.
+    const bool right = m_editorArea.center().x() < avail.center().x();
+    const bool down = m_editorArea.center().y() < avail.center().y();
+    move(right ? avail.right() - me.width() + 1 : avail.left(), down ? avail.bottom() - me.height() + 1 : avail.top());
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::showTransition() {
@@ -245,7 +325,7 @@ void PreviewWindow::centreOnMainWindow() {
 void PreviewWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        centreOnMainWindow();
+        placeBesideEditor();
         showTransition();
     }
 }

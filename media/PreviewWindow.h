@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -57,16 +58,28 @@ public slots:
     // Runs the play up to the clock's time.
     void advance();
 
+    // The picture's magnification: a whole multiple of the screen's pixels.
+    int zoom() const;
+    void setZoom(int factor);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qint64 now() const;
     void schedule();
     void numberChanged(int value);
     void centreOnMainWindow();
+    // Beside the editor window that asked for the preview, where there is
+    // room; centred on the main window otherwise.
+    void placeBesideEditor();
     void updateNumberBox();
+    // Sizes the picture for the zoom and the window for the picture.
+    void applyZoom();
+    // The largest whole multiple that keeps the picture within half the screen.
+    int fittingZoom(const QSize& size) const;
 
     QString m_tmpFolder;
     PreviewPlayer m_player;
@@ -75,6 +88,8 @@ private:
     QPushButton* m_replay = nullptr;
     QPushButton* m_pause = nullptr;
     QSpinBox* m_number = nullptr;
+    QSpinBox* m_zoom = nullptr;
+    QRect m_editorArea;  // global frame of the editor that asked, if any
     QLabel* m_note = nullptr;
     QTimer m_ticker;
     QElapsedTimer m_elapsed;

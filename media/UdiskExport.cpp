@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -113,19 +112,6 @@ QList<RemovableDrive> ListRemovableDrives() {
         out.append({removableDriveText(root), root});
     }
     return out;
-}
-
-bool SaveFileReplacing(const QString& path, QByteArrayView bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() ||
-        !file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 QString udiskTargetPath(const QString& driveRoot) { return QDir(driveRoot).filePath(udiskFileName()); }

@@ -67,10 +67,6 @@ struct RemovableDrive {
 QList<RemovableDrive> ListRemovableDrives();
 QString removableDriveText(const QString& root);
 
-// Writes `bytes` to `path` through a temporary file in the same folder that
-// is renamed into place only when complete.
-bool SaveFileReplacing(const QString& path, QByteArrayView bytes, QString* error = nullptr);
-
 // Where the file goes on a drive.
 QString udiskTargetPath(const QString& driveRoot);
 

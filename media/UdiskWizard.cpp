@@ -1,8 +1,10 @@
 #include "media/UdiskWizard.h"
 
+#include "content/Compilers.h"
 #include "link/Choices.h"
 #include "link/Protocol.h"
 #include "store/AppSettings.h"
+#include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
@@ -48,6 +50,7 @@ QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int value) {
 
 QTimeEdit* timeEdit(QWidget* parent, const char* name, QTime value) {
     auto* t = named(new QTimeEdit(value, parent), name);
+    ui::typeableTimeField(t);
     t->setDisplayFormat(QStringLiteral("HH:mm"));
     return t;
 }
@@ -78,6 +81,96 @@ void chooseCode(QComboBox* box, char code) {
     if (i >= 0) {
         box->setCurrentIndex(i);
     }
+}
+
+
+// The wizard's own texts in the other two languages, found by their
+// Simplified Chinese wording. The effect, colour and scan-mode lists come
+// from the store in the run's language already.
+struct WizardText {
+    const char* simplified;
+    const char* traditional;
+    const char* english;
+};
+const WizardText kWizardTexts[] = {
+    {"U盘节目文件生成向导", "USB隨身碟節目檔案產生精靈", "U-disk program file wizard"},
+    {"参数配置", "參數設定", "Screen parameters"},
+    {"亮度配置", "亮度設定", "Brightness"},
+    {"自动关机设置", "自動關機設定", "Automatic power off"},
+    {"时间设置", "時間設定", "Clock"},
+    {"节目配置", "節目設定", "Programs"},
+    {"上一步", "上一步", "< Back"},
+    {"下一步", "下一步", "Next >"},
+    {"关闭", "關閉", "Close"},
+    {"必选参数", "必選參數", "Required"},
+    {"宽度", "寬度", "Width"},
+    {"高度", "高度", "Height"},
+    {"色彩", "色彩", "Colours"},
+    {"单红色", "單紅色", "Red only"},
+    {"双色", "雙色", "Two colours"},
+    {"可选参数", "可選參數", "Optional"},
+    {"更新原配置", "更新原設定", "Update the card's setting"},
+    {"OE低有效", "OE低有效", "OE active low"},
+    {"OE高有效", "OE高有效", "OE active high"},
+    {"数据反向", "資料反向", "Data inverted"},
+    {"数据8点镜像", "資料8點鏡像", "Data mirrored in 8 pixels"},
+    {"138译码(常规模组都有138)", "138解碼(常規模組都有138)", "138 decoder (usual modules have one)"},
+    {"扫描", "掃描", "Scan"},
+    {"全局速度设置", "全域速度設定", "Global speeds"},
+    {"显示速度", "顯示速度", "Entry speed"},
+    {"停留时间", "停留時間", "Stay"},
+    {"退出速度", "退出速度", "Exit speed"},
+    {"旋转边框速度", "旋轉邊框速度", "Border speed"},
+    {"单双线速度", "單雙線速度", "Line speed"},
+    {"注意: 控制卡读取U盘文件成功后, 屏的宽度、高度和色彩将改为本页所示的值",
+     "注意: 控制卡讀取USB隨身碟檔案成功後, 屏的寬度、高度和色彩將改為本頁所示的值",
+     "Note: once the card has read the file, the screen's width, height and colours are the ones on this page"},
+    {"固定亮度", "固定亮度", "Fixed"},
+    {"自动亮度", "自動亮度", "By the light sensor"},
+    {"按时段亮度", "按時段亮度", "By period"},
+    {"(只有带有光敏电阻才选择自动亮度)", "(只有帶有光敏電阻才選擇自動亮度)", "(only for a card with a light sensor)"},
+    {"不自动关机", "不自動關機", "No automatic power off"},
+    {"自动关机", "自動關機", "Automatic power off"},
+    {"第一组", "第一組", "First group"},
+    {"第二组", "第二組", "Second group"},
+    {"开机时间", "開機時間", "On at"},
+    {"关机时间", "關機時間", "Off at"},
+    {"（自动关机1分钟左右检测一次，因此可能稍有误差）", "（自動關機1分鐘左右檢測一次，因此可能稍有誤差）",
+     "(the card looks about once a minute, so it may be a little late)"},
+    {"显示时间", "顯示時間", "Show the time"},
+    {"不显示时间", "不顯示時間", "Do not show the time"},
+    {"单行居中", "單行置中", "One line, centred"},
+    {"双行居中", "雙行置中", "Two lines, centred"},
+    {"显示", "顯示", "Show"},
+    {"格式", "格式", "Format"},
+    {"显示方式", "顯示方式", "Entry"},
+    {"边框", "邊框", "Border"},
+    {"退出方式", "退出方式", "Exit"},
+    {"颜色", "顏色", "Colour"},
+    {"速度", "速度", "Speed"},
+    {"重复次数", "重複次數", "Repeat"},
+    {"全选", "全選", "All"},
+    {"全不选", "全不選", "None"},
+    {"U盘", "USB隨身碟", "U-disk"},
+    {"检测U盘", "檢測USB隨身碟", "Find U-disks"},
+    {"发送到U盘", "傳送到USB隨身碟", "Write to the U-disk"},
+};
+
+// A wizard text in the language (1, 2, 3); a text the table lacks stays.
+QString wizardText(const QString& simplified, int language) {
+    if (language != 2 && language != 3) {
+        return simplified;
+    }
+    for (const WizardText& t : kWizardTexts) {
+        if (simplified == QString::fromUtf8(t.simplified)) {
+            return QString::fromUtf8(language == 3 ? t.english : t.traditional);
+        }
+    }
+    QString periodic = simplified;
+    if (periodic.startsWith(QStringLiteral("时段"))) {
+        return (language == 3 ? QStringLiteral("Period ") : QStringLiteral("時段")) + periodic.mid(2);
+    }
+    return simplified;
 }
 
 const char* const kPageTitles[UdiskWizard::kPageCount] = {"参数配置", "亮度配置", "自动关机设置", "时间设置",
@@ -542,8 +635,9 @@ void UdiskWizard::openFor(qint64 screenId) {
     m_screenId = screenId;
     emit m_services.commands.screenParametersTargetRequested(screenId);
 
-    // The lists follow the language chosen since the last opening.
+    // The lists and texts follow the language chosen since the last opening.
     fillLists(UdiskChoiceLists::read(m_services.store));
+    applyLanguage(m_services.texts.LanguageSetting);
     showScreenRow(*row);
 
     programList->clear();
@@ -557,6 +651,45 @@ void UdiskWizard::openFor(qint64 screenId) {
     show();
     raise();
     activateWindow();
+}
+
+void UdiskWizard::applyLanguage(int language) {
+    // Each text is translated from its Simplified Chinese original, kept on
+    // the widget the first time, so switching back and forth loses nothing.
+    auto source = [](QObject* o, const QString& now) {
+        const QVariant kept = o->property("simplifiedText");
+        if (kept.isValid()) {
+            return kept.toString();
+        }
+        o->setProperty("simplifiedText", now);
+        return now;
+    };
+    const QString title = source(this, windowTitle());
+    setWindowTitle(wizardText(title, language));
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l != m_pageTitle) {
+                l->setText(wizardText(source(l, l->text()), language));
+            }
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(wizardText(source(b, b->text()), language));
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            g->setTitle(wizardText(source(g, g->title()), language));
+        }
+    }
+    for (QComboBox* box : {colorList, oeList, showList, formatList}) {
+        for (int i = 0; i < box->count(); ++i) {
+            const QString key = QStringLiteral("simplifiedItem%1").arg(i);
+            QVariant kept = box->property(key.toLatin1().constData());
+            if (!kept.isValid()) {
+                box->setProperty(key.toLatin1().constData(), box->itemText(i));
+                kept = box->itemText(i);
+            }
+            box->setItemText(i, wizardText(kept.toString(), language));
+        }
+    }
+    showList->setPlaceholderText(wizardText(QStringLiteral("显示时间"), language));
+    m_pageTitle->setText(wizardText(QString::fromUtf8(kPageTitles[pageIndex()]), language));
 }
 
 void UdiskWizard::showEvent(QShowEvent* event) {
@@ -576,7 +709,7 @@ void UdiskWizard::goToPage(int index) {
     for (int i = 0; i < kPageCount; ++i) {
         pages->widget(i)->setEnabled(i == index);
     }
-    m_pageTitle->setText(QString::fromUtf8(kPageTitles[index]));
+    m_pageTitle->setText(wizardText(QString::fromUtf8(kPageTitles[index]), m_services.texts.LanguageSetting));
     prevButton->setEnabled(index > 0);
     nextButton->setEnabled(index < kPageCount - 1);
 }
@@ -625,6 +758,17 @@ void UdiskWizard::ExportUdisk() {
         } wait;
         CompileCheckedItems(stream, checkedPrograms(), m_services.compile);
     }
+    // Pictures are never compiled: the operator hears once which were left out.
+    QStringList pictures;
+    for (qint64 id : checkedPrograms()) {
+        const std::optional<ItemRow> item = items::byId(m_services.store, id);
+        if (item && compilerForContent(item->filetype) == ProgramCompiler::None) {
+            pictures.append(item->name);
+        }
+    }
+    if (!pictures.isEmpty()) {
+        ui::information(this, compile_messages::picturesNotSent(pictures));
+    }
     if (transferBlockCount(stream.size()) < 1) {
         return;
     }
@@ -645,9 +789,9 @@ void UdiskWizard::ExportUdisk() {
 
     // The local copy stays beside the store, replaced each time.
     const QString local = QDir(m_services.settings.dataFolder()).filePath(udiskFileName());
-    QString error;
-    if (!SaveFileReplacing(local, *file, &error)) {
-        ui::error(this, udisk_messages::cannotSave(local, error));
+    files::WriteFailure failure;
+    if (!files::WriteFileSafely(local, *file, &failure)) {
+        ui::error(this, udisk_messages::cannotSave(local, failure.text));
         return;
     }
     // The card may take this file at its next power-up: what it holds is no
@@ -671,7 +815,7 @@ void UdiskWizard::ExportUdisk() {
                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
         return;
     }
-    if (SaveFileReplacing(target, *file)) {
+    if (files::WriteFileSafely(target, *file)) {
         ui::information(this, udisk_messages::copied());
     } else {
         ui::warning(this, udisk_messages::copyFailed());

@@ -64,6 +64,8 @@ public:
 
     int pageIndex() const;
     void goToPage(int index);
+    // The wizard's texts in the interface language (1, 2, 3).
+    void applyLanguage(int language);
 
     // Pages and navigation.
     QStackedWidget* pages = nullptr;

@@ -9,6 +9,8 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher
   libgtest-dev libbenchmark-dev
   fonts-wqy-zenhei
+  # Qt's own dialogs and buttons in the interface language
+  qt6-translations-l10n
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "sim/CardModel.h"
 
 #include "link/Protocol.h"
+#include "link/commands/CommandSpec.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,135 +28,35 @@ QString programBaseName(int number) { return QStringLiteral("program-%1").arg(nu
 }  // namespace
 
 CardModel::CardModel(const CardConfig& config) : m_config(config) {
-    m_screen = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '1', '0', '0', 0x0A,
+    firmwareVersion = config.firmware;
+    fontChunkSize = config.chunkSize;
+    screenRecord = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '1', '0', '0', 0x0A,
                       0x00, '0'});
-    m_speeds = bytes({1, 1, 1, 5, 3, 0, 0, 0, 0, 0});
-    m_brightness = bytes({'1', 232, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    m_power = bytes({'0', 0, 0, 0, 0, 0, 0, 0, 0});
-    m_clockDisplay = bytes({'2', '0', '1', '1', '1', '5', '3', '1', '0', 0, 0, 0, 0});
+    speedRecord = bytes({1, 1, 1, 5, 3, 0, 0, 0, 0, 0});
+    brightnessRecord = bytes({'1', 232, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    powerRecord = bytes({'0', 0, 0, 0, 0, 0, 0, 0, 0});
+    clockDisplayRecord = bytes({'2', '0', '1', '1', '1', '5', '3', '1', '0', 0, 0, 0, 0});
 }
 
-QDateTime CardModel::clock() const { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); }
-
 std::optional<CardModel::Answer> CardModel::handle(char letter, QByteArrayView data) {
-    const CommandInfo* command = findCommand(letter);
-    if (!command || data.size() < command->minDataLength) {
+    const CommandSpec* command = commandSpec(letter);
+    if (!command || data.size() < command->minDataLength || !command->reply) {
         return std::nullopt;
     }
-    auto d = [&](int k) { return uint8_t(data[k]); };
-    auto ack = [&] { return Answer{letter, bytes({0})}; };
-    std::optional<Answer> answer;
-
-    switch (letter) {
-    case 'A':
-        answer = storeProgram(data);
-        break;
-    case 'B':
-        m_alarm = data.toByteArray();
-        break;
-    case 'D':
-        deletePrograms(d(0), d(1));
-        answer = ack();
-        break;
-    case 'G':
-        m_screen = data.first(10).toByteArray();
-        answer = ack();
-        break;
-    case 'g': {
-        QByteArray out = bytes({0});
-        out += m_screen;
-        out += bytes({m_config.firmware[0], m_config.firmware[1], m_config.firmware[2]});
-        answer = Answer{'g', out};
-        break;
-    }
-    case 'H': {
-        const QDate date(2000 + d(0), d(1), d(2));
-        const QTime time(d(3), d(4), d(5));
-        if (date.isValid() && time.isValid()) {
-            m_clockOffsetSecs = QDateTime::currentDateTime().secsTo(QDateTime(date, time));
-        }
-        answer = ack();
-        break;
-    }
-    case 'h': {
-        const QDateTime now = clock();
-        const int y = now.date().year() - 2000;
-        const int bcd = ((y / 10) % 10) << 4 | (y % 10);
-        answer = Answer{'h', bytes({0, bcd, now.date().month(), now.date().day(), now.time().hour(),
-                                    now.time().minute(), now.time().second(), now.date().dayOfWeek() % 7})};
-        break;
-    }
-    case 'I':
-        m_clockDisplay = data.first(13).toByteArray();
-        answer = ack();
-        break;
-    case 'K': {
-        const char sub = char(d(0));
-        if (sub == '1') {
-            m_screenOn = true;
-        } else if (sub == '2') {
-            m_screenOn = false;
-        } else if (sub == '3') {
-            ++m_restarts;
-            m_screenOn = true;
-        }
-        answer = Answer{'K', bytes({0, d(0)})};
-        break;
-    }
-    case 'M':
-        m_speeds = data.first(10).toByteArray();
-        answer = ack();
-        break;
-    case 'm': {
-        QByteArray out = bytes({0});
-        out += m_speeds;
-        answer = Answer{'m', out};
-        break;
-    }
-    case 'O':
-        m_power = data.first(9).toByteArray();
-        answer = ack();
-        break;
-    case 'P':
-        m_outputTest = char(d(0));
-        answer = Answer{'P', bytes({0, d(0)})};
-        break;
-    case 'Q': {
-        answer = ack();
-        answer->switchBaudAfter = baudForRateValue(char(d(0)));
-        break;
-    }
-    case 'R':
-        answer = storeChunk('R', m_font, data);
-        break;
-    case 'r': {
-        const uint32_t c = m_config.chunkSize;
-        answer = Answer{'r', bytes({0, int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)})};
-        break;
-    }
-    case 'S':
-        m_firmwareStarted = true;
-        m_firmwareImage = ChunkedImage{};
-        answer = ack();
-        break;
-    case 's':
-        answer = storeChunk('s', m_firmwareImage, data);
-        break;
-    case 'U':
-        m_brightness = data.first(13).toByteArray();
-        answer = ack();
-        break;
-    case 'u': {
-        QByteArray out = bytes({0});
-        out += m_brightness;
-        answer = Answer{'u', out};
-        break;
-    }
-    default:
-        break;
-    }
+    const std::optional<Answer> answer = command->reply(*this, data);
     writeStateSummary();
     return answer;
+}
+
+std::optional<CardReply> CardModel::storeFontChunk(QByteArrayView data) { return storeChunk('R', m_font, data); }
+
+std::optional<CardReply> CardModel::storeFirmwareChunk(QByteArrayView data) {
+    return storeChunk('s', m_firmwareImage, data);
+}
+
+void CardModel::beginFirmwareUpgrade() {
+    m_firmwareStarted = true;
+    m_firmwareImage = ChunkedImage{};
 }
 
 std::optional<CardModel::Answer> CardModel::storeProgram(QByteArrayView data) {
@@ -285,7 +186,7 @@ std::optional<CardModel::UdiskLoad> CardModel::loadUdiskFile(QByteArrayView file
     }
 
     // Size and colour carry no flag: the card always takes them.
-    QByteArray screen = m_screen;
+    QByteArray screen = screenRecord;
     screen[0] = char(b(28));
     screen[1] = char(b(29));
     screen[2] = char('0' + colour);
@@ -395,10 +296,10 @@ void CardModel::writeStateSummary() {
     QJsonObject screen{{QStringLiteral("width"), screenWidth()},
                        {QStringLiteral("height"), screenHeight()},
                        {QStringLiteral("dualColor"), screenDualColor()},
-                       {QStringLiteral("bytes"), hex(m_screen)}};
+                       {QStringLiteral("bytes"), hex(screenRecord)}};
     QJsonArray speeds;
     for (int i = 0; i < 5; ++i) {
-        speeds.append(int(uint8_t(m_speeds[i])));
+        speeds.append(int(uint8_t(speedRecord[i])));
     }
     QJsonArray programs;
     for (const auto& [number, p] : m_programs) {
@@ -411,15 +312,15 @@ void CardModel::writeStateSummary() {
     QJsonObject root{
         {QStringLiteral("screen"), screen},
         {QStringLiteral("speeds"), speeds},
-        {QStringLiteral("screenOn"), m_screenOn},
-        {QStringLiteral("restarts"), m_restarts},
+        {QStringLiteral("screenOn"), displayOn},
+        {QStringLiteral("restarts"), restartCount},
         {QStringLiteral("baud"), int(m_baud)},
         {QStringLiteral("clock"), clock().toString(Qt::ISODate)},
-        {QStringLiteral("clockDisplay"), hex(m_clockDisplay)},
-        {QStringLiteral("brightness"), hex(m_brightness)},
-        {QStringLiteral("power"), hex(m_power)},
-        {QStringLiteral("outputTest"), m_outputTest ? QString(QLatin1Char(m_outputTest)) : QString()},
-        {QStringLiteral("alarm"), hex(m_alarm)},
+        {QStringLiteral("clockDisplay"), hex(clockDisplayRecord)},
+        {QStringLiteral("brightness"), hex(brightnessRecord)},
+        {QStringLiteral("power"), hex(powerRecord)},
+        {QStringLiteral("outputTest"), outputTestLevel ? QString(QLatin1Char(outputTestLevel)) : QString()},
+        {QStringLiteral("alarm"), hex(alarmRecord)},
         {QStringLiteral("fontBytes"), m_font.complete() ? int(m_font.totalSize) : 0},
         {QStringLiteral("firmwareBytes"), m_firmwareImage.complete() ? int(m_firmwareImage.totalSize) : 0},
         {QStringLiteral("programs"), programs},

@@ -5,6 +5,7 @@
 // answers, and it writes its state into a folder when asked to.
 
 #include "link/ProgramHeader.h"
+#include "link/commands/CardState.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -49,18 +50,15 @@ struct CardConfig {
     bool dualColor = false;
 };
 
-class CardModel {
+class CardModel : public CardState {
 public:
-    struct Answer {
-        char letter = 0;
-        QByteArray data;           // never empty: a frame without data cannot be received
-        int32_t switchBaudAfter = 0;  // 'Q': the rate the card takes after answering
-    };
+    using Answer = CardReply;
 
     explicit CardModel(const CardConfig& config = {});
 
-    // Acts on one received command. Returns its answer; nothing for a letter
-    // the card does not know, a command shorter than its layout, or a
+    // Acts on one received command as its command's reply says (the
+    // commands' table, link/commands). Returns its answer; nothing for a
+    // letter the card does not know, a command shorter than its layout, or a
     // command that has no answer ('B').
     std::optional<Answer> handle(char letter, QByteArrayView data);
 
@@ -85,25 +83,24 @@ public:
 
     // State.
     const std::map<int, StoredProgram>& programs() const { return m_programs; }
-    const QByteArray& screenParams() const { return m_screen; }   // the 10 'G' bytes
-    const QByteArray& speeds() const { return m_speeds; }         // the 10 'M' bytes
-    const QByteArray& brightness() const { return m_brightness; } // the 13 'U' bytes
-    const QByteArray& power() const { return m_power; }           // the 9 'O' bytes
-    const QByteArray& clockDisplay() const { return m_clockDisplay; }  // the 13 'I' bytes
-    const QByteArray& alarm() const { return m_alarm; }           // the last 'B' data
-    QDateTime clock() const;
-    bool screenOn() const { return m_screenOn; }
-    int restarts() const { return m_restarts; }
-    char outputTest() const { return m_outputTest; }
+    const QByteArray& screenParams() const { return screenRecord; }   // the 10 'G' bytes
+    const QByteArray& speeds() const { return speedRecord; }          // the 10 'M' bytes
+    const QByteArray& brightness() const { return brightnessRecord; } // the 13 'U' bytes
+    const QByteArray& power() const { return powerRecord; }           // the 9 'O' bytes
+    const QByteArray& clockDisplay() const { return clockDisplayRecord; }  // the 13 'I' bytes
+    const QByteArray& alarm() const { return alarmRecord; }           // the last 'B' data
+    bool screenOn() const { return displayOn; }
+    int restarts() const { return restartCount; }
+    char outputTest() const { return outputTestLevel; }
     int32_t baud() const { return m_baud; }
     void setBaud(int32_t baud) { m_baud = baud; }
     bool firmwareUpgradeStarted() const { return m_firmwareStarted; }
     const ChunkedImage& font() const { return m_font; }
     const ChunkedImage& firmwareImage() const { return m_firmwareImage; }
 
-    int screenWidth() const { return uint8_t(m_screen[0]) * 8; }
-    int screenHeight() const { return uint8_t(m_screen[1]) * 8; }
-    bool screenDualColor() const { return m_screen[2] == '1'; }
+    int screenWidth() const { return uint8_t(screenRecord[0]) * 8; }
+    int screenHeight() const { return uint8_t(screenRecord[1]) * 8; }
+    bool screenDualColor() const { return screenRecord[2] == '1'; }
 
     // The picture the card shows for a bitmap program: lit red, green or both
     // (yellow) LEDs, dark ones black. Null when the content does not fit the
@@ -112,10 +109,15 @@ public:
     // The text of a text program, GBK decoded.
     static QString programText(const StoredProgram& p);
 
+    // Program memory and uploads (CardState).
+    std::optional<CardReply> storeProgram(QByteArrayView data) override;
+    void deletePrograms(int first, int last) override;
+    std::optional<CardReply> storeFontChunk(QByteArrayView data) override;
+    std::optional<CardReply> storeFirmwareChunk(QByteArrayView data) override;
+    void beginFirmwareUpgrade() override;
+
 private:
-    std::optional<Answer> storeProgram(QByteArrayView data);
     std::optional<Answer> storeChunk(char letter, ChunkedImage& image, QByteArrayView data);
-    void deletePrograms(int first, int last);
     void writeProgramFile(const StoredProgram& p);
     void removeProgramFiles(int number);
     void writeStateSummary();
@@ -124,16 +126,6 @@ private:
     CardConfig m_config;
     QString m_stateDir;
     std::map<int, StoredProgram> m_programs;
-    QByteArray m_screen;
-    QByteArray m_speeds;
-    QByteArray m_brightness;
-    QByteArray m_power;
-    QByteArray m_clockDisplay;
-    QByteArray m_alarm;
-    qint64 m_clockOffsetSecs = 0;
-    bool m_screenOn = true;
-    int m_restarts = 0;
-    char m_outputTest = 0;
     int32_t m_baud = 115200;
     bool m_firmwareStarted = false;
     ChunkedImage m_font;

@@ -101,8 +101,15 @@ void CardServer::onFrame() {
         return;
     }
     Pending out;
-    out.bytes = EncodeFrame(answer->data, answer->letter);
-    out.letter = answer->letter;
+    if (m_options.verbatim.contains(letter)) {
+        // A card that answers with what it was sent (the card's state has
+        // taken the command all the same).
+        out.bytes = QByteArray(reinterpret_cast<const char*>(frame), length);
+        out.letter = letter;
+    } else {
+        out.bytes = EncodeFrame(answer->data, answer->letter);
+        out.letter = answer->letter;
+    }
     out.switchBaud = answer->switchBaudAfter;
     const qint64 ready = nowNs() + qint64(m_options.ackDelayMs) * 1000000LL;
     if (m_lineRate > 0) {

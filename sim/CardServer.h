@@ -7,8 +7,8 @@
 // For tests and demonstrations it can emulate the wire time of a baud rate,
 // delay its answers, lose the acknowledgement of chosen program blocks and
 // upload chunks, stay
-// silent on chosen letters, echo what it receives and log every received
-// frame.
+// silent on chosen letters, answer chosen letters with the command's own
+// bytes, echo what it receives and log every received frame.
 
 #include "link/Protocol.h"
 #include "sim/CardModel.h"
@@ -32,6 +32,7 @@ struct ServerOptions {
     QSet<int> dropChunkAcks; // font and firmware chunks (by their number) that are never acknowledged
     QByteArray silent;       // letters that are never answered
     bool echo = false;       // every received byte goes back at once (an RS-485 line hears itself)
+    QByteArray verbatim;     // letters answered with the command's own frame, byte for byte
     QString logPath;         // one JSON line per received frame
     // The rate the far end has set on the line. When given, the card hears
     // bytes only while that rate is its own: at another rate a real card

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("drop-chunk-ack"),
          QStringLiteral("Never acknowledge font or firmware chunk number K (K,K,...)."), QStringLiteral("K")},
         {QStringLiteral("silent"), QStringLiteral("Never answer these command letters."), QStringLiteral("LETTERS")},
+        {QStringLiteral("verbatim"),
+         QStringLiteral("Answer these command letters with the command's own bytes."), QStringLiteral("LETTERS")},
         {QStringLiteral("echo"),
          QStringLiteral("Repeat every received byte at once, as a line with an RS-485 adapter does.")},
         {QStringLiteral("log"), QStringLiteral("Append one JSON line per received frame."), QStringLiteral("FILE")},
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
     }
     options.silent = p.value(QStringLiteral("silent")).toLatin1();
     options.echo = p.isSet(QStringLiteral("echo"));
+    options.verbatim = p.value(QStringLiteral("verbatim")).toLatin1();
     options.logPath = p.value(QStringLiteral("log"));
 
     CardModel model(config);

@@ -162,10 +162,51 @@ QString uploadElapsed(int seconds) {
         .arg(seconds % 60);
 }
 
+QString quitDuringUpload() {
+    return pick(QStringLiteral("正在升级,退出将中断升级,控制卡可能无法正常工作。确定退出吗?"),
+                QStringLiteral("正在更新,結束將中斷更新,控制卡可能無法正常工作。確定結束嗎?"),
+                QStringLiteral("An upload to the card is under way. Quitting now breaks it off and may leave the card "
+                               "unusable. Quit anyway?"));
+}
+
 QString invertFailed(const QString& reason) {
     return pick(QStringLiteral("文件取反失败,文件没有改动: "), QStringLiteral("檔案取反失敗,檔案沒有改動: "),
                 QStringLiteral("The file could not be inverted; it is unchanged: ")) +
            reason;
+}
+
+QString noPortOpen() { return pick(QStringLiteral("未打开端口"), QStringLiteral("未開啟連接埠"), QStringLiteral("No port open")); }
+
+QString noAnswer(const QString& command) {
+    return pick(QStringLiteral("控制卡没有应答: %1"), QStringLiteral("控制卡沒有應答: %1"),
+                QStringLiteral("The card did not answer: %1"))
+        .arg(command);
+}
+
+QString fontWritten() {
+    return pick(QStringLiteral("字库已写入"), QStringLiteral("字型檔已寫入"), QStringLiteral("Font written"));
+}
+
+QString confirmFirmware(const QString& file, qint64 bytes) {
+    return pick(QStringLiteral("用 %1 (%2 字节) 升级控制卡的固件?\n升级期间请勿断电。"),
+                QStringLiteral("用 %1 (%2 位元組) 更新控制卡的韌體?\n更新期間請勿斷電。"),
+                QStringLiteral("Upgrade the card's firmware with %1 (%2 bytes)?\nDo not switch the card off meanwhile."))
+        .arg(file)
+        .arg(bytes);
+}
+
+QString notFirmware(const QString& file, qint64 bytes, qint64 limit) {
+    if (bytes <= 0) {
+        return pick(QStringLiteral("%1 是空文件,不是固件"), QStringLiteral("%1 是空檔案,不是韌體"),
+                    QStringLiteral("%1 is empty: it is not firmware."))
+            .arg(file);
+    }
+    return pick(QStringLiteral("%1 有 %2 字节,超过控制卡能容纳的 %3 字节,不是固件"),
+                QStringLiteral("%1 有 %2 位元組,超過控制卡能容納的 %3 位元組,不是韌體"),
+                QStringLiteral("%1 has %2 bytes, more than the %3 bytes a card holds: it is not firmware."))
+        .arg(file)
+        .arg(bytes)
+        .arg(limit);
 }
 
 }  // namespace lumivex::messages

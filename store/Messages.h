@@ -59,6 +59,11 @@ QString copyToHardDisk();
 QString fontUploadName();       // "写字库"
 QString firmwareUpgradeName();  // "升级固件"
 QString uploadSucceeded();      // "升级成功"
+QString fontWritten();          // a font upload that the card took
+// Before a firmware upgrade: the file and its size in bytes.
+QString confirmFirmware(const QString& file, qint64 bytes);
+// A file that cannot be firmware: empty, or more than `limit` bytes.
+QString notFirmware(const QString& file, qint64 bytes, qint64 limit);
 QString uploadFailed();         // "升级失败"
 QString uploadNoFeedback();     // "获取回馈超时": the card did not give its chunk size
 QString uploadWriteFailed();    // "写入失败": the font's last, partial chunk was not acknowledged
@@ -68,7 +73,14 @@ QString uploadBusy();
 QString uploadFileSize(qint64 bytes);
 // "耗时: " minutes "分" seconds " 秒".
 QString uploadElapsed(int seconds);
+// Quitting while a font or firmware upload runs.
+QString quitDuringUpload();
 // The file tool that inverts every byte of a file failed.
 QString invertFailed(const QString& reason);
+
+// The link pane when no port is open.
+QString noPortOpen();
+// A maintenance command (named by its window and button) that the card did not answer.
+QString noAnswer(const QString& command);
 
 }  // namespace lumivex::messages

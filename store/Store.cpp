@@ -395,6 +395,11 @@ int Store::schemaVersion() {
     return q.next() ? int(q.integer("user_version")) : 0;
 }
 
+qint64 Store::dataVersion() {
+    auto q = prepare(QStringLiteral("pragma data_version"));
+    return q.next() ? q.integer("data_version") : 0;
+}
+
 int Store::latestSchemaVersion() {
     const QMap<int, QString> upgrades = knownUpgrades();
     return upgrades.isEmpty() ? 0 : upgrades.lastKey();

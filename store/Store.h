@@ -133,6 +133,10 @@ public:
     // store made before versioned upgrades, else the number of the last
     // upgrade applied.
     int schemaVersion();
+    // Changes whenever another connection (another program on the same
+    // file) commits a change; this connection's own commits leave it as it
+    // is (PRAGMA data_version). Cheap enough to poll.
+    qint64 dataVersion();
     // The highest upgrade this program knows.
     static int latestSchemaVersion();
     // Applies, in order and each in its own transaction, the upgrades of

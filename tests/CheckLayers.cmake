@@ -28,19 +28,33 @@ set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
     "store         app/ cardcfg/ media/ editors/ fleet/"
-    "link          app/ cardcfg/ media/ editors/ fleet/"
+    "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/ fleet/"
+    "link/ui       app/ cardcfg/ media/ editors/"
+    "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
-    "sim           app/ ui/ cardcfg/ media/ editors/"
+    "sim           app/ ui/ control/ link/ui/ cardcfg/ media/ editors/"
     "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
     "cardcfg       app/ media/ editors/"
     "media         app/ cardcfg/ editors/ fleet/"
     "editors       app/ cardcfg/ media/"
     "fleet         app/ cardcfg/ media/ editors/")
+# A folder's own rule leaves out its subfolders that have rules of their own
+# (link/ui under link).
+set(rule_folders "")
+foreach(rule IN LISTS rules)
+  string(REGEX MATCH "^[^ ]+" f "${rule}")
+  list(APPEND rule_folders "${f}")
+endforeach()
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REGEX REPLACE " +" ";" rule "${rule}")
   list(POP_FRONT rule folder)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  foreach(other IN LISTS rule_folders)
+    if(NOT other STREQUAL folder AND other MATCHES "^${folder}/")
+      list(FILTER sources EXCLUDE REGEX "^${ROOT}/${other}/")
+    endif()
+  endforeach()
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
@@ -54,6 +68,19 @@ foreach(rule IN LISTS rules)
           list(APPEND failures "${shown}: ${line}")
         endif()
       endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+# The widget-free folders (the link below its windows, the control layer)
+# include no window code at all.
+foreach(folder IN ITEMS link control)
+  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "^${ROOT}/link/ui/")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^#include [\"<](Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*[\">])")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH shown "${ROOT}" "${source}")
+      list(APPEND failures "${shown}: ${line} (a widget-free folder)")
     endforeach()
   endforeach()
 endforeach()

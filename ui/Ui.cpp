@@ -1,6 +1,9 @@
 #include "ui/Ui.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 namespace lumivex::ui {
 
@@ -53,6 +56,40 @@ int execDialog(QDialog* dialog) {
         return dialogHook()(dialog);
     }
     return dialog->exec();
+}
+
+namespace {
+
+class SectionSelector : public QObject {
+public:
+    explicit SectionSelector(QDateTimeEdit* field) : QObject(field), m_field(field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease) {
+            // After the field has placed its caret.
+            QPointer<QDateTimeEdit> field = m_field;
+            QTimer::singleShot(0, m_field, [field] {
+                if (field && field->hasFocus()) {
+                    field->setSelectedSection(field->currentSection());
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit* m_field;
+};
+
+}  // namespace
+
+void typeableTimeField(QDateTimeEdit* field) {
+    auto* selector = new SectionSelector(field);
+    field->installEventFilter(selector);
+    for (QLineEdit* line : field->findChildren<QLineEdit*>()) {
+        line->installEventFilter(selector);
+    }
 }
 
 }  // namespace lumivex::ui

@@ -3,6 +3,7 @@
 // Message boxes and modal dialogs go through these functions, so that the
 // windows' tests can answer them without a person at the screen.
 
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
@@ -30,6 +31,11 @@ bool closeAfterAsking(QWidget* parent, const QString& prompt, const std::functio
 
 // Runs a dialog modally and returns its result code.
 int execDialog(QDialog* dialog);
+
+// A time field that takes typed digits wherever it was clicked: clicking or
+// tabbing into it selects the hour or minute under the caret, so the digits
+// replace it instead of being refused.
+void typeableTimeField(QDateTimeEdit* field);
 
 // Test hooks: replace how boxes and modal dialogs are shown. A null function
 // restores the default.

@@ -93,11 +93,14 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
 
     f.findChild<QAction*>("English1")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));
-    EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("File"));
+    EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("&File"));
+    EXPECT_EQ(f.findChild<QMenu*>("programMenu")->title(), QString("&Programs"));
+    EXPECT_EQ(actionText(f, "newImageProgram"), QString("Image program"));
     EXPECT_EQ(f.newScreenDialog()->windowTitle(), QString("New Screen (Program Group)"));
     EXPECT_EQ(f.renameDialog()->windowTitle(), actionText(f, "N17"));
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("Language will take effect next time"));
-    EXPECT_EQ(fx.messages, QStringList{"Language will take effect next time"});
+    // It took effect at once, and says so without a message box.
+    EXPECT_EQ(f.RzStatusPane1->text(), QString("The interface language is switched"));
+    EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
     EXPECT_EQ(settings::language(f.conn()), 3);
     // The scan-mode lists are refilled with 27 entries and their values.
@@ -112,7 +115,8 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     f.conn().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
     f.findChild<QAction*>("N29")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏(库)"));
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("部分语言设置重启软件后生效"));
+    EXPECT_EQ(f.RzStatusPane1->text(), QString("界面语言已切换"));
+    EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("文件(&F)"));
     EXPECT_EQ(settings::language(f.conn()), 1);
 }
 

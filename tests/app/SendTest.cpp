@@ -118,5 +118,10 @@ TEST(MainFormSend, AFailedSendSaysWhyInTheResultPane) {
     fx.app->sendProgram(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.loosstates->text() == "lose: 1"; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.RzStatusPane2->text().isEmpty(); }, 1000));
-    EXPECT_EQ(f.RzStatusPane2->text(), fx.texts().SendFailText + QStringLiteral(": 第 1/1 块(节目号 0)在 0.3 秒内没有应答"));
+    // The whole reason is the tooltip; the pane shows as much as fits its
+    // widest, in red, and never squeezes the echo pane away.
+    EXPECT_EQ(f.RzStatusPane2->toolTip(), fx.texts().SendFailText + QStringLiteral(": 第 1/1 块(节目号 0)在 0.3 秒内没有应答"));
+    EXPECT_LE(f.RzStatusPane2->fontMetrics().horizontalAdvance(f.RzStatusPane2->text()), 360);
+    EXPECT_TRUE(f.RzStatusPane2->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_GE(f.RzStatusPane1->width(), 40);
 }

@@ -1,11 +1,16 @@
 // lumivex-cli encode and card.
 
 #include "tests/support/Cli.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
+#include "link/Protocol.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,10 @@ TEST(ConsoleCli, EncodePrintsTheDataBytesOfEachRecord) {
         {{"timedisplay", "1", "3", "0", "1", "2", "9", "0", "1", "0"}, 2, ""},
         {{"params", "2032", "512", "1", "0", "1", "p", "0", "1"}, 2, ""},
         {{"params", "2048", "512", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        // Sizes the screen-parameter dialog cannot set are refused, not rounded.
+        {{"params", "2031", "512", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        {{"params", "17", "17", "1", "0", "1", "a", "0", "1"}, 2, ""},
+        {{"params", "32", "20", "1", "0", "1", "a", "0", "1"}, 2, ""},
         {{"volume", "3"}, 2, ""},
     };
     for (const auto& c : cases) {
@@ -54,6 +63,34 @@ TEST(ConsoleCli, EncodePrintsTheDataBytesOfEachRecord) {
     }
     EXPECT_EQ(runCli({"encode", "power", "on", "12:00-08:00", "-"}).err.trimmed(), QString("关机时间必须大于开机时间"));
     EXPECT_EQ(runCli({"encode", "power", "on", "-", "-"}).err.trimmed(), QString("至少选择一组关机时间"));
+}
+
+// The verbs and their arguments come from the commands' table; the usage
+// texts list them as they always have.
+TEST(ConsoleCli, UsageTextsListEveryVerbOfTheTable) {
+    const auto card = runCli({"card", "volume", "--port", "/dev/null"});
+    EXPECT_EQ(card.code, 2);
+    EXPECT_TRUE(card.err.contains(
+        "card COMMAND is one of: on, off, restart, clear, delete FIRST LAST, time-set, time-get, params-get, "
+        "brightness-set fixed LEVEL | auto | schedule HH:MM=LEVEL..., brightness-get, font FILE, firmware FILE"))
+        << card.err.toStdString();
+    // A verb given arguments it does not take is no verb at all.
+    EXPECT_TRUE(runCli({"card", "on", "now", "--port", "/dev/null"}).err.contains("card COMMAND is one of: on, off"));
+    const auto encode = runCli({"encode", "volume"});
+    EXPECT_EQ(encode.code, 2);
+    EXPECT_TRUE(encode.err.contains(
+        "usage: encode brightness fixed LEVEL | brightness auto | brightness schedule (HH:MM=LEVEL|-)x4\n"
+        "       encode power off | power on (HH:MM-HH:MM|-) (HH:MM-HH:MM|-)\n"
+        "       encode clock \"YYYY-MM-DD HH:MM:SS\"\n"
+        "       encode timedisplay SHOW FORMAT ENTRY EXIT COLOR SPEED STAY REPEAT BORDER\n"
+        "       encode params W H COLOR REVERSE OE SCAN MIRROR USE138"))
+        << encode.err.toStdString();
+    const auto help = runCli({"--help"});
+    EXPECT_TRUE((help.out + help.err)
+                    .contains("card COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]   (on, off, restart, clear, "
+                              "delete FIRST LAST, time-set, time-get, params-get, brightness-set ..., "
+                              "brightness-get, font FILE, firmware FILE)"));
+    EXPECT_TRUE((help.out + help.err).contains("encode KIND ...   (brightness, power, clock, timedisplay, params)"));
 }
 
 TEST(ConsoleCli, CardCommandsWaitForTheCardsAnswer) {
@@ -151,4 +188,47 @@ TEST(ConsoleCli, CardFirmwareFailsWhenTheCardDoesNotTakeItUp) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, QString("升级失败\n控制卡在 2 秒内没有回应升级固件请求\n"));
     EXPECT_EQ(card.receivedLetters(), QStringList{"S"});
+}
+
+// A peer (a damaged card, or a hostile one) whose read-back holds fields
+// outside their range: the command says so and fails, printing no values.
+TEST(ConsoleCli, ReadBacksOutOfRangeAreRefusedNotPrinted) {
+    const struct {
+        const char* command;
+        char letter;
+        QByteArray data;
+    } cases[] = {
+        {"time-get", 'h', QByteArray::fromHex("00 65 0D 2D 63 63 63 01")},  // month 13, day 45, hour 99
+        {"time-get", 'h', QByteArray::fromHex("00 26 02 1E 0C 00 00 01")},  // 30 February
+        {"time-get", 'h', QByteArray::fromHex("00 2A 01 01 0C 00 00 01")},  // a year digit above 9
+        {"params-get", 'g', QByteArray(14, '\0')},                          // colour -48
+        {"brightness-get", 'u', QByteArray(14, '\0')},                      // no mode
+        {"brightness-get", 'u', QByteArray::fromHex("00 33 06 1E 63 F8 16 00 14 FF 00 00 FF 00")},  // a period at hour 248
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.data.toHex(' ').toStdString());
+        lumivex::test::ScriptedPeer peer(lumivex::EncodeFrame(c.data, c.letter));
+        ASSERT_TRUE(peer.listening());
+        QProcess cli;
+        cli.start(lumivex::test::cliPath(), {"card", c.command, "--port", peer.endpoint()});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(cli.exitCode(), 1);
+        EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(cli.readAllStandardError().contains("outside its range"));
+    }
+}
+
+// Inputs without end are refused once past their bound, before the card is
+// asked for anything.
+TEST(ConsoleCli, UploadsOfEndlessFilesAreRefused) {
+    lumivex::test::TestStore ts;
+    VirtualCard card;
+    const QString port = card.start();
+    ASSERT_FALSE(port.isEmpty());
+    for (const char* kind : {"font", "firmware"}) {
+        const auto r = runCli(ts.folder(), {"card", kind, "/dev/zero", "--port", port});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, QString("升级失败\n文件超过 32 MB,没有发送\n")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(card.receivedLetters().isEmpty());
 }

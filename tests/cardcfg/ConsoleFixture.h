@@ -6,7 +6,7 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
 #include "link/CardLink.h"
 #include "link/Protocol.h"
 

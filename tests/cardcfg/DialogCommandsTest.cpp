@@ -90,7 +90,7 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
         dialog->RzBitBtn10->click();  // 关闭
     };
     f.findChild<QAction*>("N1")->trigger();
-    EXPECT_EQ(captions, (QStringList{"Configuration -- 门口屏", "Configuration -- 门口屏"}));
+    EXPECT_EQ(captions, (QStringList{"屏参设置 -- 门口屏", "屏参设置 -- 门口屏"}));
     EXPECT_TRUE(screens::byId(fx.app->store(), id)->use138);
 }
 
@@ -261,6 +261,8 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     MainWindow& f = fx.start();
     SentCommands commands(fx.link());
     f.tree()->setCurrentItem(f.FindScreenNode(id));
+    const std::optional<CardRow> before = screens::byId(fx.app->store(), id);
+    ASSERT_TRUE(before);
     using Group = std::tuple<bool, QTime, QTime>;
     const struct {
         bool automatic;
@@ -304,17 +306,35 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
                 EXPECT_TRUE(fx.messages.isEmpty());
             }
         }
-        // Left on automatic power-off with group 1 only, 00:00 to 00:00; closed unsent.
+        // Left on automatic power-off with group 1 only, 00:00 to 00:00, which
+        // the send refused; closed: a schedule the card cannot take is not kept.
         d->reject();
     };
     f.findChild<QAction*>("Error")->trigger();
     auto row = screens::byId(fx.app->store(), id);
     ASSERT_TRUE(row);
+    EXPECT_EQ(row->powerMode, before->powerMode);
+    EXPECT_EQ(row->firstEnabled, before->firstEnabled);
+    EXPECT_EQ(row->firstOn, before->firstOn);
+    EXPECT_EQ(row->firstOff, before->firstOff);
+
+    // One it can take is kept on close, sent or not.
+    fx.onDialog = [&](QDialog* dialog) {
+        auto* d = qobject_cast<PowerScheduleDialog*>(dialog);
+        d->RzRadioButton2->setChecked(true);
+        d->groups[0].box->setChecked(true);
+        d->groups[0].on->setTime(QTime(0, 0));
+        d->groups[0].off->setTime(QTime(7, 30));
+        d->groups[1].box->setChecked(false);
+        d->reject();
+    };
+    f.findChild<QAction*>("Error")->trigger();
+    row = screens::byId(fx.app->store(), id);
     EXPECT_EQ(row->powerMode, 49);
     EXPECT_TRUE(row->firstEnabled);
     EXPECT_FALSE(row->secondEnabled);
     EXPECT_EQ(row->firstOn, QString("0:00:00"));
-    EXPECT_EQ(row->firstOff, QString("0:00:00"));
+    EXPECT_EQ(row->firstOff, QString("7:30:00"));
 
     // The next opening reads the stored schedule back.
     f.conn().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
@@ -380,7 +400,7 @@ TEST(ScreenParameters, AScreenCanBePointedAtWithoutOpeningTheDialog) {
     emit fx.app->commands().screenParametersTargetRequested(id);
     auto* d = fx.dialog<ScreenParametersDialog>();
     EXPECT_EQ(d->screenId(), id);
-    EXPECT_EQ(d->windowTitle(), QString("Configuration -- 车载屏"));
+    EXPECT_EQ(d->windowTitle(), QString("屏参设置 -- 车载屏"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(d->isVisible());
 }

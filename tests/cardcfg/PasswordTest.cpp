@@ -61,7 +61,7 @@ TEST(AdminPassword, GuardsTheScreenParametersFromToolbarMenuAndPopup) {
         fx.onDialog = [&](QDialog* d) { person(d); };
         fx.messages.clear();
         f.findChild<QAction*>(action)->trigger();
-        EXPECT_EQ(person.seen, (QStringList{"Tpasswdf", "Thardsetf Configuration -- S"}));
+        EXPECT_EQ(person.seen, (QStringList{"Tpasswdf", "Thardsetf 屏参设置 -- S"}));
         EXPECT_EQ(fx.messages, QStringList{"密码错误!"});
     }
     // The typed password does not stay in the window.
@@ -111,7 +111,7 @@ TEST(AdminPassword, ServiceMarkerOpensWithoutAskingAndShowsTheReadButton) {
         person(d);
     };
     f.findChild<QAction*>("BtnUtilities")->trigger();
-    EXPECT_EQ(person.seen, QStringList{"Thardsetf Configuration -- S"});
+    EXPECT_EQ(person.seen, QStringList{"Thardsetf 屏参设置 -- S"});
     EXPECT_TRUE(readShown);
 
     // The alarm texts need no password either.

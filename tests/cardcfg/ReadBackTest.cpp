@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -117,6 +118,15 @@ TEST(ReadBack, TheCardsClockInTheInterfaceLanguage) {
     f.findChild<QAction*>("English1")->trigger();
     answer(fx, 'h', "00 10 01 02 03 04 05 03");
     EXPECT_EQ(d->RzLabel3->text(), QString("Card time: 2010-1-2  3:4:5 Weekday: Wed"));
+
+    // Month 13, hour 99, 30 February, a year digit above 9, weekday 7: no
+    // time is shown as if it were one.
+    for (const char* data : {"00 65 0D 2D 63 63 63 01", "00 26 02 1E 0C 00 00 01", "00 2A 01 01 0C 00 00 01",
+                             "00 26 01 01 0C 00 00 07"}) {
+        SCOPED_TRACE(data);
+        answer(fx, 'h', data);
+        EXPECT_EQ(d->RzLabel3->text(), QString("The card's clock holds no valid time; set it first."));
+    }
 }
 
 TEST(ReadBack, BrightnessSetsTheModeTheFixedLevelAndThePeriods) {
@@ -147,9 +157,17 @@ TEST(ReadBack, BrightnessSetsTheModeTheFixedLevelAndThePeriods) {
     EXPECT_EQ(d->RzTrackBar1->value(), 100);
     EXPECT_EQ(periodState(0), QString("on 06:30 248"));
 
-    // A mode the dialog does not know leaves none chosen.
-    answer(fx, 'u', "00 39 64 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_FALSE(d->RzRadioButton4->isChecked() || d->RzRadioButton5->isChecked() || d->RzRadioButton6->isChecked());
-    d->RzRadioButton5->click();
-    EXPECT_TRUE(d->RzRadioButton5->isChecked());
+    // A mode the dialog does not know, or a period at hour 248: reported
+    // once the answer has been dealt with, nothing shown.
+    for (const char* data : {"00 39 64 00 00 00 00 00 00 00 00 00 00 00", "00 33 06 1E F8 F8 00 10 16 00 14 FF 00 00"}) {
+        SCOPED_TRACE(data);
+        fx.messages.clear();
+        answer(fx, 'u', data);
+        EXPECT_TRUE(fx.messages.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.messages.isEmpty(); }, 2000));
+        EXPECT_EQ(fx.messages, QStringList{"请先设置再读取"});
+        EXPECT_TRUE(d->RzRadioButton4->isChecked());
+        EXPECT_EQ(d->RzTrackBar1->value(), 100);
+        EXPECT_EQ(periodState(1), QString("off 06:30 248"));
+    }
 }

@@ -9,9 +9,12 @@
 
 #include "cardcfg/ScreenParametersDialog.h"
 #include "cardcfg/UploadPanel.h"
+#include "store/Messages.h"
 #include "ui/Shell.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -87,7 +90,8 @@ TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->RzProgressStatus1->value() == 50; }, 10000));
 
     ASSERT_TRUE(t.uploadEnds());
-    EXPECT_EQ(panel->updatelabel->text(), QString("升级成功"));
+    // A font says it was written, not that an upgrade succeeded.
+    EXPECT_EQ(panel->updatelabel->text(), QString("字库已写入"));
     EXPECT_TRUE(t.isGreen(panel->updatelabel));
     EXPECT_EQ(panel->RzProgressStatus1->value(), 100);
     EXPECT_TRUE(panel->RzBitBtn15->isEnabled());
@@ -95,7 +99,7 @@ TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
     // Five answers 350 ms late: the clock ticked once at least, and shows it.
     EXPECT_GE(panel->elapsedSeconds(), 1);
     EXPECT_EQ(panel->RzLabel8->text(), QString("耗时: 0分%1 秒").arg(panel->elapsedSeconds()));
-    EXPECT_EQ(t.resultPane(), QString("升级成功"));
+    EXPECT_EQ(t.resultPane(), QString("字库已写入"));
     EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join('|').toStdString();
     QFile stored(t.card.stateDir() + "/font.bin");
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -121,7 +125,12 @@ TEST(UploadPanel, FailuresSayWhatHappenedAndLeaveTheButtonsUsable) {
         // A full chunk: the label alone says it.
         {"font, second chunk", {"--drop-chunk-ack", "2"}, true, {}, 25},
         {"font, no chunk size", {"--silent", "r"}, true, {"获取回馈超时"}, 0},
-        {"firmware, last chunk", {"--drop-chunk-ack", "4"}, false, {}, 0},
+        // Firmware is confirmed first, naming the file and its size.
+        {"firmware, last chunk",
+         {"--drop-chunk-ack", "4"},
+         false,
+         {"用 f.BIN (10000 字节) 升级控制卡的固件?\n升级期间请勿断电。"},
+         0},
         {"font, chunk size too large",
          {"--chunk-size", "40000"},
          true,
@@ -187,4 +196,86 @@ TEST(UploadPanel, InvertingIsAServiceFunctionAndTwiceChangesNothing) {
     EXPECT_EQ(contents(), bytes);
     EXPECT_TRUE(t.fx.messages.isEmpty());
     EXPECT_TRUE(t.card.receivedLetters().isEmpty());
+}
+
+// "文件取反" on a full disk leaves the file as it was and says so.
+TEST(UploadPanel, InvertingOnAFullDiskLeavesTheFile) {
+    test::FullDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (root only)";
+    }
+    const QString path = disk.filePath("font.BIN");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("font bytes");
+    }
+    disk.fill();
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start({}, true));
+    t.fx.chooseFile(path);
+    t.panel->invertButton->click();
+    EXPECT_EQ(test::readFile(path), "font bytes");
+    ASSERT_EQ(t.fx.messages.size(), 1);
+    EXPECT_TRUE(t.fx.messages[0].startsWith(messages::invertFailed(QString()))) << t.fx.messages[0].toStdString();
+}
+
+// Quitting while an upload runs asks first: cut short, it leaves the card
+// half written. Cancel keeps the window and the upload.
+TEST(UploadPanel, QuittingDuringAnUploadAsksFirst) {
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start({"--ack-delay", "400"}));
+    t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(20000, 'y')));
+    t.panel->RzBitBtn1->click();
+    ASSERT_FALSE(t.panel->RzBitBtn1->isEnabled());
+    t.fx.answer = QMessageBox::Cancel;
+    EXPECT_FALSE(t.fx.app->window().close());
+    EXPECT_EQ(t.fx.messages, QStringList{messages::quitDuringUpload()});
+    EXPECT_TRUE(t.fx.app->window().isVisible());
+    EXPECT_FALSE(t.panel->RzBitBtn1->isEnabled());  // still uploading
+    t.fx.messages.clear();
+    t.fx.answer = QMessageBox::Ok;
+    EXPECT_TRUE(t.fx.app->window().close());
+    EXPECT_EQ(t.fx.messages, QStringList{messages::quitDuringUpload()});
+
+    // Without an upload nothing is asked.
+    PanelOnCard idle;
+    ASSERT_NO_FATAL_FAILURE(idle.start());
+    EXPECT_TRUE(idle.fx.app->window().close());
+    EXPECT_TRUE(idle.fx.messages.isEmpty());
+}
+
+// A pseudo-terminal whose other end goes away during an upload is a closed
+// port at once, not a chunk that waited out its 30 s.
+TEST(UploadPanel, APortThatVanishesEndsTheUploadAtOnce) {
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start({"--drop-chunk-ack", "2"}));
+    t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(20000, 'y')));
+    QElapsedTimer clock;
+    clock.start();
+    t.panel->RzBitBtn1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.card.receivedLetters().count("R") >= 2; }, 5000));
+    t.card.kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.panel->RzBitBtn1->isEnabled(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(t.panel->updatelabel->text(), QString("升级失败"));
+    EXPECT_TRUE(t.resultPane().contains("端口关闭")) << t.resultPane().toStdString();
+}
+
+// A firmware upgrade asks first and refuses what cannot be firmware; a
+// refused or cancelled upgrade sends nothing.
+TEST(UploadPanel, FirmwareIsConfirmedAndAnImpossibleFileRefused) {
+    PanelOnCard t;
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    t.fx.chooseFile(t.writeFile("empty.BIN", QByteArray()));
+    t.panel->RzBitBtn15->click();
+    EXPECT_EQ(t.fx.messages, QStringList{"empty.BIN 是空文件,不是固件"});
+    t.fx.messages.clear();
+    t.fx.answer = QMessageBox::Cancel;
+    t.fx.chooseFile(t.writeFile("fw.BIN", QByteArray(100, 'z')));
+    t.panel->RzBitBtn15->click();
+    EXPECT_EQ(t.fx.messages, QStringList{"用 fw.BIN (100 字节) 升级控制卡的固件?\n升级期间请勿断电。"});
+    EXPECT_TRUE(t.panel->RzBitBtn15->isEnabled());
+    QTest::qWait(200);
+    EXPECT_FALSE(t.card.receivedLetters().contains("S"));
 }

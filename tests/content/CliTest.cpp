@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,60 @@ TEST_F(ContentCli, AddRichImportsHtmlWithItsPicturesAndCountsPages) {
     EXPECT_EQ(page1.pixel(127, 31), qRgb(0, 255, 0));
 }
 
+// Only pictures in the HTML file's folder or below it are embedded, and
+// only regular files: the others are skipped with a warning, a FIFO never
+// read (it would wait forever for a writer).
+TEST_F(ContentCli, AddRichEmbedsOnlyPicturesInTheHtmlFilesFolder) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(solid(128, 32, qRgb(0, 255, 0)).save(outside.filePath(QStringLiteral("secret.png"))));
+    QDir().mkpath(files.filePath(QStringLiteral("html/pics")));
+    ASSERT_TRUE(solid(128, 32, qRgb(0, 255, 0)).save(files.filePath(QStringLiteral("html/pics/ok.png"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), files.filePath(QStringLiteral("html/link.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(files.filePath(QStringLiteral("html/fifo.png"))).constData(), 0600), 0);
+    const QString secret = outside.filePath(QStringLiteral("secret.png"));
+    const QString relative = QDir(files.filePath(QStringLiteral("html"))).relativeFilePath(secret);
+    const QStringList refused = {relative, secret, QUrl::fromLocalFile(secret).toString(), QStringLiteral("link.png"),
+                                 QStringLiteral("fifo.png")};
+    QByteArray body = "<p><img src=\"pics/ok.png\"></p><p><img src=\"" +
+                      QUrl::fromLocalFile(files.filePath(QStringLiteral("html/pics/ok.png"))).toEncoded() + "\"></p>";
+    for (const QString& src : refused) {
+        body += "<p><img src=\"" + src.toUtf8() + "\"></p>";
+    }
+    const QString html = write(QStringLiteral("html/doc.html"), "<html><body>" + body + "</body></html>");
+    const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), html, QStringLiteral("--margins"),
+                          QStringLiteral("0,0,0,0")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const QString& src : refused) {
+        EXPECT_TRUE(r.err.contains(src)) << src.toStdString() << "\n" << r.err.toStdString();
+    }
+    EXPECT_EQ(r.err.count(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入")), 4) << r.err.toStdString();
+    // The two pictures inside fill the first two pages; nothing of the
+    // others lights an LED on the pages after them.
+    const ItemRow item = row(r);
+    const QString out = files.filePath(QStringLiteral("pages"));
+    ASSERT_EQ(cli({QStringLiteral("render"), QString::number(item.id), QStringLiteral("-o"), out}).code, 0);
+    for (int page = 1; page <= item.frame; ++page) {
+        const QImage shown(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(item.id).arg(page)));
+        ASSERT_FALSE(shown.isNull());
+        int lit = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) lit += shown.pixel(x, y) != qRgb(0, 0, 0);
+        }
+        EXPECT_EQ(lit, page <= 2 ? 128 * 32 : 0) << "page " << page;
+    }
+}
+
+// A screen whose page no transfer block carries (two colours, 1536 × 128)
+// could never be sent: the import refuses it, as compile and render do.
+TEST_F(ContentCli, AddRichRefusesAScreenItsPagesCannotBeSentTo) {
+    const qint64 wide = ts.addScreen(QStringLiteral("wide"), 1536, 128, 1);
+    const QString text = write(QStringLiteral("t.txt"), "text");
+    const CliRun r = cli({QStringLiteral("add-rich"), QString::number(wide), text});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1536"))) << r.err.toStdString();
+    EXPECT_TRUE(items::forScreen(ts.store(), wide).isEmpty());
+}
+
 TEST_F(ContentCli, AddRichSettingsAndSingleLine) {
     const QString text = write(QStringLiteral("one.txt"), QByteArray("\xC4\xE3\xBA\xC3 GBK"));  // 你好 in GBK
     const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--entry"),
@@ -218,6 +273,30 @@ TEST_F(ContentCli, AddRichSettingsAndSingleLine) {
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("请选择连续左移时先去除回车符")));
     EXPECT_EQ(items::forScreen(ts.store(), single).size(), 1);
+}
+
+TEST_F(ContentCli, AddRichFinalLineBreakEndsTheLastLine) {
+    // A file's last line break starts no empty paragraph: a one-line file is
+    // still one line (and one slice), an empty line before the end stays.
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {{"one\n", QStringLiteral("one")},
+                 {"one\r\n", QStringLiteral("one")},
+                 {"one\r", QStringLiteral("one")},
+                 {"one\n\n", QStringLiteral("one\r\n")},
+                 {"one\ntwo\n", QStringLiteral("one\r\ntwo")}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = write(QStringLiteral("f%1.txt").arg(n++), c.bytes);
+        const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), path});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(PlainText(*LoadDocument(row(r).content)), c.text) << c.bytes.toStdString();
+    }
+    const QString line = write(QStringLiteral("line.txt"), QByteArray("scrolling\n"));
+    const CliRun one = cli({QStringLiteral("add-rich"), QString::number(single), line, QStringLiteral("--single-line")});
+    ASSERT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_EQ(row(one).frame, 1);
 }
 
 TEST_F(ContentCli, CompileWritesTheSendAllStream) {

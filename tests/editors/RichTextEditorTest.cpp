@@ -6,12 +6,14 @@
 #include "tests/editors/EditorFixture.h"
 #include "tests/support/Cli.h"
 
+#include "content/BitmapPages.h"
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramFrame.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -145,6 +147,25 @@ TEST(RichEditor, GrownProgramKeepsOrMovesItsNumber) {
         EXPECT_EQ(row->frame, k.pages);
         EXPECT_EQ(e->itno->text(), QString::number(k.expected));
     }
+}
+
+// Single-line mode shows the lines the card gets: the compiler takes the
+// fewest screen widths on which the text fits the screen's height, so text
+// that fits two lines of a 128 × 32 screen is wrapped onto two in the editor
+// as on the card, at that width.
+TEST(RichEditor, SingleLineWrapsWhereTheCardDoes) {
+    EditorFixture fx;
+    const qint64 s = fx.ts.addScreen("S", 128, 32);
+    auto e = fx.newEditor(s);
+    typeText(*e, "0123456789012345678901234567890123456789012345678901234567890123456789");
+    chooseEntry(*e, 'f');
+    ASSERT_TRUE(e->view()->singleLine());
+    const int widths = SingleLineScreenWidths(e->document(), QSize(128, 32), QMargins());
+    ASSERT_GE(widths, 1);
+    EXPECT_EQ(e->view()->lineWrapColumnOrWidth(), widths * 128);
+    // What the editor shows fits the screen's height at that width, as the
+    // card's picture does.
+    EXPECT_LE(e->document().textDocument()->documentLayout()->documentSize().height(), 32.0);
 }
 
 TEST(RichEditor, SingleLineFollowsContinuousLeftScrolling) {
@@ -333,7 +354,7 @@ TEST(RichEditor, WhatMarksTheProgramModified) {
     };
     const Case cases[] = {
         {"speed", [](RichTextEditor& e) { e.sp2->setValue(9); }, true, false},
-        {"threshold", [](RichTextEditor& e) { e.valarea->setValue(99); }, false, false},
+        {"threshold", [](RichTextEditor& e) { e.valarea->setValue(99); }, true, true},
         {"stay", [](RichTextEditor& e) { e.cpb1->setValue(9); }, true, true},
         {"repeat", [](RichTextEditor& e) { e.rpt->setValue(9); }, true, true},
         {"margin", [](RichTextEditor& e) { e.lmarg->setValue(-3); }, true, true},

@@ -3,6 +3,7 @@
 // preview and sending.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/VirtualCard.h"
 
 #include "content/DocumentFormat.h"
@@ -260,7 +261,7 @@ TEST_F(TextEditorTest, WhatMarksTheProgramModified) {
         std::function<void(TextEditor*)> change;
         bool marks;
     } cases[] = {
-        {"speed", [](TextEditor* e) { child<QSpinBox>(e, "sp2")->setValue(30); }, false},
+        {"speed", [](TextEditor* e) { child<QSpinBox>(e, "sp2")->setValue(30); }, true},
         {"stay", [](TextEditor* e) { child<QSpinBox>(e, "cpb1")->setValue(9); }, true},
         {"repeat", [](TextEditor* e) { child<QSpinBox>(e, "rpt")->setValue(2); }, true},
         {"page stop", [](TextEditor* e) { child<QSpinBox>(e, "pstop")->setValue(2); }, true},
@@ -369,6 +370,24 @@ TEST_F(TextEditorTest, TextFilesAreLoadedInEitherEncodingAndSavedAsUtf8) {
     QFile out(dir.filePath(QStringLiteral("out.txt")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), QStringLiteral("第一行\n第二行").toUtf8());
+
+    // On a full disk the file it would replace stays, and the operator is told.
+    test::FullDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (root only)";
+    }
+    {
+        QFile old(disk.filePath(QStringLiteral("old.txt")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    disk.fill();
+    fx.messages.clear();
+    fx.chooseFile(disk.filePath(QStringLiteral("old.txt")));
+    child<QPushButton>(e, "saveAsButton")->click();
+    EXPECT_EQ(test::readFile(disk.filePath(QStringLiteral("old.txt"))), "old");
+    ASSERT_EQ(fx.messages.size(), 1);
+    EXPECT_TRUE(fx.messages[0].contains(QStringLiteral("磁盘已满"))) << fx.messages[0].toStdString();
 }
 
 TEST_F(TextEditorTest, PreviewAfterTheFirstSaveShowsThePagesInThePreviewWindow) {

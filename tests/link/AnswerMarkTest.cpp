@@ -1,7 +1,7 @@
 // A dialog button marked sky blue when its command goes and white when the
 // card answers that command, and no other.
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
 #include "link/LinkEvents.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
@@ -16,25 +16,26 @@ using lumivex::test::hex;
 TEST(AnswerMark, BlueWhenSentWhiteOnlyOnItsOwnAnswer) {
     struct Case {
         const char* name;
-        char letter;
-        char sub;
+        CardCommand command;
         QByteArray answer;  // letter + data of the card's answer
         bool turnsWhite;
     };
+    const CardCommand off = screenControlCommand(ScreenControl::Off);
+    const CardCommand low = outputTestCommand(OutputTest::AllLow);
     const std::vector<Case> cases = {
-        {"rate answered", 'Q', 0, "Q" + hex("00"), true},
-        {"another letter", 'Q', 0, "G" + hex("00"), false},
-        {"screen off answered", 'K', '2', "K" + hex("00 32"), true},
-        {"screen on is another button", 'K', '2', "K" + hex("00 31"), false},
-        {"a card reporting failure", 'K', '2', "K" + hex("01 32"), false},
-        {"output test low", 'P', '2', "P" + hex("00 32"), true},
-        {"an answer too short to count", 'P', '2', "P" + hex("00"), false},
+        {"rate answered", rateCommand('4'), "Q" + hex("00"), true},
+        {"another letter", rateCommand('4'), "G" + hex("00"), false},
+        {"screen off answered", off, "K" + hex("00 32"), true},
+        {"screen on is another button", off, "K" + hex("00 31"), false},
+        {"a card reporting failure", off, "K" + hex("01 32"), false},
+        {"output test low", low, "P" + hex("00 32"), true},
+        {"an answer too short to count", low, "P" + hex("00"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LinkEvents events;
         QPushButton button("发送");
-        auto* mark = new AnswerMark(&button, events, c.letter, c.sub);
+        auto* mark = new AnswerMark(&button, events, c.command);
         mark->sent();
         EXPECT_EQ(button.styleSheet(), "background-color: rgb(166, 202, 240);");
         const QByteArray f = test::frame(c.answer.at(0), c.answer.mid(1));

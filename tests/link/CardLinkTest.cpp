@@ -319,6 +319,46 @@ TEST_F(SerialLinkTest, TheEchoOfAFrameJustSentIsNotAnAnswer) {
     EXPECT_EQ(link->echoedFrames(), 2);
 }
 
+// A card may answer a command with the command's own bytes. On a line not
+// known to echo that is the answer; on an echoing line the first copy is the
+// echo and the second the answer; a line opened anew is not known to echo.
+TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
+    const QByteArray data = hex("00 03");
+    const QByteArray command = frame('D', data);
+    const QByteArray block = frame('A', hex("01 01 01 01 01 01 30 31 30 31 05 05 01 30 00 00 00 00 00 00 00 41"));
+    const struct {
+        const char* what;
+        bool blockFirst;  // a program block goes first and comes back
+        int copies;       // copies of the command that come back
+        int echoed;       // frames taken for the echo
+        int deletes;      // deletions confirmed
+    } cases[] = {
+        {"verbatim card, quiet line", false, 1, 0, 1},
+        {"echoing line, silent card", true, 1, 2, 0},
+        {"echoing line, verbatim card", true, 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
+        const int echoedBefore = link->echoedFrames();
+        QSignalSpy deletes(&link->events(), &LinkEvents::deleteAcknowledged);
+        QSignalSpy result(link.get(), &CardLink::resultTextChanged);
+        const QByteArray first = c.blockFirst ? block : QByteArray();
+        if (c.blockFirst) {
+            link->WriteRaw(block);
+        }
+        link->SendCommand(data, 'D');
+        ASSERT_EQ(readWire(first.size() + command.size()), first + command);
+        // What comes back, and then an answer of another command to know
+        // that everything before it was taken.
+        writeWire(first + command.repeated(c.copies) + frame('K', hex("00 31")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.count() >= 1; }, 5000));
+        EXPECT_EQ(link->echoedFrames() - echoedBefore, c.echoed);
+        EXPECT_EQ(deletes.count(), c.deletes);
+    }
+}
+
 TEST_F(SerialLinkTest, AFailedTransferSaysWhyInTheResultPane) {
     QSignalSpy result(link.get(), &CardLink::resultTextChanged);
     link->setLanguage(3);

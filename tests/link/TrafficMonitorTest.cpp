@@ -1,5 +1,5 @@
 #include "link/CardLink.h"
-#include "link/TrafficMonitor.h"
+#include "link/ui/TrafficMonitor.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 

@@ -2,8 +2,10 @@
 
 #include "media/Transitions.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -92,6 +94,13 @@ TEST_F(PreviewCli, ImmediateModeIsOnePictureAPageAndARunLeavesNoOldFrames) {
 
 TEST_F(PreviewCli, RefusesWhatItCannotPreview) {
     EXPECT_EQ(runCli(ts.folder(), {QStringLiteral("preview"), QStringLiteral("5")}).code, 2);
+    // An empty output path names nothing, for every command that writes.
+    for (const char* command : {"preview", "render", "compile", "udisk"}) {
+        const CliResult empty = runCli(ts.folder(), {QString::fromLatin1(command), QStringLiteral("1"),
+                                                     QStringLiteral("-o"), QString()});
+        EXPECT_EQ(empty.code, 2) << command;
+        EXPECT_TRUE(empty.err.contains(QStringLiteral("-o needs a path"))) << empty.err.toStdString();
+    }
     EXPECT_EQ(runCli(ts.folder(), {QStringLiteral("preview"), QStringLiteral("x"), QStringLiteral("-o"), out.path()})
                   .code,
               2);
@@ -144,6 +153,70 @@ TEST(ImageCli, AddImageStoresThePictureAndRefusesADamagedOne) {
     QFile f(bmp);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(rows[0].content, f.readAll());
+}
+
+// Pictures past their bounds and damaged pictures are refused, not stored;
+// a device without end is refused once past the bound.
+TEST(ImageCli, AddImageRefusesPicturesPastTheirBoundsAndDamagedOnes) {
+    TestStore ts;
+    const qint64 screen = ts.addScreen(QStringLiteral("s"));
+    QTemporaryDir dir;
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    {
+        QBuffer b(&jpeg);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&b, "JPEG"));
+    }
+    QByteArray bmp;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&b, "BMP"));
+    }
+    // A bitmap whose header claims 1 × 1,000,000 pixels with 64 data bytes.
+    QByteArray tall = bmp.left(54) + QByteArray(64, '\x7f');
+    const quint32 height = 1000000;
+    tall[18] = 1;
+    tall[19] = tall[20] = tall[21] = 0;
+    for (int k = 0; k < 4; ++k) tall[22 + k] = char((height >> (8 * k)) & 0xFF);
+    const QString big = dir.filePath(QStringLiteral("big.jpg"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+        ASSERT_TRUE(f.resize(300LL * 1024 * 1024));  // sparse: 300 MB claimed as a JPEG picture
+    }
+    QImage huge(5000, 8, QImage::Format_RGB32);
+    huge.fill(Qt::blue);
+    const QString wide = dir.filePath(QStringLiteral("wide.bmp"));
+    ASSERT_TRUE(huge.save(wide, "BMP"));
+    ts.close();
+    const struct {
+        QString file;
+        const char* why;
+    } cases[] = {
+        {writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() - 40)), "JPG图片已损坏"},
+        {writeFile(dir, QStringLiteral("cut.bmp"), bmp.left(bmp.size() - 100)), "BMP图片已损坏"},
+        {writeFile(dir, QStringLiteral("tall.bmp"), tall), "BMP图片已损坏"},
+        {big, "太大:最多 4080 KiB"},
+        {QStringLiteral("/dev/zero"), "太大:最多 4080 KiB"},
+        {wide, "图片太大:5000 × 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const CliResult r = runCli(ts.folder(), {QStringLiteral("add-image"), QString::number(screen), c.file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();
+    }
+    ts.reopen();
+    EXPECT_TRUE(items::forScreen(ts.store(), screen).isEmpty());
+    ts.close();
+    const CliResult whole =
+        runCli(ts.folder(), {QStringLiteral("add-image"), QString::number(screen),
+                             writeFile(dir, QStringLiteral("whole.jpg"), jpeg)});
+    EXPECT_EQ(whole.code, 0) << whole.err.toStdString();
 }
 
 }  // namespace

@@ -136,5 +136,37 @@ TEST(GifAnimation, DamagedFilesGiveAMessageAndNoFrames) {
     }
 }
 
+// A few KB that decode to gigabytes (a 4000 × 4000 canvas, 200 frames of
+// one pixel each) are refused before any frame is decoded, as is a frame
+// that grows the canvas, and a device without end.
+TEST(GifAnimation, FilesWhoseFramesNeedTooMuchMemoryAreRefused) {
+    QTemporaryDir dir;
+    QList<GifTestFrame> dots;
+    for (int k = 0; k < 200; ++k) {
+        dots << GifTestFrame{QRect(k, k, 1, 1), QByteArray(1, char(1 + k % 4))};
+    }
+    const QByteArray bomb = gifTestFile({4000, 4000}, kGifTestPalette, dots);
+    ASSERT_LT(bomb.size(), 16 * 1024);
+    const QByteArray far =
+        gifTestFile({16, 16}, kGifTestPalette, {GifTestFrame{QRect(30000, 30000, 1, 1), QByteArray(1, char(1))}});
+    const struct {
+        const char* what;
+        QString path;
+        const char* why;
+    } cases[] = {
+        {"4000 x 4000, 200 frames", writeFile(dir, "bomb.gif", bomb), "200 帧 4000 × 4000 的画面需要超过 256 MB 内存"},
+        {"a frame far outside the screen", writeFile(dir, "far.gif", far), "1 帧 30001 × 30001 的画面需要超过 256 MB 内存"},
+        {"no end", QStringLiteral("/dev/zero"), "太大:最多 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(ReadGifAnimation(c.path, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
+    }
+    // Within the bound: read as before.
+    EXPECT_TRUE(ReadGifAnimation(writeFile(dir, "ok.gif", twelveFrames({32, 16})), nullptr));
+}
+
 }  // namespace
 }  // namespace lumivex::test

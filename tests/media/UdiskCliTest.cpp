@@ -77,6 +77,25 @@ TEST_F(UdiskCli, BuildsTheFileWithTheGivenSettings) {
     EXPECT_EQ(f.mid(1024 + 612 + 30, 5), "three");
 }
 
+// One checked program that its compiler refuses (its number is past the
+// card's 200) leaves the others in the file.
+TEST_F(UdiskCli, AProgramItsCompilerRefusesLeavesTheOthers) {
+    ts.reopen();
+    const qint64 over = ts.addProgram(screen, "over", 201, 1, 1, 0);
+    ts.store().execScript(QStringLiteral("update items set content=(select content from items where id=%1) where id=%2")
+                              .arg(ids[1])
+                              .arg(over));
+    ts.close();
+    const CliResult r = cli(udisk({"--time", "2026-01-01 00:00:00.000", "--items",
+                                   QString::number(ids[0]) + "," + QString::number(over) + "," + QString::number(ids[2])}));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("编号超限")) << r.err.toStdString();
+    const QByteArray f = file();
+    ASSERT_EQ(f.size(), 1024 + 2 * 612);
+    EXPECT_EQ(f.mid(1024 + 30, 3), "one");
+    EXPECT_EQ(f.mid(1024 + 612 + 30, 5), "three");
+}
+
 TEST_F(UdiskCli, RefusesWhatTheWizardCouldNotDo) {
     const struct {
         const char* name;
@@ -89,10 +108,16 @@ TEST_F(UdiskCli, RefusesWhatTheWizardCouldNotDo) {
         {"level out of range", R"({"brightness": {"level": 251}})", {}, 2, "brightness.level"},
         {"no such effect", R"({"clock": {"entry": "s"}})", {}, 2, "clock.entry takes one of"},
         {"not an object", "[1]", {}, 2, "not a JSON object"},
+        {"an empty array", "[]", {}, 2, "not a JSON object {...} but an array"},
+        {"not JSON", "{\"params\":", {}, 2, "not a JSON object (unterminated object at offset"},
         {"power on after off", R"({"power": {"mode": "auto", "groups": [{"enabled": true, "on": "12:00", "off": "08:00"}]}})",
          {}, 1, "关机时间必须大于开机时间"},
         {"program of another screen", {}, {"--items", "999"}, 2, "not a program of screen"},
         {"bad time", {}, {"--time", "yesterday"}, 2, "--time"},
+        {"year 1", {}, {"--time", "0001-01-01 00:00:00"}, 2, "in the years 2000 to 2255"},
+        {"a negative year", {}, {"--time", "-0005-01-01 00:00:00"}, 2, "in the years 2000 to 2255"},
+        {"year 2256", {}, {"--time", "2256-01-01 00:00:00"}, 2, "in the years 2000 to 2255"},
+        {"settings without end", {}, {"--settings", "/dev/zero"}, 1, "/dev/zero is too large: at most 1 MiB."},
     };
     for (const auto& c : cases) {
         QStringList extra = c.extra;
@@ -105,4 +130,42 @@ TEST_F(UdiskCli, RefusesWhatTheWizardCouldNotDo) {
     }
     EXPECT_EQ(cli({"udisk", "999", "-o", path("out.qxs")}).code, 1);
     EXPECT_EQ(cli({"udisk", QString::number(screen)}).code, 2);
+}
+
+// A full disk: the old file stays as it was and the command fails, for
+// every command that writes files, small ones included.
+TEST_F(UdiskCli, AFullDiskKeepsTheOldFilesAndFails) {
+    test::FullDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (root only)";
+    }
+    const QString old = disk.filePath("out.qxs");
+    ASSERT_TRUE(QDir().mkpath(disk.filePath("frames")));
+    for (const QString& name : {QString("out.qxs"), QString("frames/%1_1.png").arg(ids[0])}) {
+        QFile f(disk.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    disk.fill();
+    const struct {
+        QStringList args;
+        QString file;
+    } cases[] = {
+        {{"udisk", QString::number(screen), "-o", old, "--time", "2026-01-01 00:00:00"}, old},
+        {{"render", QString::number(ids[0]), "-o", disk.filePath("frames")},
+         disk.filePath(QString("frames/%1_1.png").arg(ids[0]))},
+        // The preview clears its earlier frames first: the room they leave
+        // takes a frame or two before the disk is full again.
+        {{"preview", QString::number(ids[0]), "-o", disk.filePath("frames")}, QString()},
+        {{"compile", QString::number(ids[0]), "-o", old}, old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = cli(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("磁盘已满")) << r.err.toStdString();
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(test::readFile(c.file), "old");
+        }
+    }
 }

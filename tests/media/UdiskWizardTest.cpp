@@ -302,3 +302,25 @@ TEST_F(UdiskWizardTest, MessagesWhenTheExportCannotGoOn) {
     EXPECT_EQ(fx.messages, QStringList{"请先插上U盘再点击检测U盘按钮检测U盘!"});
     EXPECT_TRUE(QFile::exists(localFile()));
 }
+
+// A drive that is full: the copy fails and says so, the file on the drive
+// stays as it was ("复制完成!" would send the operator off with an empty file).
+TEST_F(UdiskWizardTest, AFullDriveSaysTheCopyFailed) {
+    test::FullDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (root only)";
+    }
+    {
+        QFile old(disk.filePath("tobedisp.qxs"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old file");
+    }
+    disk.fill();
+    presentDrives(disk.path());
+    UdiskWizard* w = open();
+    fx.answer = QMessageBox::Ok;
+    w->exportButton->click();
+    EXPECT_EQ(fx.messages, (QStringList{"文件已存在,是否覆盖?", "复制失败,请确定磁盘是否可写!"}));
+    EXPECT_EQ(test::readFile(disk.filePath("tobedisp.qxs")), "old file");
+    EXPECT_EQ(test::readFile(localFile()).size(), 1024 + 2 * 612);
+}

@@ -72,6 +72,10 @@ TEST(StoreCli, InitScreensProgramsAndRemoval) {
     const CliRun last = cli(folder, {"remove-screen", "2"});
     EXPECT_EQ(last.code, 1);
     EXPECT_EQ(last.err.trimmed(), messages::keepOneScreen().trimmed());
+    // A screen that does not exist is named as such, one screen left or not.
+    const CliRun none = cli(folder, {"remove-screen", "999"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err.trimmed(), messages::noSuchScreen(999).trimmed());
     EXPECT_EQ(cli(folder, {"compact"}).code, 0);
     EXPECT_EQ(cli(folder, {"programs", "2"}).out, QString("3\t0\t1\t1\t0\tq\n"));
 }
@@ -87,6 +91,14 @@ TEST(StoreCli, AdminPasswordFromStdinAndStoreErrors) {
     EXPECT_EQ(cli(folder, {"set-admin-password"}, "n3w pass\n").code, 0);
     EXPECT_TRUE(AppSettings(folder).checkAdminPassword("n3w pass"));
     EXPECT_EQ(cli(folder, {"set-admin-password"}, "").code, 1);
+    // A NUL byte would cut the password short; an endless line is refused
+    // at its bound. The password in force stays.
+    for (const QByteArray& input : {QByteArray("abc\0def\n", 8), QByteArray("tab\there\n"), QByteArray(5000, 'x')}) {
+        const CliRun refused = cli(folder, {"set-admin-password"}, input);
+        EXPECT_EQ(refused.code, 1) << refused.err.toStdString();
+        EXPECT_TRUE(AppSettings(folder).checkAdminPassword("n3w pass"));
+    }
+    EXPECT_FALSE(AppSettings(folder).checkAdminPassword("abc"));
 
     QSettings(folder + "/lumivex.ini", QSettings::IniFormat).setValue("Store/DatabasePassword", "wrong");
     const CliRun wrongKey = cli(folder, {"screens"});
@@ -216,7 +228,8 @@ TEST(StoreCli, MessagesFollowTheStoresLanguage) {
         settings::setLanguage(*store, messages::kEnglish);
     }
     EXPECT_EQ(cli(folder, {"programs", "999"}).err.trimmed(), QString("There is no screen with the id 999."));
-    EXPECT_EQ(cli(folder, {"remove-screen", "1"}).err.trimmed(), QString("At least one screen must stay."));
+    const QString onlyScreen = cli(folder, {"add-screen", "only"}).out.trimmed();
+    EXPECT_EQ(cli(folder, {"remove-screen", onlyScreen}).err.trimmed(), QString("At least one screen must stay."));
 }
 
 TEST(StoreCli, AStoreLockedByAnotherProgramIsInUse) {

@@ -179,6 +179,36 @@ TEST_F(TransferCli, AnInterruptedSendAllSwitchesTheScreenBackOn) {
     }
 }
 
+// A serial device server puts the bytes on the card's line at its own
+// rate: the screen-on command of a send-all must reach the card before the
+// command closes the connection, also when it was stopped.
+TEST_F(TransferCli, ASendAllOverTcpLeavesTheScreenOn) {
+    ts.close();
+    const qint64 id = addText("门口 LED");
+    {
+        test::VirtualCard server;
+        const QString endpoint = server.startTcp({"--line-rate", "9600"});
+        ASSERT_FALSE(endpoint.isEmpty());
+        const CliResult r = cli({"send", QString::number(id), "--port", endpoint, "--all"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(server.receivedLetters(), (QStringList{"K2", "A", "K1"}));
+    }
+    // Stopped while a block waits for an answer that is late: the screen-on
+    // goes out, reaches the card, and its missing answer is reported.
+    test::VirtualCard server;
+    const QString endpoint = server.startTcp({"--line-rate", "9600", "--ack-delay", "30000"});
+    QProcess send;
+    send.start(test::cliPath(), {"--data-dir", ts.folder(), "send", QString::number(id), "--port", endpoint, "--all"});
+    ASSERT_TRUE(send.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.receivedLetters().contains("A"); }, 10000));
+    ::kill(pid_t(send.processId()), SIGTERM);
+    ASSERT_TRUE(send.waitForFinished(10000));
+    EXPECT_EQ(send.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(send.readAllStandardError()).contains("控制卡在 2 秒内没有回应开屏命令"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.receivedLetters().contains("K1"); }, 3000));
+    EXPECT_EQ(server.receivedLetters().last(), QString("K1"));
+}
+
 // What detection prints is a port that send takes.
 TEST_F(TransferCli, SendTakesThePortDetectionPrints) {
     ts.close();

@@ -2,11 +2,12 @@
 // the link settings dialog (rate, detection, the port entry with TCP) and the
 // send-all dialog.
 
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
 #include "link/CardLink.h"
-#include "link/LinkSettingsDialog.h"
-#include "link/SendAllDialog.h"
+#include "link/ui/LinkSettingsDialog.h"
+#include "link/ui/SendAllDialog.h"
 #include "link/Transfer.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
@@ -65,8 +66,11 @@ TEST_F(LinkDialogs, StartupFallsBackToTheOnlyInstalledPort) {
     EXPECT_TRUE(answers.messages.isEmpty());
     ASSERT_TRUE(link.isOpen());
     EXPECT_EQ(link.baudRate(), 57600);
-    EXPECT_EQ(link.portNumber(), portNumberFromName(link.portNames().installedPortNames().first()));
-    EXPECT_EQ(caption.at(0).at(0).toString(), QString("COM1, 57600"));
+    const int com = portNumberFromName(link.portNames().installedPortNames().first());
+    EXPECT_EQ(link.portNumber(), com);
+    // The link pane says no port is open, then shows the port that is.
+    EXPECT_EQ(caption.first().at(0).toString(), messages::noPortOpen());
+    EXPECT_EQ(caption.last().at(0).toString(), QString("COM%1, 57600").arg(com));
 }
 
 TEST_F(LinkDialogs, StartupWithoutAnyPortWarnsOnce) {
@@ -151,6 +155,57 @@ TEST_F(LinkDialogs, SendAllDialogFillsChecksAndComesBack) {
     EXPECT_EQ(link.loseCount(), 1);
 }
 
+// A number that stands for nothing yet opens nothing until its address is
+// typed; a port that does not open is named with the reason, and the link
+// pane says that no port is open.
+TEST_F(LinkDialogs, AnUnmappedPortWaitsForItsAddressAndAFailureNamesIt) {
+    test::TestStore ts;
+    link.setPortNames(PortNames({}, {}));
+    LinkSettingsDialog dialog(link, ts.store());
+    QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
+    dialog.show();
+    dialog.comsel->setCurrentIndex(4);
+    dialog.portChosen(4);  // COM5
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_FALSE(link.isOpen());
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_EQ(caption.last().at(0).toString(), messages::noPortOpen());
+
+    const QString missing = dir.filePath("no-such-device");
+    dialog.portEntry->setFocus();
+    QTest::keyClicks(dialog.portEntry, missing);
+    QTest::keyClick(dialog.portEntry, Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("打开端口错误!\n" + missing + ": ")) << answers.messages[0].toStdString();
+    EXPECT_GT(answers.messages[0].size(), QString("打开端口错误!\n" + missing + ": ").size());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(caption.last().at(0).toString(), messages::noPortOpen());
+}
+
+// Sending with nothing checked still switches the screen off and then on
+// again: a sign is never left dark.
+TEST_F(LinkDialogs, SendAllWithNothingCheckedSwitchesTheScreenOffThenOn) {
+    openOn(card.start());
+    test::TestStore ts;
+    const qint64 screen = ts.addScreen("S");
+    ts.addProgram(screen, "a", 0, 1, 1, 0);
+    ProgramSender sender(link);
+    sender.setScreenOffPause(100ms);
+    SendAllDialog dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
+    dialog.setCompiler([](QByteArray& s, qint64, SendMode) {
+        s += test::textBlocks(1);
+        return 1;
+    });
+    ASSERT_TRUE(dialog.fill(screen));
+    dialog.checkAll(false);
+    QSignalSpy finished(&dialog, &SendAllDialog::sendingFinished);
+    dialog.startSending();
+    ASSERT_TRUE(signalled(finished, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains("K1"); }, 5000));
+    const QStringList letters = card.receivedLetters();
+    EXPECT_EQ(letters, (QStringList{"K2", "K1"}));
+}
+
 // The rate's "发送" goes sky blue and turns white on the card's answer; on a
 // device server the connection stays and only the card's rate changes.
 TEST_F(LinkDialogs, RateChangeOverTcpKeepsTheConnection) {
@@ -189,7 +244,8 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     dialog.portEntry->setFocus();
     QTest::keyClicks(dialog.portEntry, "tcp://127.0.0.1");
     QTest::keyClick(dialog.portEntry, Qt::Key_Return);
-    EXPECT_EQ(answers.messages, QStringList{"打开端口错误!"});
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("打开端口错误!\ntcp://127.0.0.1: ")) << answers.messages[0].toStdString();
     EXPECT_FALSE(link.isOpen());
     EXPECT_TRUE(bound.isEmpty());
     EXPECT_TRUE(dialog.isVisible());  // Return confirms the entry, not the dialog

@@ -357,6 +357,31 @@ TEST(Detection, FindsACardBehindADeviceServer) {
     EXPECT_EQ(detector.attempts(), 1);
 }
 
+// Ports are searched in list order: with nothing on the first, the card is
+// found on the second, and the search stops there.
+TEST(Detection, FindsTheCardOnTheSecondPortInListOrder) {
+    test::VirtualCard quiet;
+    const QString first = quiet.start({"--silent", "g"});
+    test::VirtualCard card;
+    const QString second = card.start();
+    CardLink link;
+    link.setPortNames(PortNames({{1, first}, {2, second}}, {}));
+    const QStringList ports = link.portNames().installedPortNames();
+    ASSERT_EQ(ports.size(), 2);
+    PortDetector detector(link, ports);
+    detector.setPolls(50);
+    QSignalSpy found(&detector, &PortDetector::found);
+    QSignalSpy finished(&detector, &QThread::finished);
+    detector.start();
+    ASSERT_TRUE(signalled(finished, 30000));
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_EQ(found.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(found.at(0).at(2).toInt(), 115200);
+    // Every rate on COM1, then the first on COM2.
+    EXPECT_EQ(detector.attempts(), 6);
+    EXPECT_TRUE(quiet.receivedLetters().contains("g"));
+}
+
 // A second detection on the same link does not start while one runs.
 TEST(Detection, OneAtATimePerLink) {
     CardLink link;

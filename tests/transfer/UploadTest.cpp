@@ -11,6 +11,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
 
@@ -271,13 +272,18 @@ TEST_F(Upload, FilesThatCannotBeSentAreRefusedBeforeAnythingGoes) {
     const UploadResult big = run(UploadKind::Font, writeFile("big.bin", fileBytes(65536)));
     EXPECT_EQ(big.failure.kind, TransferFailure::Kind::TooManyChunks);
     EXPECT_EQ(card.receivedLetters(), (QStringList{"r"}));
-    // A file no chunk size could carry is refused unread, the card not asked.
+    // A file past the bound, or a device without end, is refused once the
+    // bound is passed, the card not asked.
     const QString huge = dir.filePath("huge.bin");
     QFile sparse(huge);
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(sparse.resize(qint64(kMaxUploadChunks) * std::max(kMaxFontChunkSize, kMaxFirmwareChunkSize) + 1));
+    ASSERT_TRUE(sparse.resize(kMaxUploadFileSize + 1));
     sparse.close();
-    EXPECT_EQ(run(UploadKind::Font, huge).failure.kind, TransferFailure::Kind::TooManyChunks);
+    for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
+        const UploadResult r = run(UploadKind::Firmware, path);
+        EXPECT_EQ(r.failure.kind, TransferFailure::Kind::FileTooLarge) << path.toStdString();
+        EXPECT_EQ(r.failure.text(3), "The file is larger than 32 MB. Nothing was sent.");
+    }
     EXPECT_EQ(card.receivedLetters(), (QStringList{"r"}));
 }
 
@@ -346,4 +352,31 @@ TEST(InvertFile, TwiceLeavesTheFileAsItWas) {
 
     EXPECT_FALSE(InvertFileBytes(dir.filePath("missing.BIN"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Hostile or broken peers during the font handshake: an offered size no
+// 32-bit number holds is named as offered, and a peer that closes before
+// it answers is said to have closed while the answer was awaited.
+TEST_F(Upload, HandshakeFailuresSayWhatHappened) {
+    const QString path = writeFile("font.bin", fileBytes(100));
+    const struct {
+        QByteArray answer;  // data of the 'r' answer; empty: the peer closes
+        TransferFailure::Kind kind;
+        const char* text;
+    } cases[] = {
+        {QByteArray::fromHex("00FFFFFFFF"), TransferFailure::Kind::ChunkSizeRefused,
+         "The card offered chunks of 4294967295 bytes; only 1 to 31991 bytes can be sent. Nothing was written."},
+        {{}, TransferFailure::Kind::PeerGone,
+         "The device server closed the connection while the card's answer to the request was awaited."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : EncodeFrame(c.answer, 'r'));
+        ASSERT_TRUE(peer.listening());
+        ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 115200));
+        const UploadResult r = run(UploadKind::Font, path);
+        EXPECT_EQ(r.failure.kind, c.kind);
+        EXPECT_EQ(r.failure.text(3), QString(c.text));
+        link.close();
+    }
 }

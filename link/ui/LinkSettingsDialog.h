@@ -77,8 +77,12 @@ protected:
 
 private:
     bool reopen(int com, char rateValue);
+    // Opens COM `com`; a failure keeps its reason for the warning and shows
+    // in the link pane that no port is open.
+    bool openPort(int com, int32_t baud);
     void showEntryFor(int index);
     void refreshPortList();
+    // The open-error warning with the port and the reason of the last failure.
     void warnOpenFailed();
 
     CardLink& m_link;
@@ -86,6 +90,7 @@ private:
     QPointer<PortDetector> m_detector;
     AnswerMark* m_rateMark = nullptr;
     int m_ratePause = 200;
+    QString m_openFailure;  // "PORT: reason" of the last open that failed
 };
 
 }  // namespace lumivex

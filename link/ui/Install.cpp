@@ -1,8 +1,8 @@
-#include "link/Install.h"
+#include "link/ui/Install.h"
 
-#include "link/LinkSettingsDialog.h"
-#include "link/SendAllDialog.h"
-#include "link/TrafficMonitor.h"
+#include "link/ui/LinkSettingsDialog.h"
+#include "link/ui/SendAllDialog.h"
+#include "link/ui/TrafficMonitor.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
 #include "ui/AppContext.h"

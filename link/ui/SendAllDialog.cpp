@@ -1,4 +1,4 @@
-#include "link/SendAllDialog.h"
+#include "link/ui/SendAllDialog.h"
 
 #include "ui/Ui.h"
 #include "store/Tables.h"

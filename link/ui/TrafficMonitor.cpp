@@ -1,4 +1,4 @@
-#include "link/TrafficMonitor.h"
+#include "link/ui/TrafficMonitor.h"
 
 #include "link/CardLink.h"
 

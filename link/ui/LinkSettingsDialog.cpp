@@ -1,11 +1,13 @@
-#include "link/LinkSettingsDialog.h"
+#include "link/ui/LinkSettingsDialog.h"
 
 #include "ui/Ui.h"
-#include "link/AnswerMark.h"
+#include "link/ui/AnswerMark.h"
+#include "link/commands/CommandTable.h"
 #include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
 
 #include <QComboBox>
@@ -88,7 +90,7 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     RzBitBtn3 = new QPushButton(QStringLiteral("发送"), rateGroup);
     RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
     RzBitBtn3->setAutoDefault(false);
-    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), 'Q');
+    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), commands::rate());
     rateLayout->addWidget(rateLabel);
     rateLayout->addWidget(RzComboBox3, 1);
     rateLayout->addWidget(RzBitBtn3);
@@ -152,7 +154,19 @@ bool LinkSettingsDialog::reopen(int com, char rateValue) {
         return true;
     }
     m_link.close();
-    return m_link.open(com, baud);
+    return openPort(com, baud);
+}
+
+bool LinkSettingsDialog::openPort(int com, int32_t baud) {
+    QString reason;
+    if (m_link.open(com, baud, &reason)) {
+        m_openFailure.clear();
+        return true;
+    }
+    const QString device = m_link.portNames().deviceFor(com);
+    m_openFailure = (device.isEmpty() ? QStringLiteral("COM%1").arg(com) : device) + QStringLiteral(": ") + reason;
+    emit linkCaptionChanged(messages::noPortOpen());
+    return false;
 }
 
 void LinkSettingsDialog::refreshPortList() {
@@ -169,7 +183,8 @@ void LinkSettingsDialog::showEntryFor(int index) {
 void LinkSettingsDialog::warnOpenFailed() {
     // The wording comes from the interface language when one is applied.
     const QString text = property("languageMessage").toString();
-    ui::warning(this, text.isEmpty() ? QStringLiteral("打开端口错误!") : text);
+    const QString title = text.isEmpty() ? QStringLiteral("打开端口错误!") : text;
+    ui::warning(this, m_openFailure.isEmpty() ? title : title + QLatin1Char('\n') + m_openFailure);
 }
 
 void LinkSettingsDialog::keyPressEvent(QKeyEvent* event) {
@@ -199,6 +214,8 @@ void LinkSettingsDialog::endpointEntered() {
         return;
     }
     if (!endpoint || endpoint->isCom()) {
+        m_openFailure = endpoint ? QStringLiteral("%1: COM%2 is not present").arg(text).arg(endpoint->com)
+                                 : text + QStringLiteral(": ") + error;
         warnOpenFailed();
         showEntryFor(comsel->currentIndex());
         return;
@@ -218,16 +235,20 @@ void LinkSettingsDialog::OpenLinkAtStartup() {
     } catch (const StoreError&) {
     }
     comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
-    emit linkCaptionChanged(linkStatusCaption(stored.port, stored.rateCode));
+    // The link pane shows the port that is open, or that none is.
     const int baud = baudForRateValue(char(stored.rateCode));
-    if (m_link.open(stored.port + 1, baud)) {
+    if (openPort(stored.port + 1, baud)) {
+        emit linkCaptionChanged(linkStatusCaption(stored.port, stored.rateCode));
         return;
     }
     const QStringList installed = m_link.portNames().installedPortNames();
     if (installed.isEmpty()) {
         ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 未找到串口    "));
     } else if (installed.size() == 1) {
-        m_link.open(portNumberFromName(installed.first()), baud);
+        const int com = portNumberFromName(installed.first());
+        if (openPort(com, baud)) {
+            emit linkCaptionChanged(linkStatusCaption(com - 1, stored.rateCode));
+        }
     } else {
         ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 请选择串口   "));
         openModal();
@@ -260,6 +281,14 @@ void LinkSettingsDialog::saveSettings() {
 
 void LinkSettingsDialog::portChosen(int index) {
     m_link.close();
+    if (m_link.portNames().deviceFor(index + 1).isEmpty()) {
+        // A number that stands for nothing yet: the operator types its
+        // address first; confirming it opens the port.
+        emit linkCaptionChanged(messages::noPortOpen());
+        portEntry->setFocus();
+        portEntry->selectAll();
+        return;
+    }
     if (!reopen(index + 1, selectedRateValue())) {
         warnOpenFailed();
         return;
@@ -275,7 +304,7 @@ void LinkSettingsDialog::sendRate() {
     // at the old rate before the link follows.
     QTimer::singleShot(m_ratePause, this, [this, v] {
         if (!reopen(comsel->currentIndex() + 1, v)) {
-            ui::warning(this, QStringLiteral(" 打开端口错误!         "));
+            ui::warning(this, QStringLiteral(" 打开端口错误!         ") + QLatin1Char('\n') + m_openFailure);
             return;
         }
         emit linkCaptionChanged(linkStatusCaption(comsel->currentIndex(), v));

@@ -16,20 +16,28 @@ set(widget_free_headers
     media/ImageProgram.h
     media/GifAnimation.h
     media/UdiskProgramFile.h
-    media/UdiskExport.h)
+    media/UdiskExport.h
+    # many screens: links, ledger, the changed plan, sending to many
+    fleet/Ledger.h
+    fleet/ScreenLinks.h
+    fleet/ScreensSender.h
+    fleet/ScreenJobs.h
+    fleet/LinkStates.h
+    fleet/LinkProbe.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
-    "store         app/ cardcfg/ media/ editors/"
-    "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/"
+    "store         app/ cardcfg/ media/ editors/ fleet/"
+    "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "link/ui       app/ cardcfg/ media/ editors/"
-    "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/"
+    "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ control/ link/ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ media/ editors/"
+    "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
     "cardcfg       app/ media/ editors/"
-    "media         app/ cardcfg/ editors/"
-    "editors       app/ cardcfg/ media/")
+    "media         app/ cardcfg/ editors/ fleet/"
+    "editors       app/ cardcfg/ media/"
+    "fleet         app/ cardcfg/ media/ editors/")
 # A folder's own rule leaves out its subfolders that have rules of their own
 # (link/ui under link).
 set(rule_folders "")

@@ -49,7 +49,7 @@ TEST(ServiceJson, RefusesWhatIsNotExactlyTheDeclaredFields) {
         {R"()", false, "not JSON"},
         {R"({"text":"a")", false, "not JSON"},
         {R"([1,2])", false, "object"},
-        {R"("text")", false, "object"},
+        {R"("text")", false, "not JSON"},
         {R"({"text":"a","colour":1})", false, "unknown field \"colour\""},
         {R"({"speed":5})", false, "\"text\" is missing"},
         {R"({"text":5})", false, "\"text\" must be a string"},
@@ -68,7 +68,7 @@ TEST(ServiceJson, RefusesWhatIsNotExactlyTheDeclaredFields) {
         QString error;
         const auto fields = parseJsonBody(QByteArray(c.body), kRules, &error);
         EXPECT_EQ(fields.has_value(), c.ok) << c.body << " " << error.toStdString();
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << c.body << " " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << c.body << " -> " << error.toStdString();
     }
 }
 

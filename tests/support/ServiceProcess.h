@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTcpSocket;
+
 namespace lumivex::test {
 
 struct HttpAnswer {
@@ -30,7 +32,6 @@ HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByteArray&
 // Raw bytes to the port; the first answer that comes back within the time.
 HttpAnswer rawHttp(quint16 port, const QByteArray& bytes, int timeoutMs = 5000);
 // Reads one answer from a connected socket.
-class QTcpSocket;
 HttpAnswer readHttpAnswer(QTcpSocket& socket, int timeoutMs);
 
 class ServiceProcess {

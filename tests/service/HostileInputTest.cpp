@@ -141,6 +141,10 @@ TEST_F(HostileInput, SlowAndIdleClientsAreDroppedAndDoNotHoldUpOthers) {
 }
 
 TEST_F(HostileInput, ConnectionFloodIsBounded) {
+    // With the usual request time, so that no connection ends on its own
+    // while the flood is made.
+    service.stop();
+    startService();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i < 300; ++i) {
         auto s = std::make_unique<QTcpSocket>();

@@ -90,15 +90,17 @@ private:
             if (m_waiting.contains(screen)) {
                 continue;
             }
+            // Marked before the send: an idle link compiles at once, and
+            // the compile clears the mark.
+            m_waiting.insert(screen);
             int status = 0;
             const QString job = m_signs.send(screen, {w.id}, SendMode::One, QStringLiteral("mqtt"), &status, &error,
                                              [this, screen](qint64) { m_waiting.remove(screen); });
             if (job.isEmpty()) {
+                m_waiting.remove(screen);
                 logWarning(QStringLiteral("mqtt text for screen %1 not sent: %2").arg(screen).arg(error));
                 publishState(screen);
-                continue;
             }
-            m_waiting.insert(screen);
         }
     }
 

@@ -104,7 +104,7 @@ private:
     QList<QPair<QString, QByteArray>> m_all;
 };
 
-class ServiceMqtt : public ::testing::Test {
+class ServiceOnBroker : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(broker.start()) << "mosquitto did not start";
@@ -121,7 +121,7 @@ protected:
     std::unique_ptr<Watcher> watcher;
 };
 
-TEST_F(ServiceMqtt, TwoSitesOnOneBrokerByTheirOwnTopicsAllAndGroups) {
+TEST_F(ServiceOnBroker, TwoSitesOnOneBrokerByTheirOwnTopicsAllAndGroups) {
     for (Site* site : {&north, &south}) {
         EXPECT_TRUE(watcher->waitFor(site->topic(QStringLiteral("status")), [](const QByteArray& p) { return p == "online"; }));
     }
@@ -174,7 +174,7 @@ TEST_F(ServiceMqtt, TwoSitesOnOneBrokerByTheirOwnTopicsAllAndGroups) {
     EXPECT_TRUE(south.card.receivedLetters().contains(QStringLiteral("K2")));
 }
 
-TEST_F(ServiceMqtt, OfflineByTheWillWhenKilledAndByTheServiceWhenStopped) {
+TEST_F(ServiceOnBroker, OfflineByTheWillWhenKilledAndByTheServiceWhenStopped) {
     ASSERT_TRUE(watcher->waitFor(north.topic(QStringLiteral("status")), [](const QByteArray& p) { return p == "online"; }));
     ASSERT_TRUE(watcher->waitFor(south.topic(QStringLiteral("status")), [](const QByteArray& p) { return p == "online"; }));
     north.service.kill();
@@ -188,7 +188,7 @@ TEST_F(ServiceMqtt, OfflineByTheWillWhenKilledAndByTheServiceWhenStopped) {
     EXPECT_TRUE(late.waitFor(south.topic(QStringLiteral("status")), [](const QByteArray& p) { return p == "offline"; }));
 }
 
-TEST_F(ServiceMqtt, TheLatestTextWinsWhileATransferRuns) {
+TEST_F(ServiceOnBroker, TheLatestTextWinsWhileATransferRuns) {
     // A slow card: each block waits before its acknowledgement.
     south.service.stop();
     south.card.stop();
@@ -209,7 +209,7 @@ TEST_F(ServiceMqtt, TheLatestTextWinsWhileATransferRuns) {
     EXPECT_LE(south.card.receivedLetters().count(QStringLiteral("A")), 3);
 }
 
-TEST_F(ServiceMqtt, ReconnectsAfterTheBrokerComesBack) {
+TEST_F(ServiceOnBroker, ReconnectsAfterTheBrokerComesBack) {
     ASSERT_TRUE(watcher->waitFor(north.topic(QStringLiteral("status")), [](const QByteArray& p) { return p == "online"; }));
     const quint16 port = broker.port();
     broker.stop();

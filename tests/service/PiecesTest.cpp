@@ -253,7 +253,7 @@ bool waitConnected(MqttClient& c, int timeoutMs = 10000) {
     return c.isConnected();
 }
 
-TEST(ServiceMqtt, LastWillOnVanishingNotOnCleanStopAndReconnectAfterBrokerReturns) {
+TEST(MqttClientTest, CleanStopSendsNoWillAndTheClientReconnectsAfterTheBrokerReturns) {
     test::Broker broker;
     ASSERT_TRUE(broker.start()) << "mosquitto did not start";
     MqttClient::Options watcherOptions;

@@ -39,6 +39,15 @@ namespace {
 
 constexpr int kBaud = 115200;
 
+// The median of the iterations' times, in ms (the targets are medians).
+double medianMs(std::vector<double> ms) {
+    if (ms.empty()) {
+        return 0;
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 // One text block on the wire: the frame (magic, length, header, letter, the
 // 21-byte program header, the text, checksum, end) at 10 bits a byte.
 double wireMs(int textBytes) {
@@ -82,6 +91,7 @@ void BM_HttpMakeAndSend(benchmark::State& state) {
     }
     const QByteArray text = "Ticket 0042 to desk 7";
     int n = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -99,6 +109,7 @@ void BM_HttpMakeAndSend(benchmark::State& state) {
             QThread::usleep(500);
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        times.push_back(t.nsecsElapsed() / 1e6);
         if (end.value(QStringLiteral("state")).toString() != QStringLiteral("done")) {
             state.SkipWithError("a send failed");
             break;
@@ -108,6 +119,7 @@ void BM_HttpMakeAndSend(benchmark::State& state) {
         ++n;
     }
     state.counters["wire_ms"] = wireMs(int(text.size()));
+    state.counters["median_ms"] = medianMs(times);
 }
 BENCHMARK(BM_HttpMakeAndSend)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -149,6 +161,7 @@ void BM_MqttPublishToAck(benchmark::State& state) {
     QCoreApplication::processEvents();
     const QByteArray text = "Platform 3: 12:41";
     int i = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const int before = doneJobs;
         QElapsedTimer t;
@@ -159,12 +172,14 @@ void BM_MqttPublishToAck(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        times.push_back(t.nsecsElapsed() / 1e6);
         if (doneJobs == before) {
             state.SkipWithError("no acknowledgement");
             break;
         }
     }
     state.counters["wire_ms"] = wireMs(int(text.size()) + 4);
+    state.counters["median_ms"] = medianMs(times);
 }
 BENCHMARK(BM_MqttPublishToAck)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "link/PortNames.h"
 #include "control/SignSession.h"
 #include "link/Transfer.h"
+#include "store/LinkLock.h"
 #include "store/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
@@ -45,6 +46,7 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     m_link->setObjectName(QStringLiteral("serialLink"));
     m_link->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
     m_session = std::make_unique<SignSession>(*m_link);
+    guardLinkAgainstOtherPrograms();
     m_editorContext = std::make_unique<EditorContext>(
         *m_store, m_texts, m_commands, m_settings,
         [this](qint64 itemId, bool firstSave) { m_window->programSaved(itemId, firstSave); });
@@ -67,6 +69,31 @@ Application::~Application() {
     m_window.reset();
     m_session.reset();
     m_link.reset();
+}
+
+void Application::guardLinkAgainstOtherPrograms() {
+    // One program per card link: a link that the service (or another
+    // program) holds on this data folder is closed again as soon as it
+    // opens, and the operator is told which process holds it. The window
+    // holds the lock of the link it opened until it opens another.
+    auto held = std::make_shared<std::unique_ptr<LinkLock>>();
+    auto heldEndpoint = std::make_shared<QString>();
+    connect(m_link.get(), &CardLink::linkCaptionChanged, this, [this, held, heldEndpoint] {
+        const QString endpoint = m_link->endpointText();
+        if (*held && *heldEndpoint == endpoint) {
+            return;
+        }
+        held->reset();
+        auto lock = std::make_unique<LinkLock>(m_settings.dataFolder(), endpoint);
+        if (!lock->tryLock()) {
+            const QString why = lock->heldMessage();
+            m_link->close();
+            ui::warning(m_window.get(), why);
+            return;
+        }
+        *held = std::move(lock);
+        *heldEndpoint = endpoint;
+    });
 }
 
 void Application::connectSender() {

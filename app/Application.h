@@ -55,6 +55,7 @@ public:
 
 private:
     void connectSender();
+    void guardLinkAgainstOtherPrograms();
 
     AppSettings m_settings;
     std::unique_ptr<Store> m_store;

@@ -147,12 +147,12 @@ int sendScreens(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")},
               {QStringLiteral("changed"), QStringLiteral("json")});
     const QString usage = QStringLiteral("usage: send-screens SCREEN_ID... [--changed] [--json] [--port PORT] [--baud N]");
+    std::optional<Endpoint> fallbackEndpoint;
     int fallbackBaud = 115200;
-    if (!o.ok() || !o.integer(QStringLiteral("baud"), 1, 4000000, &fallbackBaud)) {
-        return usageError(o.error());
+    if (!linkOptions(o, &fallbackEndpoint, &fallbackBaud)) {
+        return kUsage;
     }
-    // Kept as given: it is what each screen's line reports.
-    const QString fallbackPort = o.value(QStringLiteral("port"));
+    const QString fallbackPort = fallbackEndpoint ? fallbackEndpoint->text() : QString();
     QList<qint64> ids;
     QSet<qint64> seen;
     for (const QString& a : o.positional()) {

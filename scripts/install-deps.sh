@@ -11,6 +11,9 @@ PACKAGES=(
   fonts-wqy-zenhei
   # Qt's own dialogs and buttons in the interface language
   qt6-translations-l10n
+  # lumivexd: the HTTP API (its CMake files also need the WebSockets module,
+  # which the package does not pull in), MQTT, and a broker for the tests
+  qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev mosquitto
 )
 
 missing=()

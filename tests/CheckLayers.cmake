@@ -16,7 +16,13 @@ set(widget_free_headers
     media/ImageProgram.h
     media/GifAnimation.h
     media/UdiskProgramFile.h
-    media/UdiskExport.h)
+    media/UdiskExport.h
+    # schedules: lumivex_schedule below the schedule dialog
+    schedule/Schedule.h
+    schedule/LocalClock.h
+    schedule/Plan.h
+    schedule/ScheduleTables.h
+    schedule/PlanKeeper.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
@@ -27,7 +33,8 @@ set(rules
     "cli           app/ ui/ cardcfg/ media/ editors/"
     "cardcfg       app/ media/ editors/"
     "media         app/ cardcfg/ editors/"
-    "editors       app/ cardcfg/ media/")
+    "editors       app/ cardcfg/ media/"
+    "schedule      app/ cardcfg/ media/ editors/")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REGEX REPLACE " +" ";" rule "${rule}")

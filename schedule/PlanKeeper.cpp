@@ -22,6 +22,11 @@ void PlanKeeper::setScreens(const QList<qint64>& screens) {
     for (auto it = m_applied.begin(); it != m_applied.end();) {
         it = screens.contains(it.key()) ? std::next(it) : m_applied.erase(it);
     }
+    for (const qint64 screen : before) {
+        if (!screens.contains(screen)) {
+            m_failed.remove(screen);
+        }
+    }
     for (const qint64 screen : screens) {
         if (!before.contains(screen)) {
             bringToPlan(screen);
@@ -43,33 +48,72 @@ PlanKeeper::Target PlanKeeper::targetOf(qint64 screen, qint64 now) const {
     return Target{std::nullopt, playingAt(m_plans(screen), now)};
 }
 
-bool PlanKeeper::apply(qint64 screen, const Target& target) {
+void PlanKeeper::apply(qint64 screen, const Target& target) {
+    if (m_busy.contains(screen)) {
+        m_again.insert(screen);
+        return;
+    }
     // Until the card confirms, nothing is taken for granted.
     m_applied.remove(screen);
-    bool ok = true;
-    if (target.alert) {
-        ok = m_cards.clear(screen) && m_cards.showAlert(screen, m_alerts.value(*target.alert));
-    } else {
-        const CardDifference d = m_cards.difference(screen, target.programs);
-        if (!d.known) {
-            ok = m_cards.clear(screen) && (target.programs.isEmpty() || m_cards.send(screen, target.programs));
-        } else {
-            // What ends goes first, so a program that starts finds its numbers free.
-            ok = (d.toDelete.isEmpty() || m_cards.remove(screen, d.toDelete)) &&
-                 (d.toSend.isEmpty() || m_cards.send(screen, d.toSend));
+    m_busy.insert(screen);
+    auto finish = [this, screen, target](bool ok) { applied(screen, target, ok); };
+    try {
+        if (target.alert) {
+            const AlertRow alert = m_alerts.value(*target.alert);
+            m_cards.clear(screen, [this, screen, alert, finish](bool ok) {
+                if (ok) {
+                    m_cards.showAlert(screen, alert, finish);
+                } else {
+                    finish(false);
+                }
+            });
+            return;
         }
+        const CardDifference d = m_cards.difference(screen, target.programs);
+        const QList<qint64> toSend = d.known ? d.toSend : target.programs;
+        auto sendPart = [this, screen, toSend, finish](bool ok) {
+            if (ok && !toSend.isEmpty()) {
+                m_cards.send(screen, toSend, finish);
+            } else {
+                finish(ok);
+            }
+        };
+        if (!d.known) {
+            m_cards.clear(screen, sendPart);
+        } else if (!d.toDelete.isEmpty()) {
+            // What ends goes first, so a program that starts finds its numbers free.
+            m_cards.remove(screen, d.toDelete, sendPart);
+        } else {
+            sendPart(true);
+        }
+    } catch (const std::exception&) {
+        // The store or a compiler failed: tried again like a card that failed.
+        finish(false);
     }
-    if (ok) {
-        m_applied.insert(screen, target);
-    }
-    return ok;
 }
 
-bool PlanKeeper::bringToPlan(qint64 screen) {
-    if (!m_screens.contains(screen)) {
-        return false;
+void PlanKeeper::applied(qint64 screen, const Target& target, bool ok) {
+    m_busy.remove(screen);
+    if (ok) {
+        m_applied.insert(screen, target);
+        m_failed.remove(screen);
+    } else {
+        m_failed.insert(screen);
     }
-    return apply(screen, targetOf(screen, m_clock()));
+    if (changed) {
+        changed(screen, ok);
+    }
+    // Asked for again while the card was busy: what it must show may have
+    // moved on meanwhile. A failed card waits for the next step.
+    if (m_again.remove(screen) && ok && m_screens.contains(screen)) {
+        apply(screen, targetOf(screen, m_clock()));
+    }
+}
+
+void PlanKeeper::bringToPlan(qint64 screen) {
+    if (m_screens.contains(screen)) {
+        apply(screen, targetOf(screen, m_clock()));
+    }
 }
 
 qint64 PlanKeeper::step() {
@@ -86,11 +130,12 @@ qint64 PlanKeeper::step() {
     qint64 next = now + kHorizonSeconds;
     for (const qint64 screen : std::as_const(m_screens)) {
         const Target target = targetOf(screen, now);
-        const auto applied = m_applied.constFind(screen);
-        if (applied == m_applied.cend() || !(*applied == target)) {
-            if (!apply(screen, target)) {
-                next = std::min(next, now + kRetrySeconds);
-            }
+        const auto done = m_applied.constFind(screen);
+        if (done == m_applied.cend() || !(*done == target)) {
+            apply(screen, target);
+        }
+        if (m_failed.contains(screen)) {
+            next = std::min(next, now + kRetrySeconds);
         }
         if (const auto boundary = nextBoundary(m_plans(screen), now, next)) {
             next = std::min(next, *boundary);
@@ -157,7 +202,7 @@ void PlanKeeper::resumeAlerts(const QList<AlertRow>& alerts) {
 
 std::optional<QList<qint64>> PlanKeeper::shown(qint64 screen) const {
     const auto it = m_applied.constFind(screen);
-    if (it == m_applied.cend()) {
+    if (it == m_applied.cend() || m_busy.contains(screen)) {
         return std::nullopt;
     }
     return it->alert ? QList<qint64>{-*it->alert} : it->programs;

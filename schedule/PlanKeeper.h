@@ -27,23 +27,29 @@ struct CardDifference {
     QList<int> toDelete;        // numbers it holds that none of the programs occupies
 };
 
+// The card side. Operations may finish later (a transfer runs on a worker
+// of the caller's): each reports through `done` exactly once, on the
+// keeper's thread; a fake may call it at once.
 class CardOperations {
 public:
+    using Done = std::function<void(bool ok)>;
     virtual ~CardOperations() = default;
     // What the card of the screen must change to hold exactly these programs.
     virtual CardDifference difference(qint64 screen, const QList<qint64>& programs) = 0;
-    // Sends the stored programs; true when the card acknowledged them all.
-    virtual bool send(qint64 screen, const QList<qint64>& programs) = 0;
-    // Deletes program numbers on the card (its 'D' command); true when it
+    // Sends the stored programs; ok when the card acknowledged them all.
+    virtual void send(qint64 screen, const QList<qint64>& programs, Done done) = 0;
+    // Deletes program numbers on the card (its 'D' command); ok when it
     // confirmed. An empty list is never asked for.
-    virtual bool remove(qint64 screen, const QList<int>& numbers) = 0;
-    // Deletes everything on the card; true when it confirmed.
-    virtual bool clear(qint64 screen) = 0;
-    // Sends the alert's text as an acknowledged text program; true when
-    // the card acknowledged it.
-    virtual bool showAlert(qint64 screen, const AlertRow& alert) = 0;
+    virtual void remove(qint64 screen, const QList<int>& numbers, Done done) = 0;
+    // Deletes everything on the card; ok when it confirmed.
+    virtual void clear(qint64 screen, Done done) = 0;
+    // Sends the alert's text as an acknowledged text program; ok when the
+    // card acknowledged it.
+    virtual void showAlert(qint64 screen, const AlertRow& alert, Done done) = 0;
 };
 
+// Lives as long as the operations it starts (the service holds one for its
+// whole run).
 class PlanKeeper {
 public:
     using Clock = std::function<qint64()>;                        // seconds since 1970 UTC
@@ -57,9 +63,9 @@ public:
 
     // Brings the card to what it must show now: the plan, or the newest
     // alert that covers it. Used at start, after a restart, when a link
-    // comes back and when a program of the screen was edited. True when the
-    // card is there.
-    bool bringToPlan(qint64 screen);
+    // comes back and when a program of the screen was edited. While the
+    // card is busy with an earlier change, it follows once that ends.
+    void bringToPlan(qint64 screen);
 
     // Runs what is due at the clock's now: ends alerts whose time has come,
     // and brings every screen whose plan changed (or whose last attempt
@@ -82,8 +88,11 @@ public:
     std::function<void(qint64 alertId)> alertEnded;
 
     // What the card of a screen was last brought to: the program ids, or
-    // the alert's id as a negative number; none while it failed.
+    // the alert's id as a negative number; none while it failed or a change
+    // is under way.
     std::optional<QList<qint64>> shown(qint64 screen) const;
+    // Called after each change of a card ended, with its outcome.
+    std::function<void(qint64 screen, bool ok)> changed;
 
 private:
     struct Target {
@@ -92,7 +101,8 @@ private:
         bool operator==(const Target&) const = default;
     };
     Target targetOf(qint64 screen, qint64 now) const;
-    bool apply(qint64 screen, const Target& target);
+    void apply(qint64 screen, const Target& target);
+    void applied(qint64 screen, const Target& target, bool ok);
     void finishAlert(qint64 id);
 
     Clock m_clock;
@@ -101,6 +111,9 @@ private:
     QList<qint64> m_screens;
     QMap<qint64, AlertRow> m_alerts;     // running alerts by id (newest last)
     QHash<qint64, Target> m_applied;     // what each card was last brought to
+    QSet<qint64> m_busy;                 // cards with a change under way
+    QSet<qint64> m_again;                // ... that must be looked at once it ends
+    QSet<qint64> m_failed;               // cards whose last change failed
 };
 
 }  // namespace lumivex

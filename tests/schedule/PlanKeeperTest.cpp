@@ -47,9 +47,9 @@ public:
         }
         return d;
     }
-    bool send(qint64 screen, const QList<qint64>& ids) override {
+    void send(qint64 screen, const QList<qint64>& ids, Done done) override {
         if (down.contains(screen)) {
-            return false;
+            return finish(done, false);
         }
         for (const qint64 id : ids) {
             const PlanProgram& p = program(screen, id);
@@ -59,34 +59,48 @@ public:
             }
         }
         unknown.remove(screen);
-        return true;
+        finish(done, true);
     }
-    bool remove(qint64 screen, const QList<int>& numbers) override {
+    void remove(qint64 screen, const QList<int>& numbers, Done done) override {
         if (down.contains(screen)) {
-            return false;
+            return finish(done, false);
         }
         for (const int n : numbers) {
             cards[screen].remove(n);
         }
         ++frames;
-        return true;
+        finish(done, true);
     }
-    bool clear(qint64 screen) override {
+    void clear(qint64 screen, Done done) override {
         if (down.contains(screen)) {
-            return false;
+            return finish(done, false);
         }
         cards[screen].clear();
         unknown.remove(screen);
         ++frames;
-        return true;
+        finish(done, true);
     }
-    bool showAlert(qint64 screen, const AlertRow& alert) override {
+    void showAlert(qint64 screen, const AlertRow& alert, Done done) override {
         if (down.contains(screen)) {
-            return false;
+            return finish(done, false);
         }
         cards[screen][0] = Held{-alert.id, 0};
         ++frames;
-        return true;
+        finish(done, true);
+    }
+
+    // A card answers at once, or (slow) when the test lets it.
+    void finish(const Done& done, bool ok) {
+        if (slow) {
+            pending.append([done, ok] { done(ok); });
+        } else {
+            done(ok);
+        }
+    }
+    void answerAll() {
+        while (!pending.isEmpty()) {
+            pending.takeFirst()();
+        }
     }
 
     // The program ids a card holds, in number order; an alert as -id.
@@ -116,6 +130,8 @@ public:
     QSet<qint64> down;
     QSet<qint64> unknown;
     qint64 frames = 0;
+    bool slow = false;
+    QList<std::function<void()>> pending;
 };
 
 Schedule window(int days, int from, int to, bool exclusive = false) {
@@ -236,6 +252,24 @@ TEST_F(PlanKeeperTest, AlertsCoverCardsAndRestoreThePlanOfTheirEnd) {
     k.step();
     EXPECT_TRUE(atPlan(2));
     EXPECT_FALSE(k.endAlert(7));
+}
+
+// A boundary passes while a card is still taking the last change: it
+// follows once the card has answered.
+TEST_F(PlanKeeperTest, ABoundaryDuringATransferIsCaughtUp) {
+    PlanKeeper k = keeper();
+    k.setScreens({1, 2});
+    cards.slow = true;
+    now = QDateTime(QDate(2027, 1, 4), QTime(6, 59)).toSecsSinceEpoch();
+    cards.versions[10] = 5;  // edited: it goes again
+    k.bringToPlan(1);        // still under way at 07:00
+    EXPECT_EQ(k.shown(1), std::nullopt);
+    now += 60;
+    k.step();
+    cards.answerAll();  // the first change ends, then the one of 07:00 runs
+    cards.answerAll();
+    EXPECT_TRUE(atPlan(1));
+    EXPECT_EQ(k.shown(1), playingAt(cards.plans[1], now));
 }
 
 // The service stops during alerts: one ends while it is away, one goes on.

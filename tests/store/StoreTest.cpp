@@ -201,3 +201,45 @@ TEST(StoreError, SaysAPlainSentenceInTheRunsLanguageAndKeepsTheDetail) {
     }
     messages::setLanguage(messages::kSimplified);
 }
+
+// A store written by a version before the upgrades (no upgrade tables,
+// user_version 0) is brought up to date when it opens, keeping every row;
+// opening it again changes nothing.
+TEST(StoreUpgrade, OlderStoreIsUpgradedInPlaceAndKeepsItsRows) {
+    TestStore ts;
+    ASSERT_GT(Store::latestSchemaVersion(), 0);
+    EXPECT_EQ(ts.store().schemaVersion(), Store::latestSchemaVersion());
+
+    const qint64 screen = ts.addScreen(QStringLiteral("门口"), 128, 32);
+    const qint64 program = ts.addProgram(screen, QStringLiteral("欢迎"), 3, 2);
+    {
+        auto tables = ts.store().prepare(
+            "select name from sqlite_master where type='table' and name not in "
+            "('cards','items','gp','设置','通信','语言','方式','sqlite_sequence')");
+        QStringList added;
+        while (tables.next()) {
+            added << tables.text("name");
+        }
+        ASSERT_FALSE(added.isEmpty());
+        for (const QString& t : added) {
+            ts.store().execScript(QStringLiteral("drop table \"%1\"").arg(t));
+        }
+        ts.store().execScript("pragma user_version = 0");
+    }
+    ts.close();
+
+    for (int round = 0; round < 2; ++round) {
+        ts.reopen();
+        EXPECT_EQ(ts.store().schemaVersion(), Store::latestSchemaVersion());
+        auto links = ts.store().prepare("select count(*) as n from screen_links");
+        ASSERT_TRUE(links.next());
+        auto q = ts.store().prepare("select name, card, item, frame from items where id = :id");
+        q.bind(":id", program);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text("name"), QStringLiteral("欢迎"));
+        EXPECT_EQ(q.integer("card"), screen);
+        EXPECT_EQ(q.integer("item"), 3);
+        EXPECT_EQ(q.integer("frame"), 2);
+        ts.close();
+    }
+}

@@ -17,6 +17,13 @@ set(widget_free_headers
     media/GifAnimation.h
     media/UdiskProgramFile.h
     media/UdiskExport.h
+    # many screens: links, ledger, the changed plan, sending to many
+    fleet/Ledger.h
+    fleet/ScreenLinks.h
+    fleet/ScreensSender.h
+    fleet/ScreenJobs.h
+    fleet/LinkStates.h
+    fleet/LinkProbe.h
     # schedules: lumivex_schedule below the schedule dialog
     schedule/Schedule.h
     schedule/LocalClock.h
@@ -26,14 +33,15 @@ set(widget_free_headers
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
-    "store         app/ cardcfg/ media/ editors/"
-    "link          app/ cardcfg/ media/ editors/"
+    "store         app/ cardcfg/ media/ editors/ fleet/"
+    "link          app/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ media/ editors/"
+    "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
     "cardcfg       app/ media/ editors/"
-    "media         app/ cardcfg/ editors/"
+    "media         app/ cardcfg/ editors/ fleet/"
     "editors       app/ cardcfg/ media/"
+    "fleet         app/ cardcfg/ media/ editors/"
     "schedule      app/ cardcfg/ media/ editors/")
 set(failures "")
 foreach(rule IN LISTS rules)

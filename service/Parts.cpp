@@ -12,6 +12,7 @@ namespace lumivex::service {
 void installServiceParts(Service& service) {
     installHealthPart(service);
     installScreenPart(service);
+    installSchedulePart(service);
 }
 
 }  // namespace lumivex::service

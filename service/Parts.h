@@ -18,4 +18,7 @@ void installCommandPart(Service& service);
 // The text topics, retained states and discovery (with a broker only).
 void installMqttPart(Service& service);
 
+// GET /screens/{id}/plan: what a screen plays when (docs/schedules.md).
+void installSchedulePart(Service& service);
+
 }  // namespace lumivex::service

@@ -147,11 +147,12 @@ int sendScreens(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")},
               {QStringLiteral("changed"), QStringLiteral("json")});
     const QString usage = QStringLiteral("usage: send-screens SCREEN_ID... [--changed] [--json] [--port PORT] [--baud N]");
-    QString fallbackPort;
+    std::optional<Endpoint> fallbackEndpoint;
     int fallbackBaud = 115200;
-    if (!linkOptions(o, &fallbackPort, &fallbackBaud)) {
+    if (!linkOptions(o, &fallbackEndpoint, &fallbackBaud)) {
         return kUsage;
     }
+    const QString fallbackPort = fallbackEndpoint ? fallbackEndpoint->text() : QString();
     QList<qint64> ids;
     QSet<qint64> seen;
     for (const QString& a : o.positional()) {

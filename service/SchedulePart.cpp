@@ -262,9 +262,8 @@ private:
 
 // "YYYY-MM-DD HH:MM" (local) or an ISO 8601 time with its offset.
 std::optional<qint64> parseAlertTime(const QString& text) {
-    localclock::WallTime wall = 0;
-    if (localclock::parseWall(text, &wall)) {
-        return localclock::instantOf(wall);
+    if (const auto local = parseLocalTime(text)) {
+        return local;
     }
     const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
     if (iso.isValid() && iso.timeSpec() != Qt::LocalTime) {

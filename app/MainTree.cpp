@@ -6,6 +6,8 @@
 #include "app/NewScreenDialog.h"
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
+#include "app/ScheduleMarks.h"
+#include "schedule/ScheduleTables.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
@@ -77,9 +79,12 @@ void MainWindow::LoadTree() {
             QTreeWidgetItem* screen = makeNode(card.card, card.id);
             m_tree->addTopLevelItem(screen);
             decorateScreenNode(screen);
+            const QHash<qint64, Schedule> scheduled = schedules::forScreen(m_conn, card.id);
             for (const ItemSummary& p : items::forTree(m_conn, card.id)) {
                 QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
                 screen->addChild(program);
+                const auto schedule = scheduled.constFind(p.id);
+                markSchedule(program, schedule == scheduled.cend() ? std::nullopt : std::optional(*schedule));
                 if (isPagedContent(p.filetype)) {
                     addPageNodes(program, p.item, p.frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
                 }
@@ -123,8 +128,10 @@ QTreeWidgetItem* MainWindow::selectedScreenNode() const {
 
 void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     std::optional<ItemRow> row;
+    std::optional<Schedule> schedule;
     try {
         row = items::byId(m_conn, itemId);
+        schedule = schedules::forProgram(m_conn, itemId);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -148,6 +155,7 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
         qDeleteAll(node->takeChildren());
     }
     node->setText(0, programLabel(row->name, row->item, row->frame));
+    markSchedule(node, schedule);
     if (isPagedContent(row->filetype)) {
         addPageNodes(node, row->item, row->frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
     }

@@ -9,6 +9,7 @@
 #include "editors/RichDocumentView.h"
 #include "editors/TableDialog.h"
 #include "media/PreviewPages.h"
+#include "schedule/ScheduleDialog.h"
 #include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"
@@ -293,6 +294,8 @@ void RichTextEditor::buildControls() {
     button("RzBitBtn3", "预览", [this] { preview(); });
     button("RzBitBtn4", "保存", [this] { save(); });
     button("RzBitBtn5", "发送", [this] { send(); });
+    button("scheduleButton", "", [this] { editProgramSchedule(this, m_context, m_itemId); })
+        ->setText(scheduleButtonText());
     commandBar->addSeparator();
     auto* tableButton = button("tablebtn", "表格", [] {});
     tableButton->setPopupMode(QToolButton::InstantPopup);

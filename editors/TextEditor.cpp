@@ -5,6 +5,7 @@
 #include "content/PlainText.h"
 #include "content/TextFiles.h"
 #include "media/PreviewPages.h"
+#include "schedule/ScheduleDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
@@ -175,13 +176,14 @@ void TextEditor::buildWindow() {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addLayout(grid);
-    layout->addLayout(buttonRow(m_buttons));
+    auto* schedule = dialog_parts::button(this, "scheduleButton", scheduleButtonText());
+    layout->addLayout(buttonRow(QList<QPushButton*>(m_buttons) << schedule));
     layout->addWidget(m_text, 1);
     // Tab goes through the fields row by row, then the buttons, then the text.
     QWidget* previous = m_entry;
     for (QWidget* w : std::initializer_list<QWidget*>{m_exit, m_border, m_colour, m_font, m_repeat, m_speed, m_stay,
                                                      m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3],
-                                                     m_buttons[4], m_text}) {
+                                                     m_buttons[4], schedule, m_text}) {
         setTabOrder(previous, w);
         previous = w;
     }
@@ -191,6 +193,7 @@ void TextEditor::buildWindow() {
     connect(m_buttons[2], &QPushButton::clicked, this, &TextEditor::save);
     connect(m_buttons[3], &QPushButton::clicked, this, &TextEditor::send);
     connect(m_buttons[4], &QPushButton::clicked, this, &TextEditor::preview);
+    connect(schedule, &QPushButton::clicked, this, [this] { editProgramSchedule(this, m_context, m_itemId); });
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, &TextEditor::save);

@@ -1,6 +1,7 @@
 #include "media/ImageEditor.h"
 
 #include "media/PictureBox.h"
+#include "schedule/ScheduleDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
@@ -59,12 +60,10 @@ void ImageEditor::buildWindow() {
     auto* loadButton = button(this, "loadButton", QStringLiteral("加载图片"));
     auto* preview = button(this, "previewButton", QStringLiteral("预览"));
     auto* save = button(this, "saveButton", QStringLiteral("保存节目"));
-    // Image programs are not sent, and play-time groups are not kept: the
-    // two buttons are there, but they do nothing.
+    // Image programs are not sent: the button is there, but does nothing.
     auto* send = button(this, "sendButton", QStringLiteral("发送"));
     send->setEnabled(false);
-    auto* schedule = button(this, "scheduleButton", QStringLiteral("播放时间段组"));
-    schedule->setEnabled(false);
+    auto* schedule = button(this, "scheduleButton", scheduleButtonText());
 
     m_box = new PictureBox(this);
     m_box->setObjectName(QStringLiteral("picture"));
@@ -95,6 +94,7 @@ void ImageEditor::buildWindow() {
     connect(loadButton, &QPushButton::clicked, this, &ImageEditor::choosePicture);
     connect(preview, &QPushButton::clicked, this, &ImageEditor::preview);
     connect(save, &QPushButton::clicked, this, &ImageEditor::save);
+    connect(schedule, &QPushButton::clicked, this, [this] { editProgramSchedule(this, m_context, m_itemId); });
     connect(m_fit, &QComboBox::currentIndexChanged, this, &ImageEditor::applyFit);
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);

@@ -15,6 +15,7 @@ void installServiceParts(Service& service) {
     installSendPart(service);
     installCommandPart(service);
     installMqttPart(service);
+    installSchedulePart(service);
 }
 
 }  // namespace lumivex::service

@@ -18,4 +18,8 @@ void installCommandPart(Service& service);
 // The text topics, retained states and discovery (with a broker only).
 void installMqttPart(Service& service);
 
+// GET /screens/{id}/plan, the cards kept at their plan, POST /alerts,
+// DELETE /alerts/{id}, GET /alerts and the topic lumivex/SITE/alert.
+void installSchedulePart(Service& service);
+
 }  // namespace lumivex::service

@@ -23,7 +23,13 @@ set(widget_free_headers
     fleet/ScreensSender.h
     fleet/ScreenJobs.h
     fleet/LinkStates.h
-    fleet/LinkProbe.h)
+    fleet/LinkProbe.h
+    # schedules: lumivex_schedule below the schedule dialog
+    schedule/Schedule.h
+    schedule/LocalClock.h
+    schedule/Plan.h
+    schedule/ScheduleTables.h
+    schedule/PlanKeeper.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
@@ -37,7 +43,8 @@ set(rules
     "cardcfg       app/ media/ editors/"
     "media         app/ cardcfg/ editors/ fleet/"
     "editors       app/ cardcfg/ media/"
-    "fleet         app/ cardcfg/ media/ editors/")
+    "fleet         app/ cardcfg/ media/ editors/"
+    "schedule      app/ cardcfg/ media/ editors/")
 # A folder's own rule leaves out its subfolders that have rules of their own
 # (link/ui under link).
 set(rule_folders "")

@@ -1,0 +1,38 @@
+#include "app/ScheduleMarks.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTreeWidgetItem>
+
+namespace lumivex {
+
+namespace {
+
+QIcon clockIcon() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 90, 170), 1.5));
+        p.setBrush(QColor(220, 236, 255));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+}  // namespace
+
+void markSchedule(QTreeWidgetItem* node, const std::optional<Schedule>& schedule) {
+    if (!node) {
+        return;
+    }
+    node->setIcon(0, schedule ? clockIcon() : QIcon());
+    node->setToolTip(0, schedule ? describeSchedule(*schedule) : QString());
+}
+
+}  // namespace lumivex

@@ -3,6 +3,7 @@
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
 #include "content/PlainText.h"
+#include "editors/FieldHighlighter.h"
 #include "content/TextFiles.h"
 #include "media/PreviewPages.h"
 #include "store/Messages.h"
@@ -129,6 +130,7 @@ void TextEditor::buildWindow() {
     m_text = new QTextEdit(this);
     m_text->setObjectName(QStringLiteral("rve"));
     m_text->setDocument(m_doc->textDocument());
+    new FieldHighlighter(m_doc->textDocument());
     m_text->setAcceptRichText(false);  // a paste brings its characters, in the program's style
     m_text->setCurrentCharFormat(m_doc->charFormat(0));
     QPalette pal = m_text->palette();

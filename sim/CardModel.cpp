@@ -27,9 +27,10 @@ QString programBaseName(int number) { return QStringLiteral("program-%1").arg(nu
 }  // namespace
 
 CardModel::CardModel(const CardConfig& config) : m_config(config) {
-    m_screen = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '1', '0', '0', 0x0A,
-                      0x00, '0'});
-    m_speeds = bytes({1, 1, 1, 5, 3, 0, 0, 0, 0, 0});
+    m_screen = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '0' + config.oe, '0', '0',
+                      0x0A, 0x00, '0'});
+    m_speeds = bytes({config.speeds[0], config.speeds[1], config.speeds[2], config.speeds[3], config.speeds[4], 0, 0, 0,
+                      0, 0});
     m_brightness = bytes({'1', 232, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     m_power = bytes({'0', 0, 0, 0, 0, 0, 0, 0, 0});
     m_clockDisplay = bytes({'2', '0', '1', '1', '1', '5', '3', '1', '0', 0, 0, 0, 0});

@@ -23,6 +23,7 @@ set(rules
     "store         app/ cardcfg/ media/ editors/"
     "link          app/ cardcfg/ media/ editors/"
     "content       app/ ui/ cardcfg/ media/ editors/"
+    "live          app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ cardcfg/ media/ editors/"
     "cli           app/ ui/ cardcfg/ media/ editors/"
     "cardcfg       app/ media/ editors/"

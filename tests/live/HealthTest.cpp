@@ -1,0 +1,191 @@
+// The health of signs: the rules of polling, the parameters compared, and
+// the poller against virtual cards.
+
+#include "link/CardLink.h"
+#include "live/HealthPoller.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/VirtualCard.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lumivex::test {
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 7), QTime(8, 0));
+
+TEST(ScreenHealth, TwoMissedPollsMakeASignOfflineAndItsReturnSetsTheClock) {
+    HealthTracker t(4);
+    const struct {
+        bool answers;
+        qint64 atSecs;
+        LinkState state;
+        bool changed;
+        bool setClock;
+    } steps[] = {
+        {false, 0, LinkState::Unknown, false, false},  // asked once: not yet known
+        {true, 30, LinkState::Online, true, true},     // first answer: the clock is set
+        {true, 60, LinkState::Online, false, false},
+        {false, 90, LinkState::Online, false, false},  // one miss is not offline
+        {true, 120, LinkState::Online, false, false},
+        {false, 150, LinkState::Online, false, false},
+        {false, 180, LinkState::Offline, true, false},
+        {false, 210, LinkState::Offline, false, false},
+        {true, 240, LinkState::Online, true, true},    // back online
+        {true, 240 + kClockSetIntervalSecs - 1, LinkState::Online, false, false},
+        {true, 240 + kClockSetIntervalSecs, LinkState::Online, false, true},  // a day since
+    };
+    for (const auto& s : steps) {
+        const QDateTime at = kStart.addSecs(s.atSecs);
+        const HealthTracker::Outcome o = s.answers ? t.answered(at, {}, QStringLiteral("2.1.05")) : t.missed();
+        if (o.setClock) {
+            t.clockWasSet(at);
+        }
+        EXPECT_EQ(t.health().state, s.state) << s.atSecs;
+        EXPECT_EQ(o.changed, s.changed) << s.atSecs;
+        EXPECT_EQ(o.setClock, s.setClock) << s.atSecs;
+    }
+    EXPECT_EQ(t.health().lastAnswer, kStart.addSecs(240 + kClockSetIntervalSecs));
+}
+
+TEST(ScreenHealth, EachParameterDifferenceIsNamed) {
+    CardRow row;
+    row.width = 128;
+    row.height = 32;
+    row.scanmode = 0;
+    row.oe = 1;
+    row.dspeed = 1;
+    row.dtime = 1;
+    row.lspeed = 1;
+    row.bdspeed1 = 5;
+    row.bdspeed2 = 3;
+    ScreenParamsReadBack card;
+    card.width = 128;
+    card.height = 32;
+    card.scanIndex = 0;
+    card.oeIndex = 1;
+    SpeedLevels speeds;  // 1, 1, 1, 5, 3
+    EXPECT_TRUE(ParameterDifferences(row, card, speeds).isEmpty());
+    card.width = 64;
+    card.scanIndex = 2;
+    card.oeIndex = 0;
+    speeds.levels[4] = 9;
+    const QList<ParameterDifference> d = ParameterDifferences(row, card, speeds);
+    EXPECT_EQ(d, (QList<ParameterDifference>{{QStringLiteral("width"), 128, 64},
+                                             {QStringLiteral("scan mode"), 0, 2},
+                                             {QStringLiteral("OE"), 1, 0},
+                                             {QStringLiteral("line speed"), 3, 9}}));
+    EXPECT_EQ(d[0].text(), QStringLiteral("width: 128 in the store, 64 on the card"));
+    // Without the speed levels only the screen's parameters are compared.
+    EXPECT_EQ(ParameterDifferences(row, card, std::nullopt).size(), 3);
+}
+
+TEST(ScreenHealth, JsonCarriesTheFieldsOfTheStatusLine) {
+    ScreenHealth h;
+    h.screen = 7;
+    h.state = LinkState::Offline;
+    h.differences = {{QStringLiteral("height"), 32, 16}};
+    h.lastAnswer = QDateTime(QDate(2026, 3, 7), QTime(8, 0, 1, 250)).toUTC();
+    const QJsonObject o = h.toJson();
+    EXPECT_EQ(o.value(QStringLiteral("screen")).toInt(), 7);
+    EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("offline"));
+    EXPECT_EQ(o.value(QStringLiteral("last_answer")).toString(), QStringLiteral("2026-03-07T08:00:01.250Z"));
+    EXPECT_TRUE(o.value(QStringLiteral("last_transfer")).isNull());
+    const std::optional<ScreenHealth> back = ScreenHealth::fromJson(o);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->state, h.state);
+    EXPECT_EQ(back->differences, h.differences);
+    EXPECT_EQ(back->lastAnswer, h.lastAnswer);
+    EXPECT_FALSE(ScreenHealth::fromJson(QJsonObject{{QStringLiteral("screen"), 1}}));
+}
+
+// Signs on virtual cards over TCP.
+class Poller : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CardRow row = *screens::byId(ts.store(), screen);
+        row.width = 64;
+        row.height = 32;
+        row.oe = 1;
+        row.scanmode = 0;
+        row.dspeed = row.dtime = row.lspeed = 1;
+        row.bdspeed1 = 5;
+        row.bdspeed2 = 3;
+        screens::updateParameters(ts.store(), row);
+        poller.setAnswerTimeout(300);
+    }
+    CardLink& open(VirtualCard& card, const QStringList& options = {}) {
+        const QString endpoint = card.startTcp(options);
+        auto link = std::make_unique<CardLink>();
+        QString error;
+        EXPECT_TRUE(link->openEndpoint(endpoint, 115200, &error)) << error.toStdString();
+        links.push_back(std::move(link));
+        return *links.back();
+    }
+    void round() {
+        QSignalSpy done(&poller, &HealthPoller::roundFinished);
+        poller.pollOnce();
+        ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+    }
+    LinkState state(qint64 id) { return poller.health(id)->state; }
+
+    TestStore ts;
+    qint64 screen = ts.addScreen(QStringLiteral("s"), 64, 32);
+    qint64 other = ts.addScreen(QStringLiteral("t"), 64, 32);
+    ManualClock clock{kStart};
+    HealthPoller poller{ts.store(), clock};
+    std::vector<std::unique_ptr<CardLink>> links;
+};
+
+TEST_F(Poller, AnsweringCardIsOnlineWithItsDifferencesAndGetsTheHostsClock) {
+    VirtualCard card;
+    CardLink& link = open(card, {QStringLiteral("--width"), QStringLiteral("128")});
+    poller.setTargets({{screen, &link}});
+    round();
+    const ScreenHealth h = *poller.health(screen);
+    EXPECT_EQ(h.state, LinkState::Online);
+    EXPECT_EQ(h.differences, (QList<ParameterDifference>{{QStringLiteral("width"), 64, 128}}));
+    EXPECT_EQ(h.firmware, QStringLiteral("2.1.05"));
+    EXPECT_EQ(h.lastAnswer, kStart);
+    round();
+    // Asked twice, the clock set once.
+    const QStringList expected{"g", "m", "H", "g", "m"};
+    (void)QTest::qWaitFor([&] { return card.receivedLetters() == expected; }, 5000);
+    EXPECT_EQ(card.receivedLetters(), expected);
+}
+
+TEST_F(Poller, SilentSignGoesOfflineAfterTwoPollsWhileItsNeighbourStaysOnline) {
+    VirtualCard quiet;
+    VirtualCard fine;
+    CardLink& quietLink = open(quiet, {QStringLiteral("--silent"), QStringLiteral("gm")});
+    CardLink& fineLink = open(fine);
+    poller.setTargets({{screen, &quietLink}, {other, &fineLink}});
+    QSignalSpy changes(&poller, &HealthPoller::healthChanged);
+    round();
+    EXPECT_EQ(state(screen), LinkState::Unknown);
+    EXPECT_EQ(state(other), LinkState::Online);
+    round();
+    EXPECT_EQ(state(screen), LinkState::Offline);
+    EXPECT_EQ(state(other), LinkState::Online);
+    EXPECT_FALSE(poller.health(screen)->lastAnswer.isValid());
+    ASSERT_EQ(changes.count(), 2);  // the neighbour online, the silent one offline
+}
+
+TEST_F(Poller, PulledSignIsOfflineAndALinkNeverOpenedToo) {
+    VirtualCard card;
+    CardLink& link = open(card);
+    CardLink closed;
+    poller.setTargets({{screen, &link}, {other, &closed}});
+    round();
+    EXPECT_EQ(state(screen), LinkState::Online);
+    card.kill();
+    round();
+    round();
+    EXPECT_EQ(state(screen), LinkState::Offline);
+    EXPECT_EQ(state(other), LinkState::Offline);
+}
+
+}  // namespace
+}  // namespace lumivex::test

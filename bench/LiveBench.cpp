@@ -179,7 +179,7 @@ void BM_HealthRound(benchmark::State& state) {
         cpu.push_back(processCpuSeconds() - before);
     }
     int online = 0;
-    for (const ScreenHealth& h : poller.health()) online += h.state == LinkState::Online;
+    for (const ScreenHealth& h : poller.health()) online += h.state == HealthState::Online;
     if (online != count) {
         state.SkipWithError("not every sign answered");
         return;

@@ -3,6 +3,7 @@
 
 #include "cli/Cli.h"
 #include "content/Fields.h"
+#include "fleet/ScreenLinks.h"
 #include "link/CardLink.h"
 #include "link/Choices.h"
 #include "live/HealthPoller.h"
@@ -84,8 +85,8 @@ int listVars(Context& ctx) {
     return kOk;
 }
 
-// The link a screen is asked on: `--port` when given, else the program's
-// link (table 通信).
+// The link a screen is asked on: its own, else `--port` when given, else the
+// program's link (table 通信).
 struct LinkKey {
     QString port;
     int baud = 115200;
@@ -109,7 +110,7 @@ void printHealth(const ScreenHealth& h, const QString& name, bool json) {
         differences.append(d.text());
     }
     const QString none = QStringLiteral("-");
-    out(record({QString::number(h.screen), name, linkStateName(h.state),
+    out(record({QString::number(h.screen), name, healthStateName(h.state),
                 h.lastAnswer.isValid() ? h.lastAnswer.toUTC().toString(Qt::ISODate) : none,
                 differences.isEmpty() ? none : differences.join(QStringLiteral("; "))}));
 }
@@ -122,7 +123,8 @@ QList<ScreenHealth> askCards(const Context& ctx, Store& store, const QList<qint6
     QList<HealthPoller::Target> targets;
     const LinkKey fallback = given ? *given : programLink(store);
     for (qint64 id : screens) {
-        const LinkKey key = fallback;
+        const ScreenTarget target = targetOf(store, id, fallback.port, fallback.baud);
+        const LinkKey key{target.port, target.baud};
         auto& link = links[key];
         if (!link) {
             link = std::make_unique<CardLink>();
@@ -145,7 +147,7 @@ QList<ScreenHealth> askCards(const Context& ctx, Store& store, const QList<qint6
         }
         QList<HealthPoller::Target> silent;
         for (const HealthPoller::Target& t : targets) {
-            if (poller.health(t.screen)->state != LinkState::Online) {
+            if (poller.health(t.screen)->state != HealthState::Online) {
                 silent.append(t);
             }
         }

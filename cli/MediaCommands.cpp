@@ -312,6 +312,9 @@ int udisk(Context& ctx) {
             err(error);
             return kFailed;
         }
+        // The card may take this file at its next power-up: what it holds is
+        // no longer what the ledger says.
+        ledger::markUnknown(*store, screenId);
         const int records = transferBlockCount(stream.size());
         const QString summary = record({QString::number(records), QString::number(UdiskRecordSize(udiskScreen(*row))),
                                         QString::number(file->size())});

@@ -1,10 +1,9 @@
 #include "live/FieldRefresher.h"
 
 #include "content/Compilers.h"
+#include "fleet/Ledger.h"
 #include "store/ProgramKind.h"
 #include "store/Tables.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -23,10 +22,6 @@ public:
 constexpr qint64 kMinuteMs = 60 * 1000;
 
 }  // namespace
-
-QByteArray BlockHash(const QByteArray& blocks) {
-    return QCryptographicHash::hash(blocks, QCryptographicHash::Sha256).toHex();
-}
 
 FieldRefresher::FieldRefresher(Store& store, const Clock& clock, Send send, QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_send(std::move(send)) {
@@ -54,6 +49,18 @@ QHash<QString, QString> FieldRefresher::liveValues(const QList<VarRow>& rows, qi
         }
     }
     return out;
+}
+
+QString FieldRefresher::cardHolds(qint64 screen, const ItemRow& item) {
+    if (ledger::known(m_store, screen)) {
+        for (const LedgerEntry& e : ledger::entries(m_store, screen)) {
+            if (e.number == item.item) {
+                return e.hash;
+            }
+        }
+        return QString();
+    }
+    return m_handedOn.value(item.id);
 }
 
 QList<FieldUpdate> FieldRefresher::check() {
@@ -129,12 +136,8 @@ QList<FieldUpdate> FieldRefresher::check() {
                 if (CompileTextItem(u.blocks, m_store, item.id, SendMode::One, quiet, m_clock) != 1) {
                     continue;
                 }
-                u.hash = BlockHash(u.blocks);
-                const std::optional<QByteArray> known =
-                    m_acknowledged ? m_acknowledged(screen.id, item.item)
-                                   : (m_handedOn.contains(item.id) ? std::optional(m_handedOn.value(item.id))
-                                                                   : std::nullopt);
-                if (known && *known == u.hash) {
+                u.hash = blockHash(u.blocks);
+                if (u.hash == cardHolds(screen.id, item)) {
                     continue;
                 }
                 m_handedOn.insert(item.id, u.hash);

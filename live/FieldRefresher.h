@@ -5,14 +5,16 @@
 // and the clock; when a value that a text program shows changes or runs
 // out, or the minute changes for a program that shows the date or time, it
 // recompiles those programs and hands on only the ones whose block differs
-// from what the card last took. A value set to what it already is changes
-// nothing and sends nothing.
+// from what the card last took: the screen's ledger when it is known, else
+// what the refresher handed on itself. A value set to what it already is
+// changes nothing and sends nothing.
 //
 // check() does one pass; start() runs it every second, at each value's
 // expiry and at each minute's start. Runs on one thread (the service's).
 
 #include "content/Fields.h"
 #include "store/Store.h"
+#include "store/Tables.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,27 +33,16 @@ struct FieldUpdate {
     qint64 screen = -1;
     qint64 program = -1;
     int number = 0;     // its program number on the card
-    QByteArray blocks;  // the compiled transfer blocks
-    QByteArray hash;    // BlockHash of them
+    QByteArray blocks;  // the compiled transfer block
+    QString hash;       // its blockHash, as the ledger keeps it
 };
-
-// SHA-256 of a compiled block, in lower-case hex.
-QByteArray BlockHash(const QByteArray& blocks);
 
 class FieldRefresher : public QObject {
     Q_OBJECT
 public:
     // Sends the updates of one pass (grouped as the caller likes).
     using Send = std::function<void(const QList<FieldUpdate>& updates)>;
-    // The hash of the block the card last acknowledged under this number;
-    // none when unknown.
-    using Acknowledged = std::function<std::optional<QByteArray>(qint64 screen, int number)>;
-
     FieldRefresher(Store& store, const Clock& clock, Send send, QObject* parent = nullptr);
-
-    // Where the card's blocks are known (the ledger). Without it the
-    // refresher remembers what it handed on itself.
-    void setAcknowledged(Acknowledged acknowledged) { m_acknowledged = std::move(acknowledged); }
 
     void start();
     void stop();
@@ -67,15 +58,17 @@ signals:
 
 private:
     QHash<QString, QString> liveValues(const QList<VarRow>& rows, qint64 nowMs) const;
+    // The hash of the block the screen's card holds under the program's
+    // number, as far as known; empty when unknown.
+    QString cardHolds(qint64 screen, const ItemRow& item);
 
     Store& m_store;
     const Clock& m_clock;
     Send m_send;
-    Acknowledged m_acknowledged;
     bool m_first = true;
     QHash<QString, QString> m_shown;  // the values as the last pass saw them
     qint64 m_minute = -1;             // the minute of the last pass
-    QHash<qint64, QByteArray> m_handedOn;  // program -> hash, without a ledger
+    QHash<qint64, QString> m_handedOn;  // program -> hash, for screens without a known ledger
     QTimer m_tick;
     QTimer m_expiry;
 };

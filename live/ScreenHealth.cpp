@@ -16,21 +16,21 @@ QDateTime timeOf(const QJsonValue& v) {
 
 }  // namespace
 
-QString linkStateName(LinkState state) {
+QString healthStateName(HealthState state) {
     switch (state) {
-    case LinkState::Online:
+    case HealthState::Online:
         return QStringLiteral("online");
-    case LinkState::Offline:
+    case HealthState::Offline:
         return QStringLiteral("offline");
-    case LinkState::Unknown:
+    case HealthState::Unknown:
         break;
     }
     return QStringLiteral("unknown");
 }
 
-std::optional<LinkState> linkStateFromName(const QString& name) {
-    for (LinkState s : {LinkState::Unknown, LinkState::Online, LinkState::Offline}) {
-        if (linkStateName(s) == name) {
+std::optional<HealthState> healthStateFromName(const QString& name) {
+    for (HealthState s : {HealthState::Unknown, HealthState::Online, HealthState::Offline}) {
+        if (healthStateName(s) == name) {
             return s;
         }
     }
@@ -71,7 +71,7 @@ QJsonObject ScreenHealth::toJson() const {
                                  {QStringLiteral("card"), d.card}});
     }
     return QJsonObject{{QStringLiteral("screen"), screen},
-                       {QStringLiteral("state"), linkStateName(state)},
+                       {QStringLiteral("state"), healthStateName(state)},
                        {QStringLiteral("differences"), diffs},
                        {QStringLiteral("last_answer"), timeValue(lastAnswer)},
                        {QStringLiteral("last_transfer"), timeValue(lastTransfer)},
@@ -80,7 +80,7 @@ QJsonObject ScreenHealth::toJson() const {
 }
 
 std::optional<ScreenHealth> ScreenHealth::fromJson(const QJsonObject& o) {
-    const std::optional<LinkState> state = linkStateFromName(o.value(QStringLiteral("state")).toString());
+    const std::optional<HealthState> state = healthStateFromName(o.value(QStringLiteral("state")).toString());
     if (!o.value(QStringLiteral("screen")).isDouble() || !state) {
         return std::nullopt;
     }
@@ -101,11 +101,11 @@ std::optional<ScreenHealth> ScreenHealth::fromJson(const QJsonObject& o) {
 HealthTracker::Outcome HealthTracker::answered(const QDateTime& now, const QList<ParameterDifference>& differences,
                                                const QString& firmware) {
     Outcome o;
-    const bool cameBack = m_health.state != LinkState::Online;
+    const bool cameBack = m_health.state != HealthState::Online;
     o.changed = cameBack || differences != m_health.differences;
     o.setClock = cameBack || !m_health.clockSet.isValid() ||
                  m_health.clockSet.secsTo(now) >= kClockSetIntervalSecs;
-    m_health.state = LinkState::Online;
+    m_health.state = HealthState::Online;
     m_health.missedPolls = 0;
     m_health.differences = differences;
     m_health.firmware = firmware;
@@ -116,8 +116,8 @@ HealthTracker::Outcome HealthTracker::answered(const QDateTime& now, const QList
 HealthTracker::Outcome HealthTracker::missed() {
     Outcome o;
     ++m_health.missedPolls;
-    if (m_health.missedPolls >= kMissedPollsOffline && m_health.state != LinkState::Offline) {
-        m_health.state = LinkState::Offline;
+    if (m_health.missedPolls >= kMissedPollsOffline && m_health.state != HealthState::Offline) {
+        m_health.state = HealthState::Offline;
         o.changed = true;
     }
     return o;

@@ -20,10 +20,10 @@ namespace lumivex {
 // unknown: never asked (or not yet twice without an answer); online: it
 // answered the last poll, or missed only one; offline: two polls in a row
 // without an answer.
-enum class LinkState { Unknown, Online, Offline };
+enum class HealthState { Unknown, Online, Offline };
 // "unknown", "online", "offline"
-QString linkStateName(LinkState state);
-std::optional<LinkState> linkStateFromName(const QString& name);
+QString healthStateName(HealthState state);
+std::optional<HealthState> healthStateFromName(const QString& name);
 
 // One parameter that the card reports otherwise than the store holds.
 struct ParameterDifference {
@@ -43,7 +43,7 @@ QList<ParameterDifference> ParameterDifferences(const CardRow& screen, const Scr
 
 struct ScreenHealth {
     qint64 screen = -1;
-    LinkState state = LinkState::Unknown;
+    HealthState state = HealthState::Unknown;
     int missedPolls = 0;  // in a row
     QList<ParameterDifference> differences;
     QString firmware;     // "2.1.05" as last reported

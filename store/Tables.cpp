@@ -227,6 +227,13 @@ void remove(Store& store, qint64 id) {
     auto programs = store.prepare(QStringLiteral("delete from items where card=:aid "));
     programs.bind(":aid", id);
     programs.exec();
+    // Its own link and what its card acknowledged go with it.
+    for (const char* sql : {"delete from screen_links where card=:aid", "delete from ledger where card=:aid",
+                            "delete from ledger_state where card=:aid"}) {
+        auto q = store.prepare(QString::fromUtf8(sql));
+        q.bind(":aid", id);
+        q.exec();
+    }
     tx.commit();
 }
 
@@ -607,5 +614,114 @@ QList<EffectEntry> list(Store& store, const QString& listName, const QString& co
 }
 
 }  // namespace effects
+
+// ------------------------------------------------------------ screen links
+
+namespace screenLinks {
+
+QList<ScreenLink> all(Store& store) {
+    auto q = store.prepare(QStringLiteral("select card,port,baud from screen_links order by card"));
+    QList<ScreenLink> out;
+    while (q.next()) {
+        out.append({q.integer("card"), q.text("port"), int(q.integer("baud"))});
+    }
+    return out;
+}
+
+std::optional<ScreenLink> of(Store& store, qint64 screenId) {
+    auto q = store.prepare(QStringLiteral("select card,port,baud from screen_links where card=:card"));
+    q.bind(":card", screenId);
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return ScreenLink{q.integer("card"), q.text("port"), int(q.integer("baud"))};
+}
+
+void set(Store& store, const ScreenLink& link) {
+    auto q = store.prepare(QStringLiteral(
+        "insert or replace into screen_links(card,port,baud) values(:card,:port,:baud)"));
+    q.bind(":card", link.screen).bind(":port", link.port).bind(":baud", link.baud);
+    q.exec();
+}
+
+bool remove(Store& store, qint64 screenId) {
+    auto q = store.prepare(QStringLiteral("delete from screen_links where card=:card"));
+    q.bind(":card", screenId);
+    q.exec();
+    return store.changes() > 0;
+}
+
+}  // namespace screenLinks
+
+// ------------------------------------------------------------------ ledger
+
+namespace ledger {
+
+namespace {
+
+void setKnown(Store& store, qint64 screenId, bool known) {
+    auto q = store.prepare(QStringLiteral(
+        "insert or replace into ledger_state(card,known) values(:card,:known)"));
+    q.bind(":card", screenId).bind(":known", known);
+    q.exec();
+}
+
+void dropEntries(Store& store, qint64 screenId) {
+    auto q = store.prepare(QStringLiteral("delete from ledger where card=:card"));
+    q.bind(":card", screenId);
+    q.exec();
+}
+
+}  // namespace
+
+bool known(Store& store, qint64 screenId) {
+    auto q = store.prepare(QStringLiteral("select known from ledger_state where card=:card"));
+    q.bind(":card", screenId);
+    return q.next() && q.boolean("known");
+}
+
+QList<LedgerEntry> entries(Store& store, qint64 screenId) {
+    if (!known(store, screenId)) {
+        return {};
+    }
+    auto q = store.prepare(QStringLiteral("select number,hash,acked from ledger where card=:card order by number"));
+    q.bind(":card", screenId);
+    QList<LedgerEntry> out;
+    while (q.next()) {
+        out.append({int(q.integer("number")), q.text("hash"), q.text("acked")});
+    }
+    return out;
+}
+
+void acknowledged(Store& store, qint64 screenId, const LedgerEntry& entry) {
+    auto q = store.prepare(QStringLiteral(
+        "insert or replace into ledger(card,number,hash,acked) values(:card,:number,:hash,:acked)"));
+    q.bind(":card", screenId).bind(":number", entry.number).bind(":hash", entry.hash).bind(":acked", entry.acked);
+    q.exec();
+}
+
+void forget(Store& store, qint64 screenId, int number) {
+    auto q = store.prepare(QStringLiteral("delete from ledger where card=:card and number=:number"));
+    q.bind(":card", screenId).bind(":number", number);
+    q.exec();
+}
+
+void cleared(Store& store, qint64 screenId) {
+    Store::Transaction tx(store);
+    dropEntries(store, screenId);
+    setKnown(store, screenId, true);
+    tx.commit();
+}
+
+void markKnown(Store& store, qint64 screenId) { setKnown(store, screenId, true); }
+
+void markUnknown(Store& store, qint64 screenId) {
+    Store::Transaction tx(store);
+    dropEntries(store, screenId);
+    setKnown(store, screenId, false);
+    tx.commit();
+}
+
+}  // namespace ledger
 
 }  // namespace lumivex

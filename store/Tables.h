@@ -198,4 +198,57 @@ namespace effects {
 QList<EffectEntry> list(Store& store, const QString& listName, const QString& column);
 }  // namespace effects
 
+// ------------------------------------------------------------ screen links
+
+// A screen's own link: a port as the link settings take it ("COMn", a device
+// path or "tcp://HOST:PORT") and the card's rate. A screen without one uses
+// the program's link (`通信`).
+struct ScreenLink {
+    qint64 screen = -1;
+    QString port;
+    int baud = 115200;
+    bool operator==(const ScreenLink&) const = default;
+};
+
+namespace screenLinks {
+// Every screen's own link, by screen id.
+QList<ScreenLink> all(Store& store);
+std::optional<ScreenLink> of(Store& store, qint64 screenId);
+// Gives the screen its own link (replacing the one it had).
+void set(Store& store, const ScreenLink& link);
+// The screen uses the program's link again; false when it had none.
+bool remove(Store& store, qint64 screenId);
+}  // namespace screenLinks
+
+// ------------------------------------------------------------------ ledger
+
+// What a screen's card acknowledged under one program number: a hash of the
+// block it took and when ("yyyy-MM-dd HH:mm:ss", local time).
+struct LedgerEntry {
+    int number = 0;
+    QString hash;
+    QString acked;
+    bool operator==(const LedgerEntry&) const = default;
+};
+
+namespace ledger {
+// Whether the program knows what the screen's card holds. A screen that was
+// never sent to, or whose card was written by other means, is unknown.
+bool known(Store& store, qint64 screenId);
+// The acknowledged numbers in number order (empty for an unknown ledger).
+QList<LedgerEntry> entries(Store& store, qint64 screenId);
+// The card acknowledged a block under this number.
+void acknowledged(Store& store, qint64 screenId, const LedgerEntry& entry);
+// The card confirmed deleting this number, or what it holds there is no
+// longer certain.
+void forget(Store& store, qint64 screenId, int number);
+// The card confirmed that it holds nothing: known and empty.
+void cleared(Store& store, qint64 screenId);
+// From now on the ledger is known (what it holds is what the card holds).
+void markKnown(Store& store, qint64 screenId);
+// The card was written by other means (a U-disk file, another computer):
+// unknown, and its entries are dropped.
+void markUnknown(Store& store, qint64 screenId);
+}  // namespace ledger
+
 }  // namespace lumivex

@@ -16,19 +16,27 @@ set(widget_free_headers
     media/ImageProgram.h
     media/GifAnimation.h
     media/UdiskProgramFile.h
-    media/UdiskExport.h)
+    media/UdiskExport.h
+    # many screens: links, ledger, the changed plan, sending to many
+    fleet/Ledger.h
+    fleet/ScreenLinks.h
+    fleet/ScreensSender.h
+    fleet/ScreenJobs.h
+    fleet/LinkStates.h
+    fleet/LinkProbe.h)
 set(rules
     # folder        forbidden include prefixes
     "ui            app/ cardcfg/ media/ editors/"
-    "store         app/ cardcfg/ media/ editors/"
-    "link          app/ cardcfg/ media/ editors/"
+    "store         app/ cardcfg/ media/ editors/ fleet/"
+    "link          app/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "live          app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ media/ editors/"
+    "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
     "cardcfg       app/ media/ editors/"
-    "media         app/ cardcfg/ editors/"
-    "editors       app/ cardcfg/ media/")
+    "media         app/ cardcfg/ editors/ fleet/"
+    "editors       app/ cardcfg/ media/"
+    "fleet         app/ cardcfg/ media/ editors/")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REGEX REPLACE " +" ";" rule "${rule}")

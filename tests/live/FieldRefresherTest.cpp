@@ -1,5 +1,6 @@
 // The refresher hands on exactly the programs whose fields changed.
 
+#include "fleet/Ledger.h"
 #include "live/FieldRefresher.h"
 #include "tests/content/ContentSupport.h"
 
@@ -84,17 +85,14 @@ TEST_F(Refresher, TimeFieldsFollowTheMinute) {
     EXPECT_EQ(pass(), (QList<qint64>{time, day}));
 }
 
-TEST_F(Refresher, WhatTheCardAcknowledgedDecides) {
+TEST_F(Refresher, AKnownLedgerDecidesWhatTheCardHolds) {
     const qint64 temp = program(a, 1, QStringLiteral("{var:temp|--}"));
-    QHash<int, QByteArray> ledger;
-    refresher.setAcknowledged([&](qint64, int number) -> std::optional<QByteArray> {
-        return ledger.contains(number) ? std::optional(ledger.value(number)) : std::nullopt;
-    });
-    EXPECT_EQ(pass(), QList<qint64>{temp});
-    ledger.insert(1, handed.last().hash);  // the card took it
+    ledger::markKnown(ts.store(), a);
+    EXPECT_EQ(pass(), QList<qint64>{temp});  // the card holds nothing under 1
+    ledger::acknowledged(ts.store(), a, {1, handed.last().hash, ledgerTime()});
     set(QStringLiteral("temp"), QStringLiteral("9"));
     EXPECT_EQ(pass(), QList<qint64>{temp});
-    // Not acknowledged: back to the card's block compares equal, nothing goes.
+    // The card never took "9": back to "--" is what it holds, nothing goes.
     vars::remove(ts.store(), QStringLiteral("temp"));
     EXPECT_TRUE(pass().isEmpty());
 }

@@ -21,21 +21,21 @@ TEST(ScreenHealth, TwoMissedPollsMakeASignOfflineAndItsReturnSetsTheClock) {
     const struct {
         bool answers;
         qint64 atSecs;
-        LinkState state;
+        HealthState state;
         bool changed;
         bool setClock;
     } steps[] = {
-        {false, 0, LinkState::Unknown, false, false},  // asked once: not yet known
-        {true, 30, LinkState::Online, true, true},     // first answer: the clock is set
-        {true, 60, LinkState::Online, false, false},
-        {false, 90, LinkState::Online, false, false},  // one miss is not offline
-        {true, 120, LinkState::Online, false, false},
-        {false, 150, LinkState::Online, false, false},
-        {false, 180, LinkState::Offline, true, false},
-        {false, 210, LinkState::Offline, false, false},
-        {true, 240, LinkState::Online, true, true},    // back online
-        {true, 240 + kClockSetIntervalSecs - 1, LinkState::Online, false, false},
-        {true, 240 + kClockSetIntervalSecs, LinkState::Online, false, true},  // a day since
+        {false, 0, HealthState::Unknown, false, false},  // asked once: not yet known
+        {true, 30, HealthState::Online, true, true},     // first answer: the clock is set
+        {true, 60, HealthState::Online, false, false},
+        {false, 90, HealthState::Online, false, false},  // one miss is not offline
+        {true, 120, HealthState::Online, false, false},
+        {false, 150, HealthState::Online, false, false},
+        {false, 180, HealthState::Offline, true, false},
+        {false, 210, HealthState::Offline, false, false},
+        {true, 240, HealthState::Online, true, true},    // back online
+        {true, 240 + kClockSetIntervalSecs - 1, HealthState::Online, false, false},
+        {true, 240 + kClockSetIntervalSecs, HealthState::Online, false, true},  // a day since
     };
     for (const auto& s : steps) {
         const QDateTime at = kStart.addSecs(s.atSecs);
@@ -85,7 +85,7 @@ TEST(ScreenHealth, EachParameterDifferenceIsNamed) {
 TEST(ScreenHealth, JsonCarriesTheFieldsOfTheStatusLine) {
     ScreenHealth h;
     h.screen = 7;
-    h.state = LinkState::Offline;
+    h.state = HealthState::Offline;
     h.differences = {{QStringLiteral("height"), 32, 16}};
     h.lastAnswer = QDateTime(QDate(2026, 3, 7), QTime(8, 0, 1, 250)).toUTC();
     const QJsonObject o = h.toJson();
@@ -129,7 +129,7 @@ protected:
         poller.pollOnce();
         ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     }
-    LinkState state(qint64 id) { return poller.health(id)->state; }
+    HealthState state(qint64 id) { return poller.health(id)->state; }
 
     TestStore ts;
     qint64 screen = ts.addScreen(QStringLiteral("s"), 64, 32);
@@ -145,7 +145,7 @@ TEST_F(Poller, AnsweringCardIsOnlineWithItsDifferencesAndGetsTheHostsClock) {
     poller.setTargets({{screen, &link}});
     round();
     const ScreenHealth h = *poller.health(screen);
-    EXPECT_EQ(h.state, LinkState::Online);
+    EXPECT_EQ(h.state, HealthState::Online);
     EXPECT_EQ(h.differences, (QList<ParameterDifference>{{QStringLiteral("width"), 64, 128}}));
     EXPECT_EQ(h.firmware, QStringLiteral("2.1.05"));
     EXPECT_EQ(h.lastAnswer, kStart);
@@ -164,11 +164,11 @@ TEST_F(Poller, SilentSignGoesOfflineAfterTwoPollsWhileItsNeighbourStaysOnline) {
     poller.setTargets({{screen, &quietLink}, {other, &fineLink}});
     QSignalSpy changes(&poller, &HealthPoller::healthChanged);
     round();
-    EXPECT_EQ(state(screen), LinkState::Unknown);
-    EXPECT_EQ(state(other), LinkState::Online);
+    EXPECT_EQ(state(screen), HealthState::Unknown);
+    EXPECT_EQ(state(other), HealthState::Online);
     round();
-    EXPECT_EQ(state(screen), LinkState::Offline);
-    EXPECT_EQ(state(other), LinkState::Online);
+    EXPECT_EQ(state(screen), HealthState::Offline);
+    EXPECT_EQ(state(other), HealthState::Online);
     EXPECT_FALSE(poller.health(screen)->lastAnswer.isValid());
     ASSERT_EQ(changes.count(), 2);  // the neighbour online, the silent one offline
 }
@@ -179,12 +179,12 @@ TEST_F(Poller, PulledSignIsOfflineAndALinkNeverOpenedToo) {
     CardLink closed;
     poller.setTargets({{screen, &link}, {other, &closed}});
     round();
-    EXPECT_EQ(state(screen), LinkState::Online);
+    EXPECT_EQ(state(screen), HealthState::Online);
     card.kill();
     round();
     round();
-    EXPECT_EQ(state(screen), LinkState::Offline);
-    EXPECT_EQ(state(other), LinkState::Offline);
+    EXPECT_EQ(state(screen), HealthState::Offline);
+    EXPECT_EQ(state(other), HealthState::Offline);
 }
 
 }  // namespace

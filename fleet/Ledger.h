@@ -1,0 +1,58 @@
+#pragma once
+
+// What each screen's card holds, as far as the program knows: the ledger of
+// acknowledged blocks (store/Tables.h, namespace ledger) and what a send of
+// only the changed programs has to do.
+//
+// A block is known by a hash of the bytes that went on the wire (its frame,
+// without the slot's padding): the same program compiled again gives the
+// same hash, any change to its text, effects, number or page gives another.
+
+#include "store/Tables.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace lumivex {
+
+// SHA-256 of the block's frame, as 64 lower-case hex digits.
+QString blockHash(QByteArrayView block);
+
+// The ledger's time stamp for an acknowledgement.
+QString ledgerTime(const QDateTime& when = QDateTime::currentDateTime());
+
+// One program of a screen, compiled.
+struct CompiledProgram {
+    qint64 id = -1;
+    QByteArray stream;  // whole transfer blocks
+};
+
+// What a send of only the changed programs does on one screen.
+struct ChangePlan {
+    bool ledgerKnown = false;  // false: everything is sent, nothing deleted
+    QList<qint64> send;        // programs whose blocks differ from the ledger, in the given order
+    QList<int> remove;         // numbers the ledger holds and no program of the store occupies
+    bool empty() const { return send.isEmpty() && remove.isEmpty(); }
+};
+
+// Compares compiled programs with the ledger. A program is changed when any
+// of its blocks is missing from the ledger or has another hash there; a
+// program that gave no blocks is never sent. `occupied` are the numbers the
+// store's programs hold (a number of a program that is stored but not sent,
+// such as an image program, is not deleted).
+ChangePlan planChanges(bool ledgerKnown, const QList<LedgerEntry>& ledger, const QList<CompiledProgram>& programs,
+                       const QList<NumberRange>& occupied);
+
+// The same from the store: compiles every program of the screen (in number
+// order) with `compile` and compares. `compiled` receives the streams, so a
+// send need not compile them again.
+using ProgramCompile = std::function<int(QByteArray& stream, qint64 itemId)>;
+ChangePlan planChanges(Store& store, qint64 screenId, const ProgramCompile& compile,
+                       QList<CompiledProgram>* compiled = nullptr);
+
+}  // namespace lumivex

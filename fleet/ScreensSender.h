@@ -1,0 +1,118 @@
+#pragma once
+
+// Sending to many screens at once. Each screen gets what a send-all gives
+// it (screen off, its programs, screen on), or, for a send of only the
+// changed programs, its changed programs and the deletions of numbers the
+// store no longer holds, in place as a single send does.
+//
+// Screens are grouped by link: screens on different links run at the same
+// time, screens that share a link take turns on it. A screen that fails (no
+// answer, a card that went away, a port that does not open) ends with its
+// reason; the others go on. stop() ends everything and switches back on every
+// screen that was switched off before it returns.
+//
+// Every acknowledged block and every confirmed deletion goes into the
+// screen's ledger as it happens, so a failure leaves the ledger holding
+// exactly what the card took.
+
+#include "fleet/Ledger.h"
+#include "link/PortNames.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace lumivex {
+
+class CardLink;
+class Store;
+
+// What one screen is sent.
+struct ScreenJob {
+    qint64 screen = -1;
+    QString port;  // empty: the program's link (setProgramLink)
+    int baud = 115200;
+    QList<CompiledProgram> programs;  // in the order they are sent
+    QList<int> deletions;             // numbers to delete first
+    bool fullSend = true;             // screen off before, on after
+};
+
+// How one screen's send ended.
+struct ScreenResult {
+    qint64 screen = -1;
+    QString port;
+    int programs = 0;      // programs to send
+    int blocks = 0;        // their blocks
+    int acknowledged = 0;  // blocks the card acknowledged
+    int deleted = 0;       // numbers the card confirmed deleting
+    int failed = 0;        // programs that did not reach the card whole
+    QString error;         // why it failed; empty when it did not
+    double seconds = 0;
+    bool ok() const { return error.isEmpty() && failed == 0; }
+};
+
+class ScreensSender : public QObject {
+    Q_OBJECT
+public:
+    // `store` receives the ledger (the UI thread's connection); `names`
+    // resolve COM numbers.
+    ScreensSender(Store& store, PortNames names, QObject* parent = nullptr);
+    // Stops what still runs (screens switched back on first).
+    ~ScreensSender() override;
+
+    // Starts every job; false when a send is already running.
+    bool start(const QList<ScreenJob>& jobs);
+    bool running() const;
+    // Ends every screen's send; a screen that was switched off is switched
+    // on again, and the command has left its link, before this returns.
+    void stop();
+
+    // Timing (tests and the window may shorten the pauses).
+    struct Timing {
+        std::chrono::milliseconds screenOffPause{1000};
+        std::chrono::milliseconds finalPause{200};
+        std::chrono::milliseconds ackTimeout{5000};
+        std::chrono::milliseconds deleteTimeout{2000};
+    };
+    void setTiming(const Timing& timing) { m_timing = timing; }
+    const Timing& timing() const { return m_timing; }
+    // The link of screens without one of their own (the window's link, kept
+    // open by the program); jobs with an empty port go to it.
+    void setProgramLink(CardLink* link) { m_programLink = link; }
+    // The language of the reasons (1, 2, 3 as the interface languages).
+    void setLanguage(int language) { m_language = language; }
+
+    // The link a port text stands for, so screens on one link take turns.
+    QString linkKey(const QString& port) const;
+
+signals:
+    void screenStarted(qint64 screen, const QString& port);
+    // Blocks acknowledged so far of the screen's blocks.
+    void screenProgress(qint64 screen, int done, int count);
+    void screenFinished(const lumivex::ScreenResult& result);
+    // Every screen has ended; true when every one succeeded.
+    void finished(bool allOk);
+
+private:
+    class Lane;
+    friend class Lane;
+    void laneDone();
+
+    Store& m_store;
+    PortNames m_names;
+    CardLink* m_programLink = nullptr;
+    Timing m_timing;
+    int m_language = 1;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    int m_running = 0;
+    bool m_allOk = true;
+};
+
+}  // namespace lumivex
+
+Q_DECLARE_METATYPE(lumivex::ScreenResult)

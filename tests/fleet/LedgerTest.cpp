@@ -1,0 +1,203 @@
+// Screen links and the ledger in the store, an older store upgraded in
+// place, the check of a link's address and the plan of a changed send.
+
+#include "fleet/Ledger.h"
+#include "fleet/ScreenLinks.h"
+#include "tests/support/Frames.h"
+#include "tests/support/TestStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+using namespace lumivex;
+
+namespace {
+
+CompiledProgram program(qint64 id, int firstNumber, int blocks, const QString& text = QStringLiteral("a")) {
+    QByteArray stream;
+    for (int k = 0; k < blocks; ++k) {
+        appendTransferBlock(stream,
+                            EncodeFrame(test::programData(firstNumber + k, false, test::gbk(text + QString::number(k))), 'A'));
+    }
+    return {id, stream};
+}
+
+// The ledger as a send that acknowledged every block of these programs leaves it.
+QList<LedgerEntry> acked(const QList<CompiledProgram>& programs) {
+    QList<LedgerEntry> out;
+    for (const CompiledProgram& p : programs) {
+        for (int k = 0; k < transferBlockCount(p.stream.size()); ++k) {
+            const QByteArrayView block = transferBlock(p.stream, k);
+            out.append({blockProgramNumber(block), blockHash(block), QStringLiteral("2026-12-14 06:00:00")});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ScreenLinks, SetReplaceRemoveAndGoWithTheirScreen) {
+    test::TestStore ts;
+    Store& s = ts.store();
+    const qint64 a = ts.addScreen("A");
+    const qint64 b = ts.addScreen("B");
+    EXPECT_FALSE(screenLinks::of(s, a));
+    screenLinks::set(s, {a, "tcp://127.0.0.1:4001", 115200});
+    screenLinks::set(s, {b, "/dev/ttyUSB0", 9600});
+    screenLinks::set(s, {a, "COM3", 57600});
+    EXPECT_EQ(screenLinks::all(s), (QList<ScreenLink>{{a, "COM3", 57600}, {b, "/dev/ttyUSB0", 9600}}));
+    EXPECT_EQ(targetOf(s, a, "COM1", 115200).port, QString("COM3"));
+    EXPECT_TRUE(targetOf(s, a, "COM1", 115200).own);
+    EXPECT_TRUE(screenLinks::remove(s, a));
+    EXPECT_FALSE(screenLinks::remove(s, a));
+    const ScreenTarget fallback = targetOf(s, a, "COM1", 19200);
+    EXPECT_FALSE(fallback.own);
+    EXPECT_EQ(fallback.port, QString("COM1"));
+    EXPECT_EQ(fallback.baud, 19200);
+
+    ledger::markKnown(s, b);
+    ledger::acknowledged(s, b, {4, "h", "t"});
+    screens::remove(s, b);
+    EXPECT_TRUE(screenLinks::all(s).isEmpty());
+    EXPECT_FALSE(ledger::known(s, b));
+    auto q = s.prepare("select count(*) as n from ledger");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer("n"), 0);
+}
+
+TEST(Ledger, KnownOnlyUntilTheCardIsWrittenByOtherMeans) {
+    test::TestStore ts;
+    Store& s = ts.store();
+    const qint64 a = ts.addScreen("A");
+    EXPECT_FALSE(ledger::known(s, a));  // never sent to
+    ledger::markKnown(s, a);
+    ledger::acknowledged(s, a, {7, "h7", "2026-12-14 06:00:00"});
+    ledger::acknowledged(s, a, {2, "h2", "2026-12-14 06:00:01"});
+    ledger::acknowledged(s, a, {7, "h7b", "2026-12-14 06:00:02"});
+    EXPECT_EQ(ledger::entries(s, a),
+              (QList<LedgerEntry>{{2, "h2", "2026-12-14 06:00:01"}, {7, "h7b", "2026-12-14 06:00:02"}}));
+    ledger::forget(s, a, 2);
+    EXPECT_EQ(ledger::entries(s, a).size(), 1);
+    ledger::cleared(s, a);
+    EXPECT_TRUE(ledger::known(s, a));
+    EXPECT_TRUE(ledger::entries(s, a).isEmpty());
+    ledger::acknowledged(s, a, {1, "h1", "t"});
+    // A U-disk file or another computer: nothing is known any more, and the
+    // old entries do not come back with the next send.
+    ledger::markUnknown(s, a);
+    EXPECT_FALSE(ledger::known(s, a));
+    ledger::markKnown(s, a);
+    EXPECT_TRUE(ledger::entries(s, a).isEmpty());
+}
+
+// A store made before screen links existed opens, is upgraded in place and
+// keeps its screens and programs.
+TEST(Ledger, AnOlderStoreIsUpgradedInPlaceAndLosesNothing) {
+    test::TestStore ts;
+    const qint64 a = ts.addScreen("Alt");
+    ts.addProgram(a, "P", 3, 1);
+    ts.store().execScript("drop table screen_links; drop table ledger; drop table ledger_state; pragma user_version = 0");
+    ts.close();
+    ts.reopen();
+    Store& s = ts.store();
+    EXPECT_EQ(s.schemaVersion(), Store::latestSchemaVersion());
+    ASSERT_TRUE(screens::byId(s, a));
+    EXPECT_EQ(screens::byId(s, a)->card, QString("Alt"));
+    EXPECT_EQ(items::forScreen(s, a).size(), 1);
+    screenLinks::set(s, {a, "COM2", 9600});
+    EXPECT_EQ(screenLinks::of(s, a)->port, QString("COM2"));
+    EXPECT_FALSE(ledger::known(s, a));
+}
+
+TEST(ScreenLinks, AddressesAreCheckedWhenSet) {
+    struct Case {
+        const char* port;
+        int baud;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"COM1", 115200, true},
+        {"com12", 9600, true},
+        {"COM255", 115200, true},
+        {"/dev/ttyUSB0", 57600, true},
+        {"tcp://127.0.0.1:4001", 115200, true},
+        {"tcp://sign-7.local:4001", 38400, true},
+        {"tcp://[::1]:4001", 115200, true},
+        {"", 115200, false},
+        {" COM1", 115200, false},
+        {"COM0", 115200, false},
+        {"COM256", 115200, false},
+        {"tcp://127.0.0.1", 115200, false},
+        {"tcp://127.0.0.1:99999", 115200, false},
+        {"tcp://:4001", 115200, false},
+        {"udp://127.0.0.1:4001", 115200, false},
+        {"ttyUSB0", 115200, false},
+        {"/dev/../dev/ttyS0", 115200, false},
+        {"/dev/ttyS0\n", 115200, false},
+        {"COM1", 9601, false},
+        {"COM1", 0, false},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(checkLinkAddress(c.port, c.baud, &error), c.ok) << c.port << " " << c.baud;
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.port;
+    }
+}
+
+TEST(ChangePlan, SendsWhatDiffersAndDeletesWhatTheStoreNoLongerHolds) {
+    const CompiledProgram p1 = program(1, 0, 1);
+    const CompiledProgram p2 = program(2, 1, 3);  // numbers 1..3
+    const CompiledProgram p3 = program(3, 5, 1);
+    const QList<LedgerEntry> all = acked({p1, p2, p3});
+    const QList<NumberRange> stored{{0, 1}, {1, 3}, {5, 1}};
+
+    struct Case {
+        const char* what;
+        bool known;
+        QList<LedgerEntry> ledger;
+        QList<CompiledProgram> programs;
+        QList<NumberRange> occupied;
+        QList<qint64> send;
+        QList<int> remove;
+    };
+    QList<LedgerEntry> secondPageOther = all;
+    secondPageOther[2].hash = blockHash(transferBlock(program(2, 1, 3, "b").stream, 1));
+    QList<LedgerEntry> lastPageMissing = all;
+    lastPageMissing.removeAt(3);
+    QList<LedgerEntry> withStale = all;
+    withStale.append({9, "old", "t"});
+    withStale.append({4, "old", "t"});
+    const CompiledProgram p3Changed = program(3, 5, 1, "changed");
+    const CompiledProgram imageProgram{4, {}};
+
+    const Case cases[] = {
+        {"unknown ledger: everything, nothing deleted", false, withStale, {p1, p2, p3}, stored, {1, 2, 3}, {}},
+        {"nothing changed", true, all, {p1, p2, p3}, stored, {}, {}},
+        {"one program's text changed", true, all, {p1, p2, p3Changed}, stored, {3}, {}},
+        {"a page of a program differs", true, secondPageOther, {p1, p2, p3}, stored, {2}, {}},
+        {"a page never acknowledged", true, lastPageMissing, {p1, p2, p3}, stored, {2}, {}},
+        {"numbers gone from the store", true, withStale, {p1, p2, p3}, stored, {}, {4, 9}},
+        {"a number held by a program that is not sent stays", true, withStale, {p1, p2, p3, imageProgram},
+         stored + QList<NumberRange>{{9, 1}}, {}, {4}},
+        {"moved program: sent at its new number, old one deleted", true, all, {p1, p2, program(3, 6, 1)},
+         {{0, 1}, {1, 3}, {6, 1}}, {3}, {5}},
+        {"empty ledger of a cleared card", true, {}, {p1, p2}, stored, {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        const ChangePlan plan = planChanges(c.known, c.ledger, c.programs, c.occupied);
+        EXPECT_EQ(plan.ledgerKnown, c.known) << c.what;
+        EXPECT_EQ(plan.send, c.send) << c.what;
+        EXPECT_EQ(plan.remove, c.remove) << c.what;
+    }
+}
+
+TEST(ChangePlan, TheHashIsOfTheFrameNotTheSlot) {
+    const CompiledProgram p = program(1, 0, 1);
+    const QByteArrayView block = transferBlock(p.stream, 0);
+    EXPECT_EQ(blockHash(block), QString::fromLatin1(QCryptographicHash::hash(blockFrame(block),
+                                                                              QCryptographicHash::Sha256)
+                                                        .toHex()));
+    EXPECT_EQ(blockHash(block).size(), 64);
+    EXPECT_NE(blockHash(block), blockHash(transferBlock(program(1, 1, 1).stream, 0)));  // another number
+}

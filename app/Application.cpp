@@ -4,6 +4,7 @@
 #include "content/Compilers.h"
 #include "link/CardLink.h"
 #include "link/PortNames.h"
+#include "control/SignSession.h"
 #include "link/Transfer.h"
 #include "store/Messages.h"
 #include "store/Store.h"
@@ -43,7 +44,7 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     m_link = std::make_unique<CardLink>();
     m_link->setObjectName(QStringLiteral("serialLink"));
     m_link->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
-    m_sender = std::make_unique<ProgramSender>(*m_link);
+    m_session = std::make_unique<SignSession>(*m_link);
     m_editorContext = std::make_unique<EditorContext>(
         *m_store, m_texts, m_commands, m_settings,
         [this](qint64 itemId, bool firstSave) { m_window->programSaved(itemId, firstSave); });
@@ -53,7 +54,7 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     connectSender();
 
     m_context.emplace(AppContext{*m_window, m_commands, m_editors, *m_editorContext, m_texts, m_settings, *m_store,
-                                 *m_link, *m_sender, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
+                                 *m_link, *m_session, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
                                      return compileProgram(stream, itemId, mode);
                                  }});
     for (const InstallFunction& install : installs) {
@@ -64,7 +65,7 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
 Application::~Application() {
     // Dialogs and workers use the link: they end before it goes.
     m_window.reset();
-    m_sender.reset();
+    m_session.reset();
     m_link.reset();
 }
 
@@ -72,16 +73,19 @@ void Application::connectSender() {
     MainWindow* window = m_window.get();
     connect(&m_commands, &Commands::sendProgramRequested, this, &Application::sendProgram);
     // One transfer at a time; progress in the status bar.
-    connect(m_sender.get(), &ProgramSender::refused, window,
-            [this, window] { window->showResultText(transferBusyText(m_texts.english())); });
-    connect(m_sender.get(), &ProgramSender::started, window, [window](SendMode, int blocks) {
+    connect(m_session.get(), &SignSession::refused, window, [this, window](SignSession::Operation operation) {
+        if (operation == SignSession::Operation::Send) {
+            window->showResultText(transferBusyText(m_texts.english()));
+        }
+    });
+    connect(m_session.get(), &SignSession::sendStarted, window, [window](SendMode, int blocks) {
         window->transferProgress->setRange(0, std::max(1, blocks));
         window->transferProgress->setValue(0);
         window->transferProgress->setVisible(blocks > 0);
     });
-    connect(m_sender.get(), &ProgramSender::progressChanged, window,
+    connect(m_session.get(), &SignSession::sendProgress, window,
             [window](int done, int) { window->transferProgress->setValue(done); });
-    connect(m_sender.get(), &ProgramSender::finished, window,
+    connect(m_session.get(), &SignSession::sendFinished, window,
             [window] { window->transferProgress->setVisible(false); });
 }
 
@@ -98,7 +102,7 @@ int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode
 void Application::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     m_window->showResultText(QString());
-    m_sender->sendOne(itemId, m_context->compile);
+    m_session->sendPrograms({itemId}, SendMode::One, m_context->compile);
 }
 
 }  // namespace lumivex

@@ -18,11 +18,11 @@ namespace lumivex {
 class CardLink;
 class EditorContext;
 class MainWindow;
-class ProgramSender;
+class SignSession;
 class Store;
 
 // The application: owns the settings, the store, the card link and the
-// program sender, the command object, the editor registry and the interface
+// session with the sign on it, the command object, the editor registry and the interface
 // texts; makes the main window and lets every window folder install its
 // windows into it.
 class Application : public QObject {
@@ -32,7 +32,7 @@ public:
     // main window, then runs the install functions in order.
     Application(AppSettings settings, std::unique_ptr<Store> store,
                 std::vector<InstallFunction> installs = subsystemInstalls());
-    // The windows go first, then the sender (its worker stops), then the
+    // The windows go first, then the session (its worker stops), then the
     // link, then the store.
     ~Application() override;
 
@@ -40,7 +40,7 @@ public:
     Store& store() { return *m_store; }
     const AppSettings& settings() const { return m_settings; }
     CardLink& link() { return *m_link; }
-    ProgramSender& sender() { return *m_sender; }
+    SignSession& session() { return *m_session; }
     Commands& commands() { return m_commands; }
     EditorRegistry& editors() { return m_editors; }
     EditorContext& editorContext() { return *m_editorContext; }
@@ -62,7 +62,7 @@ private:
     Commands m_commands;
     EditorRegistry m_editors;
     std::unique_ptr<CardLink> m_link;
-    std::unique_ptr<ProgramSender> m_sender;
+    std::unique_ptr<SignSession> m_session;
     std::unique_ptr<EditorContext> m_editorContext;
     std::unique_ptr<MainWindow> m_window;
     std::optional<AppContext> m_context;

@@ -5,9 +5,8 @@
 //    the share of one core that polling every 30 s costs.
 
 #include "content/DocumentFormat.h"
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/Protocol.h"
-#include "link/Transfer.h"
 #include "live/FieldRefresher.h"
 #include "live/HealthPoller.h"
 #include "store/Tables.h"
@@ -86,8 +85,8 @@ void BM_ValueToAcknowledgement(benchmark::State& state) {
         state.SkipWithError("the virtual card did not start");
         return;
     }
-    CardLink link;
-    if (!link.openEndpoint(card.endpoint, kBaud)) {
+    SignSession session;
+    if (!session.open(*parseEndpoint(card.endpoint), kBaud)) {
         state.SkipWithError("cannot open the card's endpoint");
         return;
     }
@@ -101,18 +100,16 @@ void BM_ValueToAcknowledgement(benchmark::State& state) {
     row.content = SaveDocument(*Document::textProgram(QStringLiteral("{var:temp}°C"), 0, 0));
     items::insertText(*store, row);
 
-    ProgramSender sender(link);
     bool ok = false;
     QEventLoop loop;
-    QObject::connect(&sender, &ProgramSender::finished, [&](bool result, SendMode) {
-        ok = result;
-        loop.quit();
-    });
     double wire = 0;
     FieldRefresher refresher(*store, systemClock(), [&](const QList<FieldUpdate>& updates) {
         const QByteArray& blocks = updates.first().blocks;
         wire = (blockFrameLength(transferBlock(blocks, 0)) + 14) * 10.0 / kBaud;
-        sender.sendStream(blocks, SendMode::One, updates.first().program);
+        session.sendStream(blocks, SendMode::One, updates.first().program, [&](const SendResult& r) {
+            ok = r.ok;
+            loop.quit();
+        });
     });
     refresher.check();  // the first pass sends the program as it is
     loop.exec();
@@ -148,21 +145,21 @@ BENCHMARK(BM_ValueToAcknowledgement)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_HealthRound(benchmark::State& state) {
     const int count = int(state.range(0));
     std::vector<std::unique_ptr<Card>> cards;
-    std::vector<std::unique_ptr<CardLink>> links;
+    std::vector<std::unique_ptr<SignSession>> sessions;
     QTemporaryDir dir;
     QList<qint64> screens;
     auto store = liveStore(dir, count, &screens);
     QList<HealthPoller::Target> targets;
     for (int i = 0; i < count; ++i) {
         auto card = std::make_unique<Card>();
-        auto link = std::make_unique<CardLink>();
-        if (!card->start() || !link->openEndpoint(card->endpoint, kBaud)) {
+        auto session = std::make_unique<SignSession>();
+        if (!card->start() || !session->open(*parseEndpoint(card->endpoint), kBaud)) {
             state.SkipWithError("a virtual card did not start");
             return;
         }
-        targets.append({screens[i], link.get()});
+        targets.append({screens[i], session.get()});
         cards.push_back(std::move(card));
-        links.push_back(std::move(link));
+        sessions.push_back(std::move(session));
     }
     HealthPoller poller(*store, systemClock());
     poller.setTargets(targets);

@@ -87,31 +87,40 @@ bool screenArguments(const Options& o, qsizetype count, const QString& usage, qi
     return true;
 }
 
-bool linkOptions(Options& o, QString* port, int* baud) {
+bool linkOptions(Options& o, std::optional<Endpoint>* endpoint, int* baud) {
     *baud = 115200;
+    endpoint->reset();
     if (!o.ok() || !o.integer(QStringLiteral("baud"), 50, 4000000, baud)) {
         usageError(o.error());
         return false;
     }
-    *port = o.value(QStringLiteral("port"));
+    const QString port = o.value(QStringLiteral("port"));
+    if (port.isEmpty()) {
+        return true;
+    }
     QString error;
-    if (looksLikeTcpEndpoint(*port) && !parseEndpoint(*port, &error)) {
+    *endpoint = parseEndpoint(port, &error);
+    if (!*endpoint) {
         usageError(error);
         return false;
     }
     return true;
 }
 
-bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud) {
+bool openLink(const Context& ctx, CardLink& link, const Endpoint& endpoint, int baud) {
     link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
     QString error;
-    if (link.openEndpoint(port, baud, &error)) {
+    if (link.open(endpoint, baud, &error)) {
         return true;
     }
+    portNotOpened(endpoint.text(), error);
+    return false;
+}
+
+void portNotOpened(const QString& port, const QString& error) {
     err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
                        QStringLiteral("%1 cannot be opened: %2"))
             .arg(port, error));
-    return false;
 }
 
 bool screenExists(Store& store, qint64 id) {

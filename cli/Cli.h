@@ -9,6 +9,7 @@
 // command opens (English until one is open; usage errors always English).
 // docs/cli.md describes every command.
 
+#include "link/Transport.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
 
@@ -119,11 +120,14 @@ bool screenExists(Store& store, qint64 id);
 
 // The link options of the commands that talk to a card: "--port PORT" (COMn
 // through the data folder's [Ports] map, a device path or tcp://HOST:PORT)
-// and "--baud N" (115200 unless given). False, with the usage error printed,
-// for a rate out of range or a malformed tcp:// address; a missing port is
-// left to the command's usage.
-bool linkOptions(Options& o, QString* port, int* baud);
-// Opens the link on the port at the rate; says why on stderr when it cannot.
-bool openLink(const Context& ctx, CardLink& link, const QString& port, int baud);
+// and "--baud N" (115200 unless given). The port is parsed here, once.
+// False, with the usage error printed, for a rate out of range or a port
+// that names no endpoint (a malformed tcp:// address, another scheme); a
+// missing port is left to the command's usage (no endpoint).
+bool linkOptions(Options& o, std::optional<Endpoint>* endpoint, int* baud);
+// Opens the link on the endpoint at the rate; says why on stderr when it cannot.
+bool openLink(const Context& ctx, CardLink& link, const Endpoint& endpoint, int baud);
+// Says that a port did not open, and why.
+void portNotOpened(const QString& port, const QString& error);
 
 }  // namespace lumivex::cli

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Interrupt.h"
+#include "control/SignSession.h"
 #include "link/CardCommands.h"
 #include "link/CardLink.h"
 #include "link/Choices.h"
@@ -255,8 +256,7 @@ struct Exchange {
     CardCommand command;
     char answer = 0;   // the letter of the answer that ends the wait
     char sub = 0;      // 'K': the sub-command the card confirms
-    std::function<void(LinkEvents&)> listen;  // collects read-back values
-    std::function<void()> print;              // prints them once answered
+    std::function<void(const CardAnswer&)> print;  // prints the read-back values of the answer
 };
 
 std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
@@ -295,29 +295,21 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
         return simple(brightnessCommand(*s));
     }
     if (name == QStringLiteral("time-get") && rest.isEmpty()) {
-        auto clock = std::make_shared<CardClock>();
         Exchange e = simple(readClockCommand());
-        e.listen = [clock](LinkEvents& events) {
-            QObject::connect(&events, &LinkEvents::clockRead, [clock](const CardClock& c, const QString&) { *clock = c; });
-        };
-        e.print = [clock] {
+        e.print = [](const CardAnswer& answer) {
+            const CardClock clock = answer.clock().value_or(CardClock{});
             out(record({QStringLiteral("%1-%2-%3 %4:%5:%6")
-                            .arg(clock->year)
-                            .arg(twoDigits(clock->month), twoDigits(clock->day), twoDigits(clock->hour),
-                                 twoDigits(clock->minute), twoDigits(clock->second)),
-                        QString::number(clock->weekday)}));
+                            .arg(clock.year)
+                            .arg(twoDigits(clock.month), twoDigits(clock.day), twoDigits(clock.hour),
+                                 twoDigits(clock.minute), twoDigits(clock.second)),
+                        QString::number(clock.weekday)}));
         };
         return e;
     }
     if (name == QStringLiteral("params-get") && rest.isEmpty()) {
-        auto params = std::make_shared<ScreenParamsReadBack>();
         Exchange e = simple(readScreenParametersCommand());
-        e.listen = [params](LinkEvents& events) {
-            QObject::connect(&events, &LinkEvents::screenParamsRead,
-                             [params](const ScreenParamsReadBack& p) { *params = p; });
-        };
-        e.print = [params] {
-            const ScreenParamsReadBack& p = *params;
+        e.print = [](const CardAnswer& answer) {
+            const ScreenParamsReadBack p = answer.screenParams().value_or(ScreenParamsReadBack{});
             out(record({QStringLiteral("width"), QString::number(p.width)}));
             out(record({QStringLiteral("height"), QString::number(p.height)}));
             out(record({QStringLiteral("color"), QString::number(p.colorIndex)}));
@@ -334,14 +326,9 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
         return e;
     }
     if (name == QStringLiteral("brightness-get") && rest.isEmpty()) {
-        auto schedule = std::make_shared<BrightnessReadBack>();
         Exchange e = simple(readBrightnessCommand());
-        e.listen = [schedule](LinkEvents& events) {
-            QObject::connect(&events, &LinkEvents::brightnessRead,
-                             [schedule](const BrightnessReadBack& b) { *schedule = b; });
-        };
-        e.print = [schedule] {
-            const BrightnessReadBack& b = *schedule;
+        e.print = [](const CardAnswer& answer) {
+            const BrightnessReadBack b = answer.brightness().value_or(BrightnessReadBack{});
             const char* mode = b.mode == '1' ? "fixed" : b.mode == '2' ? "auto" : b.mode == '3' ? "schedule" : "unknown";
             out(record({QStringLiteral("mode"), QString::fromLatin1(mode)}));
             out(record({QStringLiteral("level"), QString::number(b.level)}));
@@ -367,38 +354,31 @@ std::optional<Exchange> exchangeFor(const QStringList& a, QString* error) {
 
 // card font FILE / card firmware FILE: progress on stderr as the percentage
 // grows, the result last; exit 0 only when every chunk was acknowledged.
-int upload(Context& ctx, UploadKind kind, const QString& file, const QString& port, int baud) {
+int upload(Context& ctx, UploadKind kind, const QString& file, const Endpoint& port, int baud) {
     ctx.adoptStoreLanguage();
     const QString name = kind == UploadKind::Font ? messages::fontUploadName() : messages::firmwareUpgradeName();
-    CardLink link;
-    if (!openLink(ctx, link, port, baud)) {
+    SignSession session;
+    if (!openLink(ctx, session.link(), port, baud)) {
         return kFailed;
     }
-    Uploader uploader(link);
-    QEventLoop loop;
-    UploadResult result;
     int shown = -1;
-    QObject::connect(&uploader, &Uploader::progressChanged, [&](int done, int count) {
+    QObject::connect(&session, &SignSession::uploadProgress, [&](int done, int count) {
         const int percent = done * 100 / count;
         if (percent != shown) {
             shown = percent;
             err(QStringLiteral("%1: %2% (%3/%4)").arg(name).arg(percent).arg(done).arg(count));
         }
     });
-    QObject::connect(&uploader, &Uploader::finished, [&](const UploadResult& r) {
-        result = r;
-        loop.quit();
-    });
     // Ctrl-C or SIGTERM: the upload stops after the chunk in flight's wait.
     InterruptWatch interrupt;
-    QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] { uploader.stop(); });
+    QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] { session.stop(); });
 
-    if (!uploader.start(kind, file)) {
+    const UploadResult result = session.uploadAndWait(kind, file);
+    if (result.refused) {
         err(messages::uploadBusy());
         return kFailed;
     }
-    loop.exec();
-    link.flush(2000);
+    session.link().flush(2000);
     if (result.ok) {
         err(messages::uploadSucceeded());
         return kOk;
@@ -417,12 +397,12 @@ int upload(Context& ctx, UploadKind kind, const QString& file, const QString& po
 
 int card(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {});
-    QString port;
+    std::optional<Endpoint> port;
     int baud = 0;
     if (!linkOptions(o, &port, &baud)) {
         return kUsage;
     }
-    if (port.isEmpty() || o.positional().isEmpty()) {
+    if (!port || o.positional().isEmpty()) {
         return usageError(QStringLiteral("usage: card COMMAND [ARGS] --port DEV|tcp://HOST:PORT [--baud N]"));
     }
     QString error;
@@ -432,52 +412,31 @@ int card(Context& ctx) {
             return usageError(QStringLiteral("usage: card %1 FILE --port DEV|tcp://HOST:PORT [--baud N]").arg(what));
         }
         return upload(ctx, what == QStringLiteral("font") ? UploadKind::Font : UploadKind::Firmware,
-                      o.positional().at(1), port, baud);
+                      o.positional().at(1), *port, baud);
     }
     std::optional<Exchange> exchange = exchangeFor(o.positional(), &error);
     if (!exchange) {
         return usageError(error);
     }
 
-    CardLink link;
-    if (!openLink(ctx, link, port, baud)) {
+    SignSession session;
+    if (!openLink(ctx, session.link(), *port, baud)) {
         return kFailed;
     }
-    if (exchange->listen) {
-        exchange->listen(link.events());
-    }
-    QEventLoop loop;
-    enum class Outcome { None, Done, Refused, Lost } outcome = Outcome::None;
-    QObject::connect(&link.events(), &LinkEvents::answered, &loop, [&](char letter, char sub) {
-        if (letter != exchange->answer) {
-            return;
-        }
-        // A display command the card did not carry out comes back without its sub-command.
-        outcome = exchange->sub && sub != exchange->sub ? Outcome::Refused : Outcome::Done;
-        loop.quit();
-    });
-    QObject::connect(&link, &CardLink::connectionLost, &loop, [&](const QString& reason) {
-        error = reason;
-        outcome = Outcome::Lost;
-        loop.quit();
-    });
-    QTimer::singleShot(kAnswerWaitMs, &loop, &QEventLoop::quit);
-    link.send(exchange->command);
-    loop.exec();
-
-    switch (outcome) {
-    case Outcome::Done:
+    const CommandResult result = session.runCommandAndWait(exchange->command, std::chrono::milliseconds(kAnswerWaitMs));
+    switch (result.outcome) {
+    case CommandResult::Outcome::Answered:
         if (exchange->print) {
-            exchange->print();
+            exchange->print(result.answer);
         }
         return kOk;
-    case Outcome::Refused:
+    case CommandResult::Outcome::Refused:
         err(QStringLiteral("the card did not carry out the command"));
         return kFailed;
-    case Outcome::Lost:
-        err(QStringLiteral("connection lost: %1").arg(error));
+    case CommandResult::Outcome::LinkLost:
+        err(QStringLiteral("connection lost: %1").arg(result.lostReason));
         return kFailed;
-    case Outcome::None:
+    default:
         break;
     }
     err(QStringLiteral("no answer from the card within 2 s"));

@@ -4,7 +4,9 @@
 #include "cli/Cli.h"
 #include "content/Fields.h"
 #include "fleet/ScreenLinks.h"
-#include "link/CardLink.h"
+#include "control/SessionPool.h"
+#include "control/SignSession.h"
+#include "link/PortNames.h"
 #include "link/Choices.h"
 #include "live/HealthPoller.h"
 #include "live/ServiceView.h"
@@ -119,20 +121,21 @@ void printHealth(const ScreenHealth& h, const QString& name, bool json) {
 // so that it is reported offline only after two polls without an answer.
 QList<ScreenHealth> askCards(const Context& ctx, Store& store, const QList<qint64>& screens,
                              const std::optional<LinkKey>& given, int timeoutMs) {
-    std::map<LinkKey, std::unique_ptr<CardLink>> links;
+    SessionPool pool(PortNames::withInstalledPorts(ctx.settings().portMap()));
+    std::map<LinkKey, SignSession*> sessions;
     QList<HealthPoller::Target> targets;
     const LinkKey fallback = given ? *given : programLink(store);
     for (qint64 id : screens) {
         const ScreenTarget target = targetOf(store, id, fallback.port, fallback.baud);
         const LinkKey key{target.port, target.baud};
-        auto& link = links[key];
-        if (!link) {
-            link = std::make_unique<CardLink>();
-            if (!openLink(ctx, *link, key.port, key.baud)) {
-                link->close();
+        if (!sessions.count(key)) {
+            QString error;
+            sessions[key] = pool.open(key.port, key.baud, &error);
+            if (!sessions[key]) {
+                portNotOpened(key.port, error);
             }
         }
-        targets.append({id, link.get()});
+        targets.append({id, sessions[key]});
     }
     HealthPoller poller(store, systemClock());
     poller.setAnswerTimeout(timeoutMs);
@@ -168,7 +171,7 @@ QList<ScreenHealth> askCards(const Context& ctx, Store& store, const QList<qint6
 int status(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("timeout")},
               {QStringLiteral("json")});
-    QString port;
+    std::optional<Endpoint> port;
     int baud = 115200;
     int timeoutMs = 1000;
     if (!linkOptions(o, &port, &baud)) {
@@ -221,7 +224,7 @@ int status(Context& ctx) {
         }
     } else {
         try {
-            health = askCards(ctx, *store, wanted, port.isEmpty() ? std::nullopt : std::optional(LinkKey{port, baud}),
+            health = askCards(ctx, *store, wanted, port ? std::optional(LinkKey{port->text(), baud}) : std::nullopt,
                               timeoutMs);
         } catch (const StoreError& e) {
             return storeFailed(e);

@@ -4,12 +4,12 @@
 #include "cli/Cli.h"
 #include "cli/Interrupt.h"
 #include "cli/StderrReporter.h"
+#include "control/SignSession.h"
 #include "content/Compilers.h"
 #include "link/PortDetector.h"
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
-#include "link/Transfer.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 
@@ -23,7 +23,7 @@ using messages::pick;
 
 int send(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {QStringLiteral("all")});
-    QString port;
+    std::optional<Endpoint> port;
     int baud = 0;
     if (!linkOptions(o, &port, &baud)) {
         return kUsage;
@@ -36,7 +36,7 @@ int send(Context& ctx) {
         }
         ids.append(id);
     }
-    if (ids.isEmpty() || port.isEmpty()) {
+    if (ids.isEmpty() || !port) {
         return usageError(QStringLiteral("usage: send ITEM_ID... --port PORT [--baud N] [--all]"));
     }
     auto store = ctx.openStore();
@@ -44,8 +44,9 @@ int send(Context& ctx) {
         return kFailed;
     }
 
-    CardLink link;
-    if (!openLink(ctx, link, port, baud)) {
+    SignSession session;
+    CardLink& link = session.link();
+    if (!openLink(ctx, link, *port, baud)) {
         return kFailed;
     }
     link.setLanguage(messages::language());
@@ -53,7 +54,7 @@ int send(Context& ctx) {
     // Every requested program must be sent whole: one that is missing, gives
     // no blocks (an image program) or is cut short fails the command.
     bool compileFailed = false;
-    const ProgramSender::Compiler compile = [&](QByteArray& stream, qint64 id, SendMode) {
+    const SignSession::Compiler compile = [&](QByteArray& stream, qint64 id, SendMode) {
         reporter.programId = id;
         reporter.failed = false;
         try {
@@ -77,22 +78,15 @@ int send(Context& ctx) {
         }
     };
 
-    ProgramSender sender(link);
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&sender, &ProgramSender::started, [](SendMode, int blocks) {
+    QObject::connect(&session, &SignSession::sendStarted, [](SendMode, int blocks) {
         err(pick(QStringLiteral("发送 %1 个节目块"), QStringLiteral("傳送 %1 個節目塊"), QStringLiteral("sending %1 block(s)"))
                 .arg(blocks));
     });
-    QObject::connect(&sender, &ProgramSender::progressChanged, [](int done, int count) {
+    QObject::connect(&session, &SignSession::sendProgress, [](int done, int count) {
         err(pick(QStringLiteral("第 %1/%2 块已确认"), QStringLiteral("第 %1/%2 塊已確認"),
                  QStringLiteral("block %1/%2 acknowledged"))
                 .arg(done)
                 .arg(count));
-    });
-    QObject::connect(&sender, &ProgramSender::finished, [&](bool transferOk, SendMode) {
-        ok = transferOk;
-        loop.quit();
     });
     // Ctrl-C or SIGTERM: the transfer stops, a send-all switches the screen
     // back on, and the command fails.
@@ -100,33 +94,23 @@ int send(Context& ctx) {
     bool interrupted = false;
     QObject::connect(&interrupt, &InterruptWatch::interrupted, [&] {
         interrupted = true;
-        sender.stop();
-        loop.quit();
+        session.stop();
     });
 
-    if (o.has(QStringLiteral("all"))) {
-        sender.sendAll(ids, compile);
-    } else {
-        QByteArray stream;
-        for (qint64 id : ids) {
-            compile(stream, id, SendMode::All);
-        }
-        if (stream.isEmpty()) {
-            return nothingCompiled();
-        }
-        sender.sendStream(stream, SendMode::One, ids.first());
-    }
-    if (sender.running()) {
-        loop.exec();
+    // Without --all the programs go as one stream of blocks.
+    const SendMode mode = o.has(QStringLiteral("all")) ? SendMode::All : SendMode::One;
+    const SendResult result = session.sendProgramsAndWait(ids, mode, compile);
+    if (result.admission == SendResult::Admission::NothingToSend) {
+        return nothingCompiled();
     }
     link.flush(2000);
     link.refreshStatus();
     // A failed transfer says why, not only the counters.
-    if (sender.failure().failed()) {
-        err(sender.failure().text(messages::language()));
+    if (result.failure.failed()) {
+        err(result.failure.text(messages::language()));
     }
     err(QStringLiteral("ok: %1").arg(link.okCount()));
-    if (!ok || compileFailed || interrupted) {
+    if (!result.ok || compileFailed || interrupted) {
         err(QStringLiteral("lose: %1").arg(link.loseCount()));
         return kFailed;
     }
@@ -148,16 +132,16 @@ int detect(Context& ctx) {
     if (o.has(QStringLiteral("port"))) {
         // One port only: a configured number, or a device or tcp:// endpoint
         // that gets a number of its own for the search.
-        const QString port = o.value(QStringLiteral("port"));
         QString error;
-        const std::optional<Endpoint> endpoint = link.portNames().resolve(port, &error);
+        const std::optional<Endpoint> endpoint = link.portNames().resolve(o.value(QStringLiteral("port")), &error);
         if (!endpoint) {
             return usageError(error);
         }
-        int com = link.portNames().comFor(endpoint->text());
+        int com = link.portNames().comFor(*endpoint);
         if (com == 0) {
-            com = link.portNames().map().isEmpty() ? 1 : link.portNames().map().lastKey() + 1;
-            link.portNames().bind(com, endpoint->text());
+            const QMap<int, QString> numbers = link.portNames().map();
+            com = numbers.isEmpty() ? 1 : numbers.lastKey() + 1;
+            link.portNames().bind(com, *endpoint);
         }
         ports = QStringList{link.portNames().displayName(com)};
     }

@@ -48,12 +48,21 @@ bool CardLink::open(int com, qint32 baud, QString* error) {
 }
 
 bool CardLink::openEndpoint(const QString& text, qint32 baud, QString* error) {
-    const std::optional<Endpoint> endpoint = m_names.resolve(text, error);
+    const std::optional<Endpoint> endpoint = parseEndpoint(text, error);
     if (!endpoint) {
         close();
         return false;
     }
-    return openResolved(*endpoint, m_names.comFor(endpoint->text()), baud, error);
+    return open(*endpoint, baud, error);
+}
+
+bool CardLink::open(const Endpoint& endpoint, qint32 baud, QString* error) {
+    const std::optional<Endpoint> resolved = m_names.resolve(endpoint, error);
+    if (!resolved) {
+        close();
+        return false;
+    }
+    return openResolved(*resolved, endpoint.isCom() ? endpoint.com : m_names.comFor(*resolved), baud, error);
 }
 
 void CardLink::close() { m_port.close(); }

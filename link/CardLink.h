@@ -50,6 +50,9 @@ public:
     // Opens an endpoint given as text: "COMn" (through the port names), a
     // device path or system port name, or "tcp://HOST:PORT".
     bool openEndpoint(const QString& text, qint32 baud, QString* error = nullptr);
+    // Opens an endpoint: COM n through the port names, a device or TCP as it
+    // is; the COM number the port names give it becomes the port number.
+    bool open(const Endpoint& endpoint, qint32 baud, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
     // Any thread.
@@ -58,6 +61,8 @@ public:
     bool isNetwork() const { return m_port.isNetwork(); }
     // The endpoint opened last, as text; empty before the first open.
     QString endpointText() const;
+    // The endpoint opened last; none before the first open.
+    std::optional<Endpoint> endpoint() const { return m_port.endpoint(); }
     // The card's rate as the program knows it. A serial port takes it at
     // once; on TCP it is only remembered (the device server sets the line).
     void setRate(qint32 baud);

@@ -37,7 +37,7 @@ void installLinkWindows(AppContext& context) {
                      [file = context.settings](int com, const QString& device) mutable { file.setPortDevice(com, device); });
 
     const InterfaceTexts& texts = context.texts;
-    auto* sendAll = new SendAllDialog(context.sender, context.store, [&texts] { return texts.FrameSuffixText; }, main);
+    auto* sendAll = new SendAllDialog(context.session, context.store, [&texts] { return texts.FrameSuffixText; }, main);
     sendAll->setCompiler(context.compile);
     QObject::connect(&commands, &Commands::sendAllRequested, sendAll, [sendAll](qint64 screenId) {
         try {

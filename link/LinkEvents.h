@@ -7,6 +7,7 @@
 // Workers only read the values (each is one atomic word); the side that waits
 // for an answer resets its value before it sends the command.
 
+#include "link/CardAnswer.h"
 #include "link/Protocol.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ signals:
     // sub-command ('K' only when the card reports success), else 0. Windows
     // map it to the button or field that sent the command.
     void answered(char letter, char sub);
+    // The same answer whole, with its frame, emitted right after `answered`
+    // (the control layer completes the command waiting for it).
+    void answerReceived(const lumivex::CardAnswer& answer);
     // The acknowledgement text for the result pane (ResponseText2).
     void ackText(const QString& text);
     void ackNumberSet(quint16 number);

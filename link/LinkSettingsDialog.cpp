@@ -191,23 +191,20 @@ void LinkSettingsDialog::endpointEntered() {
         return;
     }
     QString error;
-    // "COMn" picks that number from the list.
-    if (text.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) && !text.contains(QLatin1Char('/'))) {
-        const int n = portNumberFromName(text.toUpper());
-        if (n >= 1 && n <= comsel->count()) {
-            comsel->setCurrentIndex(n - 1);
-            portChosen(n - 1);
-            return;
-        }
-    }
     const std::optional<Endpoint> endpoint = parseEndpoint(text, &error);
-    if (!endpoint) {
+    // "COMn" picks that number from the list.
+    if (endpoint && endpoint->isCom() && endpoint->com >= 1 && endpoint->com <= comsel->count()) {
+        comsel->setCurrentIndex(endpoint->com - 1);
+        portChosen(endpoint->com - 1);
+        return;
+    }
+    if (!endpoint || endpoint->isCom()) {
         warnOpenFailed();
         showEntryFor(comsel->currentIndex());
         return;
     }
     const int com = comsel->currentIndex() + 1;
-    m_link.portNames().bind(com, endpoint->text());
+    m_link.portNames().bind(com, *endpoint);
     emit portBound(com, endpoint->text());
     refreshPortList();
     showEntryFor(comsel->currentIndex());

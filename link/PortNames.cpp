@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -81,32 +80,43 @@ int portNumberFromName(const QString& name) {
 }
 
 PortNames::PortNames(const QMap<int, QString>& configured, const QStringList& installed) : m_installed(installed) {
+    auto configure = [&](int com, const QString& value) {
+        QString why;
+        if (const std::optional<Endpoint> e = parseDeviceEndpoint(value, &why)) {
+            m_map.insert(com, *e);
+        } else {
+            m_unusable.insert(com, why);
+        }
+    };
 #ifdef Q_OS_WIN
     // The system names its own ports; only network endpoints are configured.
     for (const QString& name : installed) {
-        m_map.insert(portNumberFromName(name), name);
+        m_map.insert(portNumberFromName(name), Endpoint::serial(name));
     }
     for (auto it = configured.begin(); it != configured.end(); ++it) {
-        if (it.key() >= 1 && looksLikeTcpEndpoint(it.value())) {
-            m_map.insert(it.key(), it.value().trimmed());
+        if (it.key() >= 1 && it.value().trimmed().contains(QLatin1String("://"))) {
+            configure(it.key(), it.value());
         }
     }
 #else
     for (auto it = configured.begin(); it != configured.end(); ++it) {
         if (it.key() >= 1 && !it.value().isEmpty()) {
-            m_map.insert(it.key(), it.value());
+            configure(it.key(), it.value());
         }
     }
-    const QStringList taken = m_map.values();
+    QStringList taken;
+    for (const Endpoint& e : std::as_const(m_map)) {
+        taken.append(e.text());
+    }
     int next = 1;
     for (const QString& device : installed) {
         if (taken.contains(device)) {
             continue;
         }
-        while (m_map.contains(next)) {
+        while (m_map.contains(next) || m_unusable.contains(next)) {
             ++next;
         }
-        m_map.insert(next, device);
+        m_map.insert(next, Endpoint::serial(device));
     }
 #endif
 }
@@ -116,91 +126,99 @@ PortNames PortNames::withInstalledPorts(const QMap<int, QString>& configured) {
 }
 
 QString PortNames::deviceFor(int com) const {
-#ifdef Q_OS_WIN
-    if (m_map.contains(com)) {
-        return m_map.value(com);
-    }
-    return com >= 1 ? QStringLiteral("COM%1").arg(com) : QString();
-#else
-    return m_map.value(com);
-#endif
+    const std::optional<Endpoint> e = endpointFor(com);
+    return e ? e->text() : QString();
 }
 
 std::optional<Endpoint> PortNames::endpointFor(int com, QString* error) const {
-    const QString device = deviceFor(com);
-    if (device.isEmpty()) {
+    if (const auto it = m_map.find(com); it != m_map.end()) {
+        return *it;
+    }
+    if (const auto it = m_unusable.find(com); it != m_unusable.end()) {
         if (error) {
-            *error = QStringLiteral("COM%1 is not present").arg(com);
+            *error = *it;
         }
         return std::nullopt;
     }
-    return parseEndpoint(device, error);
+#ifdef Q_OS_WIN
+    if (com >= 1) {
+        return Endpoint::serial(QStringLiteral("COM%1").arg(com));
+    }
+#endif
+    if (error) {
+        *error = QStringLiteral("COM%1 is not present").arg(com);
+    }
+    return std::nullopt;
+}
+
+std::optional<Endpoint> PortNames::resolve(const Endpoint& endpoint, QString* error) const {
+    return endpoint.isCom() ? endpointFor(endpoint.com, error) : std::optional<Endpoint>(endpoint);
 }
 
 std::optional<Endpoint> PortNames::resolve(const QString& text, QString* error) const {
-    const QString t = text.trimmed();
-    // "COMn" is a number of this map; a device and tcp:// stand for themselves.
-    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,5})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = comName.match(t);
-    if (m.hasMatch()) {
-        return endpointFor(m.captured(1).toInt(), error);
-    }
-    // A name as displayName gives it (and detection prints it), "COM3 (ttyUSB0)"
-    // or "COM5 (tcp://HOST:PORT)": the device in brackets is what it names,
-    // whatever number another run gave it.
-    static const QRegularExpression shownName(QStringLiteral("^COM[0-9]{1,5}\\s*\\((.+)\\)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch shown = shownName.match(t);
-    if (shown.hasMatch()) {
-        QString device = shown.captured(1).trimmed();
-#ifndef Q_OS_WIN
-        if (!looksLikeTcpEndpoint(device) && !device.startsWith(QLatin1Char('/'))) {
-            device.prepend(QStringLiteral("/dev/"));
-        }
-#endif
-        return parseEndpoint(device, error);
-    }
-    return parseEndpoint(t, error);
+    const std::optional<Endpoint> e = parseEndpoint(text, error);
+    return e ? resolve(*e, error) : std::nullopt;
 }
 
-void PortNames::bind(int com, const QString& device) {
-    if (com < 1) {
+void PortNames::bind(int com, const Endpoint& endpoint) {
+    if (com < 1 || endpoint.isCom()) {
         return;
     }
     // One number per device: an earlier number of the same device lets it go.
-    const QString d = device.trimmed();
     for (auto it = m_map.begin(); it != m_map.end();) {
-        if (it.key() != com && it.value() == d) {
+        if (it.key() != com && *it == endpoint) {
             it = m_map.erase(it);
         } else {
             ++it;
         }
     }
-    m_map.insert(com, d);
+    m_unusable.remove(com);
+    m_map.insert(com, endpoint);
 }
 
-int PortNames::comFor(const QString& device) const {
+void PortNames::bind(int com, const QString& device) {
+    if (const std::optional<Endpoint> e = parseDeviceEndpoint(device)) {
+        bind(com, *e);
+    }
+}
+
+int PortNames::comFor(const Endpoint& endpoint) const {
+    if (endpoint.isCom()) {
+        return m_map.contains(endpoint.com) ? endpoint.com : 0;
+    }
     for (auto it = m_map.begin(); it != m_map.end(); ++it) {
-        if (it.value() == device) {
+        if (*it == endpoint) {
             return it.key();
         }
     }
     return 0;
 }
 
+int PortNames::comFor(const QString& device) const {
+    const std::optional<Endpoint> e = parseDeviceEndpoint(device);
+    return e ? comFor(*e) : 0;
+}
+
+QMap<int, QString> PortNames::map() const {
+    QMap<int, QString> texts;
+    for (auto it = m_map.begin(); it != m_map.end(); ++it) {
+        texts.insert(it.key(), it->text());
+    }
+    return texts;
+}
+
 QString PortNames::displayName(int com) const {
-    const QString device = m_map.value(com);
-    if (looksLikeTcpEndpoint(device)) {
-        return QStringLiteral("COM%1 (%2)").arg(com).arg(device);
+    const std::optional<Endpoint> e = m_map.contains(com) ? std::optional<Endpoint>(m_map.value(com)) : std::nullopt;
+    if (e && e->isTcp()) {
+        return QStringLiteral("COM%1 (%2)").arg(com).arg(e->text());
     }
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(com);
 #else
-    if (device.isEmpty()) {
+    if (!e) {
         return QStringLiteral("COM%1").arg(com);
     }
-    QString shortName = device;
+    QString shortName = e->device;
     if (shortName.startsWith(QStringLiteral("/dev/"))) {
         shortName = shortName.mid(5);
     }
@@ -213,7 +231,7 @@ QStringList PortNames::installedPortNames() const {
     for (auto it = m_map.begin(); it != m_map.end(); ++it) {
         // Configured devices count when they exist now (a pseudo-terminal
         // that has gone away is not offered); a network endpoint is always offered.
-        if (m_installed.contains(it.value()) || looksLikeTcpEndpoint(it.value()) || QFileInfo::exists(it.value())) {
+        if (it->isTcp() || m_installed.contains(it->device) || QFileInfo::exists(it->device)) {
             out.append(displayName(it.key()));
         }
     }

@@ -27,26 +27,29 @@ int portNumberFromName(const QString& name);
 
 class PortNames {
 public:
-    // Configured map plus the given installed devices.
+    // Configured map plus the given installed devices. Each configured value
+    // (a device or "tcp://HOST:PORT") is parsed here, once.
     PortNames(const QMap<int, QString>& configured, const QStringList& installed);
     // A configured map (the program passes the settings file's) plus the
     // ports installed now.
     static PortNames withInstalledPorts(const QMap<int, QString>& configured);
 
-    // The device or "tcp://" endpoint to open for COM n; empty when the number has none.
+    // The device or "tcp://" endpoint to open for COM n, as text; empty when the number has none.
     QString deviceFor(int com) const;
     // COM n as an endpoint; nothing (and the reason) when the number has none.
     std::optional<Endpoint> endpointFor(int com, QString* error = nullptr) const;
-    // An endpoint as the operator writes it: "COMn" through this map, a name
-    // as displayName shows it ("COM3 (ttyUSB0)": the device in brackets), a
-    // device path or system port name, or "tcp://HOST:PORT".
+    // An endpoint ready to open: COM n through this map, any other as it is.
+    std::optional<Endpoint> resolve(const Endpoint& endpoint, QString* error = nullptr) const;
+    // The same for a port as the operator writes it (see parseEndpoint).
     std::optional<Endpoint> resolve(const QString& text, QString* error = nullptr) const;
-    // Makes COM n stand for `device` (a device or a "tcp://" endpoint).
+    // Makes COM n stand for `endpoint` (a device or a TCP endpoint).
+    void bind(int com, const Endpoint& endpoint);
     void bind(int com, const QString& device);
-    // The number a device has; 0 when it has none.
+    // The number an endpoint (or a device or address as text) has; 0 when it has none.
+    int comFor(const Endpoint& endpoint) const;
     int comFor(const QString& device) const;
-    // Every number with its device.
-    const QMap<int, QString>& map() const { return m_map; }
+    // Every number with its device, as text.
+    QMap<int, QString> map() const;
 
     // Names of the ports present now, as the operator knows them, in number
     // order: "COM3" on Windows, "COM3 (ttyUSB0)" elsewhere.
@@ -54,7 +57,10 @@ public:
     QString displayName(int com) const;
 
 private:
-    QMap<int, QString> m_map;
+    QMap<int, Endpoint> m_map;
+    // Configured values that do not parse, with the reason (reported when
+    // their number is opened).
+    QMap<int, QString> m_unusable;
     QStringList m_installed;
 };
 

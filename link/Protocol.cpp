@@ -457,6 +457,10 @@ void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events) {
         break;
     }
     emit events.answered(letter, sub);
+    // A length field below the frame's own size still has its letter stored.
+    const int stored = std::max(length, kFrameDataOffset);
+    emit events.answerReceived(
+        CardAnswer{letter, sub, QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(stored)), length});
     if (letter == 'g') {
         // Set last, after the read-back is shown: detection stops at this flag.
         events.paramsRead.store(true);

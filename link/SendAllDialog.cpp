@@ -12,8 +12,8 @@
 
 namespace lumivex {
 
-SendAllDialog::SendAllDialog(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent)
-    : QDialog(parent), m_sender(sender), m_store(store), m_frameSuffix(std::move(frameSuffix)) {
+SendAllDialog::SendAllDialog(SignSession& session, Store& store, std::function<QString()> frameSuffix, QWidget* parent)
+    : QDialog(parent), m_session(session), m_store(store), m_frameSuffix(std::move(frameSuffix)) {
     setObjectName(QStringLiteral("Tsendallf"));
     setWindowTitle(QStringLiteral("发送节目"));
     auto* layout = new QVBoxLayout(this);
@@ -51,12 +51,13 @@ SendAllDialog::SendAllDialog(ProgramSender& sender, Store& store, std::function<
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        if (m_mine && m_sender.thread()) progress->setValue(m_sender.progressValue());
+        if (m_mine && m_session.sending()) progress->setValue(m_session.sendProgressValue());
     });
     Timer1->start();
 
-    connect(&m_sender, &ProgramSender::finished, this, [this](bool ok, SendMode mode) {
-        if (!m_mine || mode != SendMode::All) return;
+    connect(&m_session, &SignSession::sendFinished, this, [this](const SendResult& result) {
+        if (!m_mine || result.mode != SendMode::All) return;
+        const bool ok = result.ok;
         m_mine = false;
         progress->setValue(ok ? 100 : progress->value());
         setIdle(true);
@@ -120,7 +121,7 @@ void SendAllDialog::startSending() {
     progress->setValue(0);
     m_mine = true;
     setIdle(false);
-    if (!m_sender.sendAll(ids, m_compile)) {
+    if (m_session.sendPrograms(ids, SendMode::All, m_compile) == SendResult::Admission::Busy) {
         // Another transfer holds the link; the main window says so.
         m_mine = false;
         setIdle(true);

@@ -3,7 +3,7 @@
 // The send-all dialog: the programs of one screen in a check list; the
 // checked ones are compiled into one stream and sent with the screen off.
 
-#include "link/Transfer.h"
+#include "control/SignSession.h"
 
 #include <QDialog>
 
@@ -22,9 +22,9 @@ class SendAllDialog : public QDialog {
     Q_OBJECT
 public:
     // `frameSuffix` gives the main window's frame suffix text when the list is filled.
-    SendAllDialog(ProgramSender& sender, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
+    SendAllDialog(SignSession& session, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
 
-    void setCompiler(ProgramSender::Compiler compiler) { m_compile = std::move(compiler); }
+    void setCompiler(SignSession::Compiler compiler) { m_compile = std::move(compiler); }
 
     // Fills the list for a screen and shows the dialog modally; nothing
     // happens for a screen without programs.
@@ -49,10 +49,10 @@ signals:
 private:
     void setIdle(bool idle);
 
-    ProgramSender& m_sender;
+    SignSession& m_session;
     Store& m_store;
     std::function<QString()> m_frameSuffix;
-    ProgramSender::Compiler m_compile;
+    SignSession::Compiler m_compile;
     bool m_mine = false;  // the running transfer was started here
 };
 

@@ -2,51 +2,113 @@
 
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace lumivex {
 
 QString Endpoint::text() const {
-    if (!isTcp()) {
+    switch (kind) {
+    case Kind::Serial:
         return device;
+    case Kind::Com:
+        return QStringLiteral("COM%1").arg(com);
+    case Kind::Tcp:
+        break;
     }
     const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return QStringLiteral("tcp://%1:%2").arg(h).arg(port);
 }
 
-bool looksLikeTcpEndpoint(const QString& text) {
-    return text.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+Endpoint Endpoint::serial(const QString& device) {
+    Endpoint e;
+    e.kind = Kind::Serial;
+    e.device = device;
+    return e;
 }
 
-std::optional<Endpoint> parseEndpoint(const QString& raw, QString* error) {
-    auto fail = [&](const QString& why) -> std::optional<Endpoint> {
-        if (error) {
-            *error = why;
-        }
-        return std::nullopt;
-    };
-    const QString text = raw.trimmed();
-    if (text.isEmpty()) {
-        return fail(QStringLiteral("no port given"));
+Endpoint Endpoint::tcp(const QString& host, uint16_t port) {
+    Endpoint e;
+    e.kind = Kind::Tcp;
+    e.host = host;
+    e.port = port;
+    return e;
+}
+
+Endpoint Endpoint::comNumber(int com) {
+    Endpoint e;
+    e.kind = Kind::Com;
+    e.com = com;
+    return e;
+}
+
+namespace {
+
+std::optional<Endpoint> failWith(QString* error, const QString& why) {
+    if (error) {
+        *error = why;
     }
-    if (!looksLikeTcpEndpoint(text)) {
-        Endpoint e;
-        e.kind = Endpoint::Kind::Serial;
-        e.device = text;
-        return e;
+    return std::nullopt;
+}
+
+// "SCHEME://...": only tcp is served.
+std::optional<Endpoint> parseAddress(const QString& text, QString* error) {
+    const QString malformed = QStringLiteral("%1 is not of the form tcp://HOST:PORT").arg(text);
+    if (!text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+        return failWith(error, malformed);
     }
     const QUrl url(text, QUrl::StrictMode);
     const int port = url.port(-1);
     const QString path = url.path();
     if (!url.isValid() || url.host().isEmpty() || port < 1 || port > 65535 || !(path.isEmpty() || path == "/") ||
         url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-        return fail(QStringLiteral("%1 is not of the form tcp://HOST:PORT").arg(text));
+        return failWith(error, malformed);
     }
-    Endpoint e;
-    e.kind = Endpoint::Kind::Tcp;
-    e.host = url.host();
-    e.port = uint16_t(port);
-    return e;
+    return Endpoint::tcp(url.host(), uint16_t(port));
+}
+
+bool isAddress(const QString& text) { return text.contains(QLatin1String("://")); }
+
+}  // namespace
+
+std::optional<Endpoint> parseDeviceEndpoint(const QString& raw, QString* error) {
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) {
+        return failWith(error, QStringLiteral("no port given"));
+    }
+    if (isAddress(text)) {
+        return parseAddress(text, error);
+    }
+    return Endpoint::serial(text);
+}
+
+std::optional<Endpoint> parseEndpoint(const QString& raw, QString* error) {
+    const QString text = raw.trimmed();
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,5})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = comName.match(text); m.hasMatch()) {
+        return Endpoint::comNumber(m.captured(1).toInt());
+    }
+    // A name as the port lists show it (and detection prints it), "COM3
+    // (ttyUSB0)" or "COM5 (tcp://HOST:PORT)": the device in brackets is what
+    // it names, whatever number another run gave it.
+    static const QRegularExpression shownName(QStringLiteral("^COM[0-9]{1,5}\\s*\\((.+)\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch shown = shownName.match(text); shown.hasMatch()) {
+        QString device = shown.captured(1).trimmed();
+#ifndef Q_OS_WIN
+        if (!isAddress(device) && !device.startsWith(QLatin1Char('/'))) {
+            device.prepend(QStringLiteral("/dev/"));
+        }
+#endif
+        return parseDeviceEndpoint(device, error);
+    }
+    return parseDeviceEndpoint(text, error);
+}
+
+bool looksLikeTcpEndpoint(const QString& text) {
+    const std::optional<Endpoint> e = parseDeviceEndpoint(text);
+    return e && e->isTcp();
 }
 
 // ---------------------------------------------------------------------------

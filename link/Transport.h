@@ -9,9 +9,11 @@
 // rate the device server is set to. The card's rate still matters there (the
 // rate command still goes to the card), but nothing changes locally.
 //
-// Endpoints are written as the operator knows them: "tcp://HOST:PORT", or a
+// Endpoints are written as the operator knows them: "tcp://HOST:PORT", a
 // serial device (a path such as /dev/ttyUSB0, or a system port name such as
-// COM3 on Windows). Port numbers are turned into endpoints by PortNames.
+// COM3 on Windows), or a port number "COMn" of the port names (PortNames).
+// The text is parsed once, where it enters the program; from then on only
+// the typed Endpoint goes around.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -25,22 +27,41 @@
 namespace lumivex {
 
 struct Endpoint {
-    enum class Kind { Serial, Tcp };
+    enum class Kind {
+        Serial,  // a device path or system port name
+        Tcp,     // a serial device server: host and port
+        Com,     // COM n: a number that PortNames turns into one of the others
+    };
     Kind kind = Kind::Serial;
     QString device;      // serial: device path or system port name
     QString host;        // tcp
     uint16_t port = 0;   // tcp
+    int com = 0;         // com
 
     bool isTcp() const { return kind == Kind::Tcp; }
-    // "tcp://HOST:PORT" or the device.
+    bool isCom() const { return kind == Kind::Com; }
+    // "tcp://HOST:PORT", "COMn" or the device.
     QString text() const;
     bool operator==(const Endpoint&) const = default;
+
+    static Endpoint serial(const QString& device);
+    static Endpoint tcp(const QString& host, uint16_t port);
+    static Endpoint comNumber(int com);
 };
 
-// "tcp://HOST:PORT" (HOST a name, an IPv4 address or an IPv6 address in
-// brackets; PORT 1 .. 65535), or a serial device. Nothing (and the reason)
-// for an empty text or a malformed tcp:// address.
+// A port as the operator writes it: "COMn" (a number of the port names),
+// "COMn (DEVICE)" as the port lists show it (the device in brackets, under
+// /dev/ unless it is a path or an address), "tcp://HOST:PORT" (HOST a name,
+// an IPv4 address or an IPv6 address in brackets; PORT 1 .. 65535), or a
+// serial device. Nothing (and the reason) for an empty text, a malformed
+// tcp:// address and any other scheme ("udp://..."), which no transport
+// serves.
 std::optional<Endpoint> parseEndpoint(const QString& text, QString* error = nullptr);
+// What a port number stands for (a value of the settings file's [Ports]
+// map, an entry of the link dialog): a serial device or "tcp://HOST:PORT",
+// never a number again.
+std::optional<Endpoint> parseDeviceEndpoint(const QString& text, QString* error = nullptr);
+// Whether the text names a TCP endpoint that parses.
 bool looksLikeTcpEndpoint(const QString& text);
 
 class Transport : public QObject {

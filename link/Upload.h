@@ -42,6 +42,8 @@ struct UploadResult {
     qint64 fileSize = -1;           // -1 until the file was read
     int chunkSize = 0;              // 0 until the card took up the upload
     int chunks = 0;
+    // Not started: a transfer or another upload held the link.
+    bool refused = false;
 };
 
 // The worker of one upload. It reads the file, waits for the card to take up

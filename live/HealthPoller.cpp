@@ -1,50 +1,44 @@
 #include "live/HealthPoller.h"
 
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "store/Tables.h"
 
 #include <QMap>
+#include <QPointer>
 
 namespace lumivex {
 
-void ProbeCard(CardLink& link, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done) {
-    // Lives until the answer or the time-out; the connections die with it.
-    auto* probe = new QObject(context);
-    auto result = std::make_shared<ProbeResult>();
-    auto finished = std::make_shared<bool>(false);
-    auto* timer = new QTimer(probe);
-    timer->setSingleShot(true);
-    auto finish = [probe, result, finished, done = std::move(done)] {
-        if (*finished) {
-            return;
+void ProbeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done) {
+    const QPointer<QObject> alive(context);
+    const std::chrono::milliseconds wait(timeoutMs);
+    auto finish = [alive, done](const ProbeResult& r) {
+        if (alive) {
+            done(r);
         }
-        *finished = true;
-        probe->deleteLater();
-        done(*result);
     };
-    QObject::connect(timer, &QTimer::timeout, probe, finish);
-    if (!link.isOpen()) {
-        timer->start(0);
-        return;
-    }
-    LinkEvents& events = link.events();
-    QObject::connect(&events, &LinkEvents::screenParamsRead, probe,
-                     [&link, result, finished, timer, timeoutMs](const ScreenParamsReadBack& p) {
-                         if (*finished || result->params) {
-                             return;
-                         }
-                         result->params = p;
-                         timer->start(timeoutMs);
-                         link.send(readSpeedLevelsCommand());
-                     });
-    QObject::connect(&events, &LinkEvents::speedLevelsRead, probe, [result, finish](const SpeedLevels& s) {
-        if (result->params) {
-            result->speeds = s;
-            finish();
-        }
-    });
-    timer->start(timeoutMs);
-    link.send(readScreenParametersCommand());
+    session.runCommand(
+        readScreenParametersCommand(),
+        [&session, alive, wait, finish](const CommandResult& first) {
+            ProbeResult r;
+            r.busy = first.outcome == CommandResult::Outcome::Busy;
+            if (first.answered()) {
+                r.params = first.answer.screenParams();
+            }
+            if (!r.params || !alive) {
+                finish(r);
+                return;
+            }
+            session.runCommand(
+                readSpeedLevelsCommand(),
+                [r, finish](const CommandResult& second) mutable {
+                    if (second.answered()) {
+                        r.speeds = second.answer.speedLevels();
+                    }
+                    finish(r);
+                },
+                wait, SignSession::Admission::Queue);
+        },
+        wait, SignSession::Admission::RefuseWhenBusy);
 }
 
 HealthPoller::HealthPoller(Store& store, const Clock& clock, QObject* parent)
@@ -88,9 +82,9 @@ void HealthPoller::pollOnce() {
         return;
     }
     // Signs that share a link take turns; links are asked side by side.
-    QMap<CardLink*, QList<qint64>> byLink;
+    QMap<SignSession*, QList<qint64>> byLink;
     for (const Target& t : m_targets) {
-        byLink[t.link].append(t.screen);
+        byLink[t.session].append(t.screen);
     }
     endRound();
     m_round = std::make_unique<QObject>();
@@ -104,41 +98,49 @@ void HealthPoller::pollOnce() {
     }
 }
 
-void HealthPoller::pollLink(CardLink* link, QList<qint64> screens) {
+void HealthPoller::pollLink(SignSession* session, QList<qint64> screens) {
     if (screens.isEmpty()) {
         linkDone();
         return;
     }
     const qint64 screen = screens.takeFirst();
     const quint64 generation = m_generation;
-    auto next = [this, link, screens, generation] {
+    auto next = [this, session, screens, generation] {
         if (generation == m_generation) {
-            pollLink(link, screens);
+            pollLink(session, screens);
         }
     };
-    if (!link) {
-        record(screen, nullptr, {});
+    if (!session) {
+        record(screen, {});
         next();
         return;
     }
-    if (link->transferGate().busy()) {
-        next();  // a transfer has the link: this round does not count
-        return;
+    if (!session->isOpen() && !session->busy()) {
+        if (const std::optional<Endpoint> endpoint = session->endpoint()) {
+            session->open(*endpoint, session->link().baudRate());
+        }
     }
-    ProbeCard(*link, m_timeoutMs, m_round.get(), [this, screen, link, next, generation](const ProbeResult& r) {
+    ProbeCard(*session, m_timeoutMs, m_round.get(), [this, screen, session, next, generation](const ProbeResult& r) {
         if (generation != m_generation) {
             return;
         }
-        record(screen, link, r);
-        next();
+        // A busy link's round counts neither way.
+        if (r.busy || !record(screen, r)) {
+            next();
+            return;
+        }
+        // The clock goes before the next sign on this link is asked.
+        session->runCommand(clockCommand(ClockSetting::fromDateTime(m_clock.now())),
+                            [next](const CommandResult&) { next(); });
     });
 }
 
-void HealthPoller::record(qint64 screen, CardLink* link, const ProbeResult& result) {
+bool HealthPoller::record(qint64 screen, const ProbeResult& result) {
     auto it = m_trackers.find(screen);
     if (it == m_trackers.end()) {
-        return;
+        return false;
     }
+    bool setClock = false;
     HealthTracker::Outcome outcome;
     if (result.params) {
         QList<ParameterDifference> differences;
@@ -154,8 +156,8 @@ void HealthPoller::record(qint64 screen, CardLink* link, const ProbeResult& resu
         const QString firmware = QStringLiteral("%1.%2.%3").arg(f[0]).arg(f[1]).arg(int(f[2]), 2, 10, QLatin1Char('0'));
         const QDateTime now = m_clock.now();
         outcome = it->answered(now, differences, firmware);
-        if (outcome.setClock && m_setClocks && link && link->isOpen()) {
-            link->send(clockCommand(ClockSetting::fromDateTime(now)));
+        if (outcome.setClock && m_setClocks) {
+            setClock = true;
             it->clockWasSet(now);
             emit clockSet(screen);
         }
@@ -165,6 +167,7 @@ void HealthPoller::record(qint64 screen, CardLink* link, const ProbeResult& resu
     if (outcome.changed) {
         emit healthChanged(it->health());
     }
+    return setClock;
 }
 
 void HealthPoller::linkDone() {

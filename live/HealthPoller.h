@@ -6,10 +6,13 @@
 // in a row without one make it offline. The card's clock is set from the
 // host on its first answer, when it comes back online and once a day.
 //
-// Runs on the thread of its links (the UI thread of the service or the
-// command-line tool). Signs on different links are asked at the same time;
-// signs that share a link take turns. A link busy with a transfer is not
-// asked that round, and the round counts neither for nor against it.
+// Runs on the thread of its sessions (the service's or the command-line
+// tool's main thread). Signs on different links are asked at the same time;
+// signs that share a link take turns. A session busy with another operation
+// (a transfer, an upload) is not asked that round, and the round counts
+// neither for nor against it. A session whose link closed (a pulled cable,
+// a device server that went away) is opened again before it is asked, so a
+// sign that comes back is seen.
 
 #include "content/Fields.h"
 #include "live/ScreenHealth.h"
@@ -25,24 +28,26 @@
 
 namespace lumivex {
 
-class CardLink;
+class SignSession;
 
 // One poll of one card: 'g', then 'm', each answer awaited at most
 // `timeoutMs`. `done` gets the parameters (none: no answer) and the speed
-// levels (none when the card did not tell them); it is called once, on the
-// link's thread, unless `context` goes first.
+// levels (none when the card did not tell them), or `busy` when the session
+// had another operation; it is called once, on the session's thread,
+// unless `context` goes first.
 struct ProbeResult {
+    bool busy = false;
     std::optional<ScreenParamsReadBack> params;
     std::optional<SpeedLevels> speeds;
 };
-void ProbeCard(CardLink& link, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done);
+void ProbeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done);
 
 class HealthPoller : public QObject {
     Q_OBJECT
 public:
     struct Target {
         qint64 screen = -1;
-        CardLink* link = nullptr;  // not owned; null or closed: no answer
+        SignSession* session = nullptr;  // not owned; null: no answer
     };
 
     HealthPoller(Store& store, const Clock& clock, QObject* parent = nullptr);
@@ -75,8 +80,9 @@ signals:
     void roundFinished();
 
 private:
-    void pollLink(CardLink* link, QList<qint64> screens);
-    void record(qint64 screen, CardLink* link, const ProbeResult& result);
+    void pollLink(SignSession* session, QList<qint64> screens);
+    // Keeps what the poll gave; true when the card's clock is to be set now.
+    bool record(qint64 screen, const ProbeResult& result);
     void linkDone();
     void endRound();
 

@@ -18,7 +18,7 @@ class CardLink;
 class Commands;
 class EditorContext;
 class EditorRegistry;
-class ProgramSender;
+class SignSession;
 class Shell;
 class Store;
 struct InterfaceTexts;
@@ -36,7 +36,7 @@ struct AppContext {
     const AppSettings& settings;
     Store& store;
     CardLink& link;
-    ProgramSender& sender;
+    SignSession& session;
     CompileForSendingFunction compile;
 };
 

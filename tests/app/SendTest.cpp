@@ -5,6 +5,7 @@
 
 #include "content/ProgramSave.h"
 #include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "link/Transfer.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
@@ -92,11 +93,13 @@ TEST(MainFormSend, ClosingDuringASendAllSwitchesTheScreenBackOn) {
         const qint64 id = programForSilentCard(card, fx);
         ASSERT_GE(id, 0);
         fx.start();
-        ProgramSender& sender = fx.app->sender();
-        sender.setScreenOffPause(after == "A" ? std::chrono::milliseconds(50) : std::chrono::milliseconds(5000));
-        ASSERT_TRUE(sender.sendAll({id}, [&](QByteArray& stream, qint64 item, SendMode mode) {
-            return fx.app->compileProgram(stream, item, mode);
-        }));
+        SignSession& session = fx.app->session();
+        session.setScreenOffPause(after == "A" ? std::chrono::milliseconds(50) : std::chrono::milliseconds(5000));
+        ASSERT_EQ(session.sendPrograms({id}, SendMode::All,
+                                       [&](QByteArray& stream, qint64 item, SendMode mode) {
+                                           return fx.app->compileProgram(stream, item, mode);
+                                       }),
+                  SendResult::Admission::Started);
         ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains(after); }, 5000));
         fx.app.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return card.receivedLetters().contains("K1"); }, 3000));
@@ -111,7 +114,7 @@ TEST(MainFormSend, AFailedSendSaysWhyInTheResultPane) {
     const qint64 id = programForSilentCard(card, fx);
     ASSERT_GE(id, 0);
     MainWindow& f = fx.start();
-    fx.app->sender().setAckTimeout(std::chrono::milliseconds(300));
+    fx.app->session().setAckTimeout(std::chrono::milliseconds(300));
     fx.app->sendProgram(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.loosstates->text() == "lose: 1"; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.RzStatusPane2->text().isEmpty(); }, 1000));

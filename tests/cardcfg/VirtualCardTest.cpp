@@ -4,6 +4,7 @@
 
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Wire.h"
 
 #include "cardcfg/BrightnessDialog.h"
 #include "cardcfg/ClockDialog.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumivex;
+using lumivex::test::Wire;
 using lumivex::test::ConsoleFixture;
 using lumivex::test::isSkyBlue;
 using lumivex::test::isWhite;
@@ -28,15 +30,13 @@ using lumivex::test::VirtualCard;
 
 namespace {
 
-enum class Wire { Pty, Tcp };
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
 
 class ConsoleOnWire : public ::testing::TestWithParam<Wire> {
 protected:
     // Starts the card with these options and the program on it, in service
     // mode; the dialogs are shown as the operator would have them.
     void start(const QStringList& cardOptions = {}) {
-        const QString endpoint = GetParam() == Wire::Tcp ? card.startTcp(cardOptions) : card.start(cardOptions);
+        const QString endpoint = test::startOn(card, GetParam(), cardOptions);
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
         fx.cardOn(endpoint);
         fx.serviceMode(true);
@@ -111,6 +111,6 @@ TEST_P(ConsoleOnWire, ButtonsStayBlueWhileTheCardIsSilentAndTheWindowGoesOn) {
     EXPECT_TRUE(isSkyBlue(brightness->RzBitBtn22));
 }
 
-INSTANTIATE_TEST_SUITE_P(Wires, ConsoleOnWire, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+INSTANTIATE_TEST_SUITE_P(Wires, ConsoleOnWire, test::bothWires(), test::wireName);
 
 }  // namespace

@@ -43,6 +43,9 @@ TEST(Endpoint, Parsing) {
         {"tcp://host:4001/path", false, false, "", 0, ""},
         {"tcp://user@host:4001", false, false, "", 0, ""},
         {"tcp://host:40x1", false, false, "", 0, ""},
+        // No transport serves another scheme: refused, never taken for a device.
+        {"udp://10.0.0.7:4001", false, false, "", 0, ""},
+        {"COM2 (udp://10.0.0.7:4001)", false, false, "", 0, ""},
         {"", false, false, "", 0, ""},
     };
     for (const Case& c : cases) {
@@ -62,7 +65,7 @@ TEST(Endpoint, Parsing) {
 }
 
 TEST(Endpoint, PortNamesResolveNumbersDevicesAndTcp) {
-    const PortNames names({{1, "/dev/pts/9"}, {2, "tcp://10.1.1.1:4001"}}, {});
+    const PortNames names({{1, "/dev/pts/9"}, {2, "tcp://10.1.1.1:4001"}, {3, "udp://10.1.1.1:4001"}}, {});
     struct Case {
         QString text;
         QString endpoint;  // empty: nothing
@@ -82,11 +85,18 @@ TEST(Endpoint, PortNamesResolveNumbersDevicesAndTcp) {
 #ifndef Q_OS_WIN
                                            {"COM7", ""},
 #endif
-                                           {"tcp://x:", ""}}) {
+                                           {"tcp://x:", ""},
+                                           // A number configured with an address no transport serves.
+                                           {"COM3", ""},
+                                           {"udp://10.1.1.1:4001", ""}}) {
         SCOPED_TRACE(c.text.toStdString());
         const auto e = names.resolve(c.text);
         EXPECT_EQ(e ? e->text() : QString(), c.endpoint);
     }
+    QString why;
+    EXPECT_FALSE(names.endpointFor(3, &why));
+    EXPECT_EQ(why, QStringLiteral("udp://10.1.1.1:4001 is not of the form tcp://HOST:PORT"));
+    EXPECT_FALSE(names.installedPortNames().join(' ').contains("udp"));
 }
 
 namespace {

@@ -1,13 +1,14 @@
 // The health of signs: the rules of polling, the parameters compared, and
 // the poller against virtual cards.
 
-#include "link/CardLink.h"
+#include "control/SignSession.h"
 #include "live/HealthPoller.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -116,13 +117,13 @@ protected:
         screens::updateParameters(ts.store(), row);
         poller.setAnswerTimeout(300);
     }
-    CardLink& open(VirtualCard& card, const QStringList& options = {}) {
+    SignSession& open(VirtualCard& card, const QStringList& options = {}) {
         const QString endpoint = card.startTcp(options);
-        auto link = std::make_unique<CardLink>();
+        auto session = std::make_unique<SignSession>();
         QString error;
-        EXPECT_TRUE(link->openEndpoint(endpoint, 115200, &error)) << error.toStdString();
-        links.push_back(std::move(link));
-        return *links.back();
+        EXPECT_TRUE(session->open(*parseEndpoint(endpoint, &error), 115200, &error)) << error.toStdString();
+        sessions.push_back(std::move(session));
+        return *sessions.back();
     }
     void round() {
         QSignalSpy done(&poller, &HealthPoller::roundFinished);
@@ -136,13 +137,13 @@ protected:
     qint64 other = ts.addScreen(QStringLiteral("t"), 64, 32);
     ManualClock clock{kStart};
     HealthPoller poller{ts.store(), clock};
-    std::vector<std::unique_ptr<CardLink>> links;
+    std::vector<std::unique_ptr<SignSession>> sessions;
 };
 
 TEST_F(Poller, AnsweringCardIsOnlineWithItsDifferencesAndGetsTheHostsClock) {
     VirtualCard card;
-    CardLink& link = open(card, {QStringLiteral("--width"), QStringLiteral("128")});
-    poller.setTargets({{screen, &link}});
+    SignSession& session = open(card, {QStringLiteral("--width"), QStringLiteral("128")});
+    poller.setTargets({{screen, &session}});
     round();
     const ScreenHealth h = *poller.health(screen);
     EXPECT_EQ(h.state, HealthState::Online);
@@ -159,9 +160,9 @@ TEST_F(Poller, AnsweringCardIsOnlineWithItsDifferencesAndGetsTheHostsClock) {
 TEST_F(Poller, SilentSignGoesOfflineAfterTwoPollsWhileItsNeighbourStaysOnline) {
     VirtualCard quiet;
     VirtualCard fine;
-    CardLink& quietLink = open(quiet, {QStringLiteral("--silent"), QStringLiteral("gm")});
-    CardLink& fineLink = open(fine);
-    poller.setTargets({{screen, &quietLink}, {other, &fineLink}});
+    SignSession& quietSession = open(quiet, {QStringLiteral("--silent"), QStringLiteral("gm")});
+    SignSession& fineSession = open(fine);
+    poller.setTargets({{screen, &quietSession}, {other, &fineSession}});
     QSignalSpy changes(&poller, &HealthPoller::healthChanged);
     round();
     EXPECT_EQ(state(screen), HealthState::Unknown);
@@ -173,11 +174,14 @@ TEST_F(Poller, SilentSignGoesOfflineAfterTwoPollsWhileItsNeighbourStaysOnline) {
     ASSERT_EQ(changes.count(), 2);  // the neighbour online, the silent one offline
 }
 
-TEST_F(Poller, PulledSignIsOfflineAndALinkNeverOpenedToo) {
+TEST_F(Poller, PulledSignIsOfflineAndBackOnlineWithItsClockSetWhenItReturns) {
     VirtualCard card;
-    CardLink& link = open(card);
-    CardLink closed;
-    poller.setTargets({{screen, &link}, {other, &closed}});
+    const QString endpoint = card.startTcp();
+    SignSession session;
+    ASSERT_TRUE(session.open(*parseEndpoint(endpoint), 115200));
+    SignSession never;  // a link that was never opened
+    poller.setTargets({{screen, &session}, {other, &never}});
+    QSignalSpy clocks(&poller, &HealthPoller::clockSet);
     round();
     EXPECT_EQ(state(screen), HealthState::Online);
     card.kill();
@@ -185,6 +189,15 @@ TEST_F(Poller, PulledSignIsOfflineAndALinkNeverOpenedToo) {
     round();
     EXPECT_EQ(state(screen), HealthState::Offline);
     EXPECT_EQ(state(other), HealthState::Offline);
+    // The same device server comes back: the link opens again and the card
+    // gets the host's clock once more.
+    VirtualCard again;
+    const quint16 port = quint16(QUrl(endpoint).port());
+    ASSERT_FALSE(again.startWith({QStringLiteral("--tcp"), QString::number(port)}).isEmpty());
+    round();
+    EXPECT_EQ(state(screen), HealthState::Online);
+    EXPECT_EQ(clocks.count(), 2);
+    EXPECT_TRUE(again.receivedLetters().contains(QStringLiteral("H")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using namespace lumivex;
+using lumivex::test::Wire;
 using lumivex::test::gbk;
 using lumivex::test::hex;
 using lumivex::test::plane;
@@ -36,7 +38,6 @@ constexpr int kCom = 3;
 
 // The card on a pseudo-terminal (a serial line) or on TCP (behind a serial
 // device server): the program must see no difference.
-enum class Wire { Pty, Tcp };
 
 class EndToEnd : public ::testing::TestWithParam<Wire> {
 protected:
@@ -44,7 +45,7 @@ protected:
     // the settings file's port map.
     void start(const QStringList& extra = {}) {
         ASSERT_TRUE(dir.isValid());
-        const QString endpoint = GetParam() == Wire::Tcp ? card.startTcp(extra) : card.start(extra);
+        const QString endpoint = test::startOn(card, GetParam(), extra);
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
 
         AppSettings settings(dir.path());
@@ -77,11 +78,10 @@ protected:
     CardLink link;
 };
 
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Wires, EndToEnd, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+INSTANTIATE_TEST_SUITE_P(Wires, EndToEnd, test::bothWires(), test::wireName);
 
 TEST_P(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     ASSERT_NO_FATAL_FAILURE(start());

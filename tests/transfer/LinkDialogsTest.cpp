@@ -121,10 +121,10 @@ TEST_F(LinkDialogs, SendAllDialogFillsChecksAndComesBack) {
     ts.addProgram(screen, "b", 4, 2, 2, 1);
     ts.addProgram(screen, "a", 0, 1, 1, 0);
     const qint64 empty = ts.addScreen("E");
-    ProgramSender sender(link);
-    sender.setScreenOffPause(100ms);
-    sender.setAckTimeout(500ms);
-    SendAllDialog dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
+    SignSession session(link);
+    session.setScreenOffPause(100ms);
+    session.setAckTimeout(500ms);
+    SendAllDialog dialog(session, ts.store(), [] { return QStringLiteral("帧"); });
     dialog.setCompiler([](QByteArray& s, qint64, SendMode) {
         s += test::textBlocks(2);
         return 2;

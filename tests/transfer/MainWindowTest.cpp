@@ -7,6 +7,7 @@
 #include "content/ProgramSave.h"
 #include "link/CardLink.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Wire.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,22 +18,21 @@
 #include <gtest/gtest.h>
 
 using namespace lumivex;
+using lumivex::test::Wire;
 
 namespace {
 
-enum class Wire { Pty, Tcp };
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
 
 class MainWindowSend : public ::testing::TestWithParam<Wire> {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Wires, MainWindowSend, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+INSTANTIATE_TEST_SUITE_P(Wires, MainWindowSend, test::bothWires(), test::wireName);
 
 TEST_P(MainWindowSend, TreeSendReachesTheCard) {
     test::VirtualCard card;
     const QStringList options{"--width", "128", "--height", "32"};
-    const QString endpoint = GetParam() == Wire::Tcp ? card.startTcp(options) : card.start(options);
+    const QString endpoint = test::startOn(card, GetParam(), options);
     ASSERT_FALSE(endpoint.isEmpty());
 
     test::AppFixture fx;

@@ -8,6 +8,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QTest>
 
 using namespace lumivex;
+using lumivex::test::Wire;
 using namespace std::chrono_literals;
 using lumivex::test::textBlocks;
 
@@ -27,14 +29,12 @@ bool signalled(QSignalSpy& spy, int ms) {
     return QTest::qWaitFor([&] { return spy.count() > 0; }, ms);
 }
 
-enum class Wire { Pty, Tcp };
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
 
 class Transfer : public ::testing::TestWithParam<Wire> {
 protected:
     // Starts the virtual card with extra options and opens COM3 on it.
     void openCard(const QStringList& extra = {}) {
-        const QString endpoint = GetParam() == Wire::Tcp ? card.startTcp(extra) : card.start(extra);
+        const QString endpoint = test::startOn(card, GetParam(), extra);
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
         link.setPortNames(PortNames({{3, endpoint}}, {}));
         ASSERT_TRUE(link.open(3, 115200));
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Wires, Transfer, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+INSTANTIATE_TEST_SUITE_P(Wires, Transfer, test::bothWires(), test::wireName);
 
 TEST_P(Transfer, SendAllThreeBlocksAcknowledged) {
     ASSERT_NO_FATAL_FAILURE(openCard());

@@ -12,6 +12,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,11 @@
 #include <algorithm>
 
 using namespace lumivex;
+using lumivex::test::Wire;
 using namespace std::chrono_literals;
 
 namespace {
 
-enum class Wire { Pty, Tcp };
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) { return info.param == Wire::Tcp ? "Tcp" : "Pty"; }
 
 // A file whose bytes tell their offset apart.
 QByteArray fileBytes(int size) {
@@ -42,7 +42,7 @@ QByteArray fileBytes(int size) {
 class Upload : public ::testing::Test {
 protected:
     void openCard(const QStringList& options = {}, Wire wire = Wire::Pty) {
-        const QString endpoint = wire == Wire::Tcp ? card.startTcp(options) : card.start(options);
+        const QString endpoint = test::startOn(card, wire, options);
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
         ASSERT_TRUE(link.openEndpoint(endpoint, 115200));
     }
@@ -85,7 +85,7 @@ class UploadOnWire : public Upload, public ::testing::WithParamInterface<Wire> {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Wires, UploadOnWire, ::testing::Values(Wire::Pty, Wire::Tcp), wireName);
+INSTANTIATE_TEST_SUITE_P(Wires, UploadOnWire, test::bothWires(), test::wireName);
 
 TEST_P(UploadOnWire, FontGoesInTheChunksTheCardOffers) {
     ASSERT_NO_FATAL_FAILURE(openCard({}, GetParam()));

@@ -213,7 +213,7 @@ int status(Context& ctx) {
 
     QList<ScreenHealth> health;
     QString serviceError;
-    if (const std::optional<ServiceAddress> service = findService(ctx.dataFolder)) {
+    if (const std::optional<service::RunningService> service = service::findRunningService(ctx.dataFolder)) {
         for (qint64 id : wanted) {
             const std::optional<ScreenHealth> h = serviceScreenStatus(*service, id, &serviceError);
             if (!h) {

@@ -9,6 +9,9 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher
   libgtest-dev libbenchmark-dev
   fonts-wqy-zenhei
+  # lumivexd: the HTTP API (its CMake files also need the WebSockets module,
+  # which the package does not pull in), MQTT, and a broker for the tests
+  qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev mosquitto
 )
 
 missing=()

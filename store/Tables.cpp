@@ -520,6 +520,26 @@ void rename(Store& store, qint64 id, const QString& name) {
     execOnRow(store, q, StoreError::Kind::GroupGone);
 }
 
+QList<qint64> screensNamed(Store& store, const QString& name) {
+    auto q = store.prepare(QStringLiteral("select distinct cardno from gp where name=:na order by cardno"));
+    q.bind(":na", name);
+    QList<qint64> ids;
+    while (q.next()) {
+        ids.append(q.integer("cardno"));
+    }
+    return ids;
+}
+
+QStringList ofScreen(Store& store, qint64 cardId) {
+    auto q = store.prepare(QStringLiteral("select name from gp where cardno=:ca order by id"));
+    q.bind(":ca", cardId);
+    QStringList names;
+    while (q.next()) {
+        names.append(q.text("name"));
+    }
+    return names;
+}
+
 }  // namespace groups
 
 // ------------------------------------------------------- settings and link

@@ -158,6 +158,10 @@ namespace groups {
 bool exists(Store& store, qint64 cardId, const QString& name);
 void insert(Store& store, qint64 cardId, const QString& name);
 void rename(Store& store, qint64 id, const QString& name);
+// The screens that have a group of this name (each once, in id order).
+QList<qint64> screensNamed(Store& store, const QString& name);
+// The group names of a screen, in the order they were made.
+QStringList ofScreen(Store& store, qint64 cardId);
 }  // namespace groups
 
 namespace settings {

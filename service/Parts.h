@@ -1,0 +1,21 @@
+#pragma once
+
+// The install functions of the service's parts (service/Parts.cpp lists them).
+
+namespace lumivex::service {
+
+class Service;
+
+// GET /health, GET /openapi.json.
+void installHealthPart(Service& service);
+// GET /screens, /screens/{id}, /screens/{id}/programs; POST
+// /screens/{id}/programs; GET, PUT, DELETE /programs/{id}.
+void installScreenPart(Service& service);
+// POST /screens/{id}/send, GET /jobs/{job}; link states in /health and the screens.
+void installSendPart(Service& service);
+// POST /screens/{id}/commands/{name} and the command topics.
+void installCommandPart(Service& service);
+// The text topics, retained states and discovery (with a broker only).
+void installMqttPart(Service& service);
+
+}  // namespace lumivex::service

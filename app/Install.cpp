@@ -2,6 +2,7 @@
 
 #include "cardcfg/Install.h"
 #include "editors/Install.h"
+#include "fleet/Install.h"
 #include "link/Install.h"
 #include "media/Install.h"
 #include "store/Install.h"
@@ -15,6 +16,7 @@ std::vector<InstallFunction> subsystemInstalls() {
         installEditors,
         installCardConfigWindows,
         installMediaWindows,
+        installFleetWindows,
     };
 }
 

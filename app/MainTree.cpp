@@ -76,6 +76,7 @@ void MainWindow::LoadTree() {
         for (const CardRow& card : screens::all(m_conn)) {
             QTreeWidgetItem* screen = makeNode(card.card, card.id);
             m_tree->addTopLevelItem(screen);
+            decorateScreenNode(screen);
             for (const ItemSummary& p : items::forTree(m_conn, card.id)) {
                 QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
                 screen->addChild(program);
@@ -149,6 +150,48 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     node->setText(0, programLabel(row->name, row->item, row->frame));
     if (isPagedContent(row->filetype)) {
         addPageNodes(node, row->item, row->frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
+    }
+}
+
+// ------------------------------------------------------------ screen links
+
+void MainWindow::showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) {
+    m_screenDecorations[screenId] = {icon, tooltip};
+    if (QTreeWidgetItem* node = FindScreenNode(screenId)) {
+        decorateScreenNode(node);
+    }
+}
+
+void MainWindow::decorateScreenNode(QTreeWidgetItem* node) {
+    const auto it = m_screenDecorations.constFind(nodeId(node));
+    if (it != m_screenDecorations.cend()) {
+        node->setIcon(0, it->icon);
+        node->setToolTip(0, it->tooltip);
+    }
+}
+
+void MainWindow::applyScreenLinkTexts() {
+    const int language = m_texts.LanguageSetting;
+    auto pick = [language](const QString& s, const QString& t, const QString& e) {
+        return language == 2 ? t : language == 3 ? e : s;
+    };
+    const struct {
+        const char* action;
+        QString text;
+        void (Commands::*command)(qint64);
+    } actions[] = {
+        {"screenLinkItem",
+         pick(QStringLiteral("通讯设置..."), QStringLiteral("通訊設定..."), QStringLiteral("Link settings...")),
+         &Commands::screenLinkRequested},
+        {"sendScreensItem",
+         pick(QStringLiteral("发送到多个屏"), QStringLiteral("傳送到多個屏"), QStringLiteral("Send to several screens")),
+         &Commands::sendScreensRequested},
+    };
+    for (const auto& a : actions) {
+        if (auto* action = findChild<QAction*>(QString::fromUtf8(a.action))) {
+            action->setText(a.text);
+            action->setVisible(m_commands.isServed(a.command));
+        }
     }
 }
 

@@ -209,6 +209,11 @@ void MainWindow::buildActions() {
     previewAll->setVisible(false);
     previewAll->setEnabled(false);
     act("U2", QStringLiteral("发送到U盘"), [this] { forSelectedScreen(&Commands::udiskRequested, false); });
+    // Many screens: the screen's own link, and sending to several at once.
+    act("screenLinkItem", QStringLiteral("通讯设置..."),
+        [this] { forSelectedScreen(&Commands::screenLinkRequested, false); });
+    act("sendScreensItem", QStringLiteral("发送到多个屏"),
+        [this] { forSelectedScreen(&Commands::sendScreensRequested, false); });
     act("N17", QStringLiteral("重命名"), [this] { renameSelected(); });
     act("N14", QStringLiteral("设置..."), [this] { screenParametersCommand(); });
     act("N18", QStringLiteral("移除本卡"), [this] { removeSelectedScreen(); });
@@ -275,6 +280,11 @@ void MainWindow::buildMenus() {
     for (const char* n : {"N15", "N16preview", "U2"}) m_popupScreen->addAction(a(n));
     m_popupScreen->addSeparator();
     for (const char* n : {"N17", "N14", "N18", "N6", "N19", "N20"}) m_popupScreen->addAction(a(n));
+    // Many screens: shown only when a window serves them.
+    m_popupScreen->insertAction(a("U2"), a("sendScreensItem"));
+    m_popupScreen->addSeparator();
+    m_popupScreen->addAction(a("screenLinkItem"));
+    connect(m_popupScreen, &QMenu::aboutToShow, this, [this] { applyScreenLinkTexts(); });
 
     m_popupProgram = new QMenu(this);
     m_popupProgram->setObjectName(QStringLiteral("PopupMenu3"));

@@ -3,6 +3,8 @@
 #include "store/ProgramKind.h"
 #include "ui/Shell.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 
 class QAction;
@@ -65,6 +67,7 @@ public:
     void showLinkCaption(const QString& text) override;
     void ShowTreeHint(const QString& text, int x, int y) override;
     void programDeleted(qint64 itemId) override;
+    void showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) override;
 
     // First open editor (in child-window order) whose Tag is the item id.
     QMdiSubWindow* FindEditorWindow(qint64 itemId) const;
@@ -146,6 +149,9 @@ private:
     void connectLink();
     // Hands the language texts that the link shows to it.
     void applyLinkTexts();
+    // The screen popup's commands for many screens, in the interface language.
+    void applyScreenLinkTexts();
+    void decorateScreenNode(QTreeWidgetItem* node);
 
     Store& m_conn;
     const AppSettings& m_settings;
@@ -168,6 +174,13 @@ private:
     NewGroupDialog* m_ngp = nullptr;
     RenameDialog* m_hint = nullptr;
     RenumberDialog* m_setid = nullptr;
+
+    // The link state each screen's node shows, by screen id.
+    struct ScreenDecoration {
+        QIcon icon;
+        QString tooltip;
+    };
+    QHash<qint64, ScreenDecoration> m_screenDecorations;
 };
 
 }  // namespace lumivex

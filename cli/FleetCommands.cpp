@@ -147,11 +147,12 @@ int sendScreens(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")},
               {QStringLiteral("changed"), QStringLiteral("json")});
     const QString usage = QStringLiteral("usage: send-screens SCREEN_ID... [--changed] [--json] [--port PORT] [--baud N]");
-    QString fallbackPort;
     int fallbackBaud = 115200;
-    if (!linkOptions(o, &fallbackPort, &fallbackBaud)) {
-        return kUsage;
+    if (!o.ok() || !o.integer(QStringLiteral("baud"), 1, 4000000, &fallbackBaud)) {
+        return usageError(o.error());
     }
+    // Kept as given: it is what each screen's line reports.
+    const QString fallbackPort = o.value(QStringLiteral("port"));
     QList<qint64> ids;
     QSet<qint64> seen;
     for (const QString& a : o.positional()) {

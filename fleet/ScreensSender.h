@@ -1,6 +1,7 @@
 #pragma once
 
-// Sending to many screens at once. Each screen gets what a send-all gives
+// Sending to many screens at once, through the sessions of the control
+// layer (one per link, from a pool). Each screen gets what a send-all gives
 // it (screen off, its programs, screen on), or, for a send of only the
 // changed programs, its changed programs and the deletions of numbers the
 // store no longer holds, in place as a single send does.
@@ -15,6 +16,7 @@
 // screen's ledger as it happens, so a failure leaves the ledger holding
 // exactly what the card took.
 
+#include "control/SessionPool.h"
 #include "fleet/Ledger.h"
 #include "link/PortNames.h"
 
@@ -29,7 +31,7 @@
 
 namespace lumivex {
 
-class CardLink;
+class SignSession;
 class Store;
 
 // What one screen is sent.
@@ -65,6 +67,9 @@ public:
     // Stops what still runs (screens switched back on first).
     ~ScreensSender() override;
 
+    // The sessions of the links used so far (they stay open for the next send).
+    SessionPool& pool() { return m_pool; }
+
     // Starts every job; false when a send is already running.
     bool start(const QList<ScreenJob>& jobs);
     bool running() const;
@@ -75,15 +80,14 @@ public:
     // Timing (tests and the window may shorten the pauses).
     struct Timing {
         std::chrono::milliseconds screenOffPause{1000};
-        std::chrono::milliseconds finalPause{200};
         std::chrono::milliseconds ackTimeout{5000};
         std::chrono::milliseconds deleteTimeout{2000};
     };
     void setTiming(const Timing& timing) { m_timing = timing; }
     const Timing& timing() const { return m_timing; }
-    // The link of screens without one of their own (the window's link, kept
-    // open by the program); jobs with an empty port go to it.
-    void setProgramLink(CardLink* link) { m_programLink = link; }
+    // The session of screens without a link of their own (the window's,
+    // kept open by the program); jobs with an empty port go to it.
+    void setProgramSession(SignSession* session) { m_programSession = session; }
     // The language of the reasons (1, 2, 3 as the interface languages).
     void setLanguage(int language) { m_language = language; }
 
@@ -105,7 +109,8 @@ private:
 
     Store& m_store;
     PortNames m_names;
-    CardLink* m_programLink = nullptr;
+    SessionPool m_pool;
+    SignSession* m_programSession = nullptr;
     Timing m_timing;
     int m_language = 1;
     std::vector<std::unique_ptr<Lane>> m_lanes;

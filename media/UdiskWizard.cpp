@@ -650,6 +650,13 @@ void UdiskWizard::ExportUdisk() {
         ui::error(this, udisk_messages::cannotSave(local, error));
         return;
     }
+    // The card may take this file at its next power-up: what it holds is no
+    // longer what the ledger of its screen says.
+    try {
+        ledger::markUnknown(m_services.store, m_screenId);
+    } catch (const StoreError& e) {
+        ui::error(this, e.text());
+    }
 
     // A drive pulled out since it was listed: nothing to copy to. Saying so
     // keeps the operator from taking an empty drive to the card.

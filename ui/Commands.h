@@ -57,6 +57,15 @@ signals:
     void sendProgramRequested(qint64 programId);
     void sendAllRequested(qint64 screenId);
 
+    // ---- many screens
+    // The screen's own link ("通讯设置..." of the screen's popup).
+    void screenLinkRequested(qint64 screenId);
+    // Sending to many screens, this one ticked ("发送到多个屏").
+    void sendScreensRequested(qint64 screenId);
+    // Whoever asked a screen's card something (a service's health check)
+    // tells whether it answered; the screen's node shows it.
+    void screenReachabilityReported(qint64 screenId, bool reachable, const QString& detail);
+
     // ---- media
     void udiskRequested(qint64 screenId);
     void previewRequested(const lumivex::PreviewPageList& pages);

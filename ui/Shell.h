@@ -3,6 +3,7 @@
 // What the main window offers the windows that other folders install into
 // it. The main window implements it; installed windows never see more.
 
+#include <QIcon>
 #include <QString>
 
 class QMainWindow;
@@ -23,6 +24,9 @@ public:
     // A program has left the store: its node leaves the tree, and its editor
     // window, if one is open, closes without asking to save.
     virtual void programDeleted(qint64 itemId) = 0;
+    // The small icon and tooltip of a screen's node that tell the state of
+    // its link (kept when the tree is loaded again).
+    virtual void showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) = 0;
 };
 
 }  // namespace lumivex

@@ -35,7 +35,7 @@ class Fleet : public ::testing::Test {
 protected:
     Fleet() : sender(ts.store(), PortNames({}, {})) {
         sender.setLanguage(3);
-        sender.setTiming({50ms, 10ms, 700ms, 700ms});
+        sender.setTiming({50ms, 700ms, 700ms});
         QObject::connect(&sender, &ScreensSender::screenStarted,
                          [this](qint64 s, const QString&) { events << QStringLiteral("start %1").arg(s); });
         QObject::connect(&sender, &ScreensSender::screenFinished, [this](const ScreenResult& r) {
@@ -169,7 +169,7 @@ TEST_F(Fleet, StopSwitchesBackOnEveryScreenSwitchedOffAndSendsNoMore) {
     test::VirtualCard c1, c2;
     const QString p1 = c1.startTcp(), p2 = c2.startTcp();
     const qint64 a = ts.addScreen("A"), b = ts.addScreen("B"), waiting = ts.addScreen("W");
-    sender.setTiming({5s, 10ms, 700ms, 700ms});
+    sender.setTiming({5s, 700ms, 700ms});
     QEventLoop loop;
     QObject::connect(&sender, &ScreensSender::finished, &loop, &QEventLoop::quit);
     sender.start({job(a, p1), job(b, p2), job(waiting, p2)});

@@ -1,0 +1,54 @@
+#include "fleet/Install.h"
+
+#include "fleet/LinkIcons.h"
+#include "fleet/LinkStates.h"
+#include "fleet/ScreenLinkDialog.h"
+#include "fleet/SendScreensDialog.h"
+#include "control/SignSession.h"
+#include "link/PortNames.h"
+#include "store/AppSettings.h"
+#include "store/Tables.h"
+#include "ui/AppContext.h"
+#include "ui/Commands.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/Shell.h"
+
+#include <QMainWindow>
+
+namespace lumivex {
+
+void installFleetWindows(AppContext& context) {
+    QMainWindow* main = context.shell.mainWindow();
+    auto* states = new LinkStates(main);
+    const AppSettings& settings = context.settings;
+    auto portNames = [&settings] { return PortNames::withInstalledPorts(settings.portMap()); };
+
+    auto* linkDialog = new ScreenLinkDialog(context.store, context.session, portNames, context.texts, *states, main);
+    QObject::connect(&context.commands, &Commands::screenLinkRequested, linkDialog, &ScreenLinkDialog::openFor);
+    auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, context.texts, *states, main);
+    QObject::connect(&context.commands, &Commands::sendScreensRequested, sendDialog, &SendScreensDialog::openFor);
+
+    QObject::connect(&context.commands, &Commands::screenReachabilityReported, states,
+                     [states](qint64 screen, bool reachable, const QString& detail) {
+                         states->set(screen, reachable ? LinkState::Reachable : LinkState::Unreachable, detail);
+                     });
+
+    // The node of a screen shows its link's state; nothing is asked of the
+    // cards for it.
+    Shell& shell = context.shell;
+    Store& store = context.store;
+    const InterfaceTexts& texts = context.texts;
+    QObject::connect(states, &LinkStates::changed, main, [&shell, &store, &texts, &link = context.link, states](qint64 screen) {
+        QString port;
+        try {
+            const std::optional<ScreenLink> own = screenLinks::of(store, screen);
+            port = own ? own->port : link.endpointText();
+        } catch (const StoreError&) {
+        }
+        const ScreenLinkStatus status = states->of(screen);
+        shell.showScreenLinkState(screen, linkStateIcon(status.state),
+                                  LinkStates::describe(status, port, texts.LanguageSetting));
+    });
+}
+
+}  // namespace lumivex

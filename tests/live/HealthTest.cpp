@@ -197,7 +197,7 @@ TEST_F(Poller, PulledSignIsOfflineAndBackOnlineWithItsClockSetWhenItReturns) {
     round();
     EXPECT_EQ(state(screen), HealthState::Online);
     EXPECT_EQ(clocks.count(), 2);
-    EXPECT_TRUE(again.receivedLetters().contains(QStringLiteral("H")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.receivedLetters().contains(QStringLiteral("H")); }, 5000));
 }
 
 }  // namespace

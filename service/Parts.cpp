@@ -12,6 +12,9 @@ namespace lumivex::service {
 void installServiceParts(Service& service) {
     installHealthPart(service);
     installScreenPart(service);
+    installSendPart(service);
+    installCommandPart(service);
+    installMqttPart(service);
 }
 
 }  // namespace lumivex::service

@@ -1,6 +1,7 @@
 #include "service/Service.h"
 
 #include "service/Log.h"
+#include "service/Signs.h"
 #include "service/StateFile.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -54,6 +55,7 @@ bool Service::start(QString* error) {
         m_http.setLimits(limits);
     }
 
+    m_signs = new Signs(*this);
     if (!m_options.mqttUrl.isEmpty()) {
         MqttClient::Options mo;
         mo.host = m_options.mqttHost;
@@ -116,6 +118,9 @@ void Service::stop() {
         } catch (const std::exception& e) {
             logError(QStringLiteral("while stopping: %1").arg(QString::fromUtf8(e.what())));
         }
+    }
+    if (m_signs) {
+        m_signs->stopAll();
     }
     if (m_mqtt) {
         m_mqtt->stop(siteTopic(QStringLiteral("status")), "offline");

@@ -3,14 +3,17 @@
 
 #include "tests/service/ServiceFixture.h"
 
+#include "fleet/Ledger.h"
 #include "store/AppSettings.h"
 #include "store/LinkLock.h"
 #include "tests/support/VirtualCard.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,63 @@ TEST_P(ServiceSend, SigtermDuringASendAllLeavesTheScreenOn) {
     EXPECT_EQ(letters.first(), QStringLiteral("K2"));
     EXPECT_EQ(letters.last(), QStringLiteral("K1")) << letters.join(QLatin1Char(' ')).toStdString();
     EXPECT_LT(letters.count(QStringLiteral("A")), 6);
+}
+
+TEST_P(ServiceSend, KilledDuringASendTheStoreAndLedgerHoldOnlyWhatWasAcknowledged) {
+    startCard({QStringLiteral("--ack-delay"), QStringLiteral("300")});
+    startService();
+    QList<qint64> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.append(makeProgram("{\"text\":\"first " + QByteArray::number(i) + "\"}"));
+    }
+    // A send-all the card acknowledges whole: the ledger knows the card.
+    HttpAnswer a = service.post(screenPath("/send"), R"({"all":true})");
+    ASSERT_EQ(a.status, 202);
+    ASSERT_EQ(service.waitForJob(a.json().value(QStringLiteral("job")).toString()).value(QStringLiteral("state")).toString(),
+              QStringLiteral("done"));
+    // Nothing changed since: nothing to send.
+    a = service.post(screenPath("/send"), R"({"changed":true})");
+    EXPECT_EQ(a.status, 200) << a.body.constData();
+    EXPECT_TRUE(a.json().value(QStringLiteral("job")).isNull());
+
+    for (qint64 id : ids) {
+        ASSERT_EQ(service.put("/programs/" + QByteArray::number(id), R"({"text":"second"})").status, 200);
+    }
+    a = service.post(screenPath("/send"), R"({"changed":true})");
+    ASSERT_EQ(a.status, 202) << a.body.constData();
+    // Killed while the card acknowledges the changed programs one by one.
+    const int before = int(card.receivedLetters().count(QStringLiteral("A")));
+    QDeadlineTimer deadline(10000);
+    while (card.receivedLetters().count(QStringLiteral("A")) < before + 3 && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    service.kill();
+
+    // The store opens as it was, and every ledger entry is a block the card
+    // acknowledged.
+    data.close();
+    ASSERT_NO_THROW(data.reopen());
+    EXPECT_EQ(programCount(), 6);
+    QSet<QString> acknowledged;
+    for (const QByteArray& frame : card.receivedFrames()) {
+        acknowledged.insert(blockHash(frame));
+    }
+    const QList<LedgerEntry> entries = ledger::entries(data.store(), screen);
+    EXPECT_EQ(entries.size(), 6);
+    for (const LedgerEntry& e : entries) {
+        EXPECT_TRUE(acknowledged.contains(e.hash)) << e.number;
+    }
+    auto check = data.store().prepare(QStringLiteral("pragma integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text("integrity_check"), QStringLiteral("ok"));
+
+    // A service started again sends what the card may lack.
+    startService();
+    a = service.post(screenPath("/send"), R"({"changed":true})");
+    ASSERT_EQ(a.status, 202) << a.body.constData();
+    EXPECT_EQ(service.waitForJob(a.json().value(QStringLiteral("job")).toString()).value(QStringLiteral("state")).toString(),
+              QStringLiteral("done"));
+    EXPECT_EQ(cardProgramText(card, 5), QStringLiteral("second"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, ServiceSend, ::testing::Values(Wire::Pty, Wire::Tcp),

@@ -15,6 +15,8 @@ void installServiceParts(Service& service) {
     installSendPart(service);
     installCommandPart(service);
     installMqttPart(service);
+    // Values shown by fields, the signs kept current, and their health.
+    installLivePart(service);
 }
 
 }  // namespace lumivex::service

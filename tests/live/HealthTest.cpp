@@ -193,7 +193,8 @@ TEST_F(Poller, PulledSignIsOfflineAndBackOnlineWithItsClockSetWhenItReturns) {
     // gets the host's clock once more.
     VirtualCard again;
     const quint16 port = quint16(QUrl(endpoint).port());
-    ASSERT_FALSE(again.startWith({QStringLiteral("--tcp"), QString::number(port)}).isEmpty());
+    ASSERT_FALSE(again.startWith({QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--log"), again.logPath()})
+                     .isEmpty());
     round();
     EXPECT_EQ(state(screen), HealthState::Online);
     EXPECT_EQ(clocks.count(), 2);

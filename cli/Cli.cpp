@@ -113,11 +113,14 @@ bool openLink(const Context& ctx, CardLink& link, const Endpoint& endpoint, int 
     if (link.open(endpoint, baud, &error)) {
         return true;
     }
-    const QString port = endpoint.text();
+    portNotOpened(endpoint.text(), error);
+    return false;
+}
+
+void portNotOpened(const QString& port, const QString& error) {
     err(messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
                        QStringLiteral("%1 cannot be opened: %2"))
             .arg(port, error));
-    return false;
 }
 
 bool screenExists(Store& store, qint64 id) {

@@ -127,5 +127,7 @@ bool screenExists(Store& store, qint64 id);
 bool linkOptions(Options& o, std::optional<Endpoint>* endpoint, int* baud);
 // Opens the link on the endpoint at the rate; says why on stderr when it cannot.
 bool openLink(const Context& ctx, CardLink& link, const Endpoint& endpoint, int baud);
+// Says that a port did not open, and why.
+void portNotOpened(const QString& port, const QString& error);
 
 }  // namespace lumivex::cli

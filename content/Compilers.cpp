@@ -289,7 +289,8 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
     return true;
 }
 
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                    const Clock& clock) {
     Q_UNUSED(mode);
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
@@ -306,7 +307,8 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, 
     Document doc;
     LoadDocument(doc, row->content);  // an unreadable blob is an empty text
     QString unencodable;
-    const QByteArray text = EncodeGbk(PlainText(doc), &unencodable);
+    const QByteArray text =
+        EncodeGbk(ExpandFields(PlainText(doc), FieldValues::fromStore(store, clock)), &unencodable);
     // The card's limit: the text is cut, not refused.
     if (!writeBlock(out, programframe::encode(programData(header, text.left(kMaxPayload))))) {
         return 0;
@@ -320,10 +322,11 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, 
     return 1;
 }
 
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                    const Clock& clock) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileTextItem(buffer, store, itemId, mode, reporter);
+    return CompileTextItem(buffer, store, itemId, mode, reporter, clock);
 }
 
 int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
@@ -351,7 +354,8 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
     return pages.count();
 }
 
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                      const Clock& clock) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
@@ -361,7 +365,7 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
         mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
     switch (compiler) {
     case ProgramCompiler::Text:
-        return CompileTextItem(out, store, itemId, mode, reporter);
+        return CompileTextItem(out, store, itemId, mode, reporter, clock);
     case ProgramCompiler::Bitmap:
         return CompileBitmapItem(out, store, itemId, mode, reporter);
     case ProgramCompiler::None:

@@ -12,6 +12,7 @@
 // Store failures propagate as StoreError.
 
 #include "content/Document.h"
+#include "content/Fields.h"
 #include "link/Choices.h"
 #include "store/Store.h"
 
@@ -66,9 +67,13 @@ QString picturesNotSent(const QStringList& names);
 // ("没有此消息" when the row is missing, "编号超限" above number 200).
 // The card takes the text as it fits: longer text is cut to the block and
 // characters without a GBK code become "?", each with a warning.
+// Fields in the text (content/Fields.h) carry the store's values and the
+// clock's date and time; the text they make is cut like any other.
 // Returns the number of blocks appended.
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                    const Clock& clock = systemClock());
+int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                    const Clock& clock = systemClock());
 
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
@@ -87,7 +92,8 @@ ProgramCompiler compilerForKind(int type);
 // Appends the blocks of a program for sending: one program is compiled by
 // its editor kind, send-all by its content kind; other programs give
 // nothing. Returns the blocks appended.
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+                      const Clock& clock = systemClock());
 
 // A screen's size and colour code: '1' single red, '2' red and green.
 struct ScreenCode {

@@ -3,6 +3,7 @@
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
 #include "content/PlainText.h"
+#include "editors/FieldHighlighter.h"
 #include "content/TextFiles.h"
 #include "media/PreviewPages.h"
 #include "schedule/ScheduleDialog.h"
@@ -130,6 +131,7 @@ void TextEditor::buildWindow() {
     m_text = new QTextEdit(this);
     m_text->setObjectName(QStringLiteral("rve"));
     m_text->setDocument(m_doc->textDocument());
+    new FieldHighlighter(m_doc->textDocument());
     m_text->setAcceptRichText(false);  // a paste brings its characters, in the program's style
     // Tab moves on to the next field, as everywhere else in the window; the
     // card's text has no use for a tab character.

@@ -1,6 +1,8 @@
 #include "media/PreviewPages.h"
 
 #include "content/BitmapPages.h"
+#include "content/DocumentFormat.h"
+#include "content/Fields.h"
 #include "content/PageRenderer.h"
 #include "store/FileIo.h"
 #include "store/ProgramKind.h"
@@ -96,7 +98,7 @@ QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page) {
 }
 
 std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
-                                                  CompileReporter& reporter) {
+                                                  CompileReporter& reporter, const Clock& clock) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
@@ -136,8 +138,12 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
     if (rich) {
         ok = writeBitmapPages(*row, W, H, folder, &list.pages, reporter);
     } else {
+        // The text as the card gets it: fields carry their values.
+        Document doc;
+        LoadDocument(doc, row->content);
+        ExpandFieldsInDocument(*doc.textDocument(), FieldValues::fromStore(store, clock));
         PageRenderer renderer;
-        renderer.load(row->content);
+        renderer.load(doc);
         renderer.setBackground(Qt::black);
         renderer.layout(W, H);
         ok = writeTextPages(renderer, folder, itemId, &list.pages, reporter);

@@ -28,7 +28,8 @@ QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page);
 // the screen's size and the program's mode, speed and stay count.
 //
 // A text program is laid out on pages of the screen's size without margins,
-// pages numbered from 1, stay count = its page stop. A rich-text program's
+// pages numbered from 1, stay count = its page stop; its fields show the
+// store's values and the clock's date and time, as the compiled text does. A rich-text program's
 // pages are the pictures its compilation packs (BitmapPages: margins, the
 // one vertical offset of all pages), numbered from 1, or in single-line mode
 // the screen-wide slices numbered from 0; stay count = its stay + 1.
@@ -37,7 +38,7 @@ QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page);
 // through the reporter (no such program, no screen, a single line too wide,
 // a file that cannot be written) and give nullopt.
 std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
-                                                  CompileReporter& reporter);
+                                                  CompileReporter& reporter, const Clock& clock = systemClock());
 
 // Removes the page files of `old` that `next` does not use, and then the
 // program folders they leave empty. Only files inside `tmpFolder` are

@@ -16,6 +16,8 @@ void installServiceParts(Service& service) {
     installCommandPart(service);
     installMqttPart(service);
     installSchedulePart(service);
+    // Values shown by fields, the signs kept current, and their health.
+    installLivePart(service);
 }
 
 }  // namespace lumivex::service

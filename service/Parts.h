@@ -17,6 +17,10 @@ void installSendPart(Service& service);
 void installCommandPart(Service& service);
 // The text topics, retained states and discovery (with a broker only).
 void installMqttPart(Service& service);
+// PUT /vars/{name}, GET /vars, the topic vars/NAME, the fields kept current on
+// the signs; GET /screens/{id}/status and the topic screens/ID/status from
+// polling every sign (--poll SECONDS).
+void installLivePart(Service& service);
 
 // GET /screens/{id}/plan, the cards kept at their plan, POST /alerts,
 // DELETE /alerts/{id}, GET /alerts and the topic lumivex/SITE/alert.

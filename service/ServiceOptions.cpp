@@ -8,7 +8,7 @@ namespace lumivex::service {
 
 QString ServiceOptions::usage() {
     return QStringLiteral(
-        "usage: lumivexd --data-dir DIR [--http ADDR:PORT] [--mqtt mqtt://HOST:PORT] [--site NAME] [--token-file FILE]");
+        "usage: lumivexd --data-dir DIR [--http ADDR:PORT] [--mqtt mqtt://HOST:PORT] [--site NAME] [--token-file FILE] [--poll SECONDS]");
 }
 
 bool ServiceOptions::parseListen(const QString& text, QHostAddress* address, quint16* port) {
@@ -64,7 +64,8 @@ QString ServiceOptions::defaultSite() {
 std::optional<ServiceOptions> ServiceOptions::parse(const QStringList& args, QString* error) {
     ServiceOptions o;
     const QStringList valueOptions{QStringLiteral("--data-dir"), QStringLiteral("--http"), QStringLiteral("--mqtt"),
-                                   QStringLiteral("--site"), QStringLiteral("--token-file")};
+                                   QStringLiteral("--site"), QStringLiteral("--token-file"),
+                                   QStringLiteral("--poll")};
     QStringList seen;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString name = args[i];
@@ -117,6 +118,13 @@ std::optional<ServiceOptions> ServiceOptions::parse(const QStringList& args, QSt
             o.site = value;
         } else if (name == QStringLiteral("--token-file")) {
             o.tokenFile = value;
+        } else if (name == QStringLiteral("--poll")) {
+            bool ok = false;
+            o.pollSeconds = value.toInt(&ok);
+            if (!ok || o.pollSeconds < 0 || o.pollSeconds > 86400) {
+                *error = QStringLiteral("--poll takes seconds from 0 (never) to 86400, not %1").arg(value);
+                return std::nullopt;
+            }
         }
     }
     if (o.dataFolder.isEmpty()) {

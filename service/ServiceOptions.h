@@ -21,6 +21,8 @@ struct ServiceOptions {
     int mqttPort = 1883;
     QString site;
     QString tokenFile;
+    // How often every sign is asked for its health; 0: never.
+    int pollSeconds = 30;
 
     static constexpr quint16 kDefaultPort = 8470;
     static QString usage();

@@ -30,9 +30,10 @@ QString programBaseName(int number) { return QStringLiteral("program-%1").arg(nu
 CardModel::CardModel(const CardConfig& config) : m_config(config) {
     firmwareVersion = config.firmware;
     fontChunkSize = config.chunkSize;
-    screenRecord = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', '1', '0', '0', 0x0A,
-                      0x00, '0'});
-    speedRecord = bytes({1, 1, 1, 5, 3, 0, 0, 0, 0, 0});
+    screenRecord = bytes({config.width / 8, config.height / 8, config.dualColor ? '1' : '0', '0', char('0' + config.oe),
+                          '0', '0', 0x0A, 0x00, '0'});
+    speedRecord = bytes({config.speeds[0], config.speeds[1], config.speeds[2], config.speeds[3], config.speeds[4], 0, 0,
+                         0, 0, 0});
     brightnessRecord = bytes({'1', 232, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     powerRecord = bytes({'0', 0, 0, 0, 0, 0, 0, 0, 0});
     clockDisplayRecord = bytes({'2', '0', '1', '1', '1', '5', '3', '1', '0', 0, 0, 0, 0});

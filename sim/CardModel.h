@@ -48,6 +48,8 @@ struct CardConfig {
     int width = 64;                            // initial screen, pixels
     int height = 32;
     bool dualColor = false;
+    int oe = 1;                                  // reported OE: 0 active low, 1 active high
+    std::array<uint8_t, 5> speeds{1, 1, 1, 5, 3};  // the five global speed levels
 };
 
 class CardModel : public CardState {

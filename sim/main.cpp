@@ -124,6 +124,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("width"), QStringLiteral("Initial screen width in pixels (default 64)."), QStringLiteral("W")},
         {QStringLiteral("height"), QStringLiteral("Initial screen height in pixels (default 32)."), QStringLiteral("H")},
         {QStringLiteral("dual"), QStringLiteral("Initial screen has two colours.")},
+        {QStringLiteral("oe"), QStringLiteral("Initial OE polarity: 0 active low, 1 active high (default)."),
+         QStringLiteral("N")},
+        {QStringLiteral("speeds"),
+         QStringLiteral("Initial speed levels: display speed, stay time, exit speed, border, line (default 1,1,1,5,3)."),
+         QStringLiteral("L,L,L,L,L")},
         {QStringLiteral("load-udisk"),
          QStringLiteral("Take the programs and settings of a U-disk program file first, as the card does at "
                         "power-up; without --pty, --port or --tcp, write the state and end."),
@@ -154,6 +159,21 @@ int main(int argc, char** argv) {
         !parseInt(p, QStringLiteral("width"), 16, 2032, &config.width) ||
         !parseInt(p, QStringLiteral("height"), 16, 512, &config.height)) {
         return fail(QStringLiteral("a numeric option is out of range"), 2);
+    }
+    if (!parseInt(p, QStringLiteral("oe"), 0, 1, &config.oe)) {
+        return fail(QStringLiteral("--oe takes 0 or 1"), 2);
+    }
+    if (p.isSet(QStringLiteral("speeds"))) {
+        const QStringList levels = p.value(QStringLiteral("speeds")).split(QLatin1Char(','));
+        bool ok = levels.size() == 5;
+        for (int i = 0; ok && i < 5; ++i) {
+            const int level = levels[i].trimmed().toInt(&ok);
+            ok = ok && level >= 1 && level <= 30;
+            config.speeds[std::size_t(i)] = uint8_t(level);
+        }
+        if (!ok) {
+            return fail(QStringLiteral("--speeds takes five levels from 1 to 30"), 2);
+        }
     }
     if (config.width % 8 != 0 || config.height % 8 != 0) {
         return fail(QStringLiteral("--width and --height must be multiples of 8"), 2);

@@ -38,6 +38,7 @@ set(rules
     "link/ui       app/ cardcfg/ media/ editors/"
     "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
+    "live          app/ ui/ cardcfg/ media/ editors/"
     "sim           app/ ui/ control/ link/ui/ cardcfg/ media/ editors/"
     "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
     "cardcfg       app/ media/ editors/"

@@ -189,9 +189,9 @@ TEST_F(LinkDialogs, SendAllWithNothingCheckedSwitchesTheScreenOffThenOn) {
     test::TestStore ts;
     const qint64 screen = ts.addScreen("S");
     ts.addProgram(screen, "a", 0, 1, 1, 0);
-    ProgramSender sender(link);
-    sender.setScreenOffPause(100ms);
-    SendAllDialog dialog(sender, ts.store(), [] { return QStringLiteral("帧"); });
+    SignSession session(link);
+    session.setScreenOffPause(100ms);
+    SendAllDialog dialog(session, ts.store(), [] { return QStringLiteral("帧"); });
     dialog.setCompiler([](QByteArray& s, qint64, SendMode) {
         s += test::textBlocks(1);
         return 1;

@@ -297,7 +297,8 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
             commands.list.clear();
             fx.messages.clear();
             d->RzBitBtn13->click();
-            EXPECT_TRUE(isSkyBlue(d->RzBitBtn13));
+            // A schedule the dialog refuses never went out: no answer is awaited.
+            EXPECT_EQ(isSkyBlue(d->RzBitBtn13), !c.data.isEmpty());
             if (c.data.isEmpty()) {
                 EXPECT_TRUE(commands.list.isEmpty());
                 EXPECT_EQ(fx.messages, QStringList{c.message});

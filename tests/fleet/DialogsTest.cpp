@@ -122,6 +122,10 @@ TEST_F(FleetWindows, TheManyScreensDialogSendsToTwoCardsAndThenOnlyWhatChanged) 
         EXPECT_EQ(qobject_cast<QProgressBar*>(list->itemWidget(row, 2))->value(), 100);
     }
     EXPECT_EQ(states.of(a).state, LinkState::TransferOk);
+    // The screen-on follows the last acknowledgement on each line.
+    for (const test::VirtualCard* card : {&cardA, &cardB}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->receivedLetters().contains("K1"); }, 3000));
+    }
     EXPECT_EQ(cardA.receivedLetters(), (QStringList{"K2", "A", "K1"}));
     EXPECT_EQ(cardB.receivedLetters(), (QStringList{"K2", "A", "K1"}));
 

@@ -215,6 +215,7 @@ TEST_F(PreviewWindowTest, PageFilesAreRemovedWhenTheNextListComesAndWithTheWindo
 
 TEST_F(PreviewWindowTest, PictureCanBeDraggedInsideTheWindow) {
     window.preview(pages(1));
+    window.setZoom(1);  // the picture at the screen's own size
     QWidget* picture = window.findChild<QWidget*>(QStringLiteral("picture"));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pos(), QPoint(10, 10));

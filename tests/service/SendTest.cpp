@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QFile>
 #include <QSet>
 #include <QThread>
@@ -50,6 +51,33 @@ protected:
     QString link;
 };
 
+// How many frames the card has once the service's start-up traffic is over
+// (nothing new for 400 ms).
+qsizetype settledFrames(const test::VirtualCard& card) {
+    qsizetype n = -1;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        const qsizetype now = card.receivedLetters().size();
+        if (now == n) {
+            break;
+        }
+        n = now;
+        QTest::qWait(400);
+    }
+    return n;
+}
+
+// What a send put on the line, without the health poll's reads and the
+// clock it sets, which the service sends on its own at start.
+// Frames before `from` (the service's own start-up work: bringing the card
+// to its plan) are left out too.
+QStringList sendLetters(const test::VirtualCard& card, qsizetype from = 0) {
+    QStringList letters = card.receivedLetters().mid(from);
+    letters.removeIf([](const QString& l) { return l == QLatin1String("g") || l == QLatin1String("m") || l == QLatin1String("H"); });
+    return letters;
+}
+
 TEST_P(ServiceSend, AProgramMadeAndSentReachesTheCard) {
     startCard();
     startService();
@@ -75,6 +103,7 @@ TEST_P(ServiceSend, AProgramMadeAndSentReachesTheCard) {
 TEST_P(ServiceSend, SendAllSwitchesTheScreenOffAndOnAroundThePrograms) {
     startCard();
     startService();
+    const qsizetype before = settledFrames(card);
     makeProgram(R"({"text":"one"})");
     makeProgram(R"({"text":"two"})");
     const HttpAnswer a = service.post(screenPath("/send"), R"({"all":true})");
@@ -82,7 +111,7 @@ TEST_P(ServiceSend, SendAllSwitchesTheScreenOffAndOnAroundThePrograms) {
     const QJsonObject done = service.waitForJob(a.json().value(QStringLiteral("job")).toString());
     EXPECT_EQ(done.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
     EXPECT_EQ(done.value(QStringLiteral("acknowledged")).toInt(), 2);
-    const QStringList letters = card.receivedLetters();
+    const QStringList letters = sendLetters(card, before);
     ASSERT_GE(letters.size(), 4);
     EXPECT_EQ(letters.first(), QStringLiteral("K2"));
     EXPECT_EQ(letters.last(), QStringLiteral("K1"));
@@ -92,6 +121,7 @@ TEST_P(ServiceSend, SendAllSwitchesTheScreenOffAndOnAroundThePrograms) {
 TEST_P(ServiceSend, StatusIsAnsweredWhileATransferRuns) {
     startCard({QStringLiteral("--ack-delay"), QStringLiteral("1500")});
     startService();
+    settledFrames(card);  // the link free of the service's start-up work
     const qint64 a1 = makeProgram(R"({"text":"slow one"})");
     const qint64 a2 = makeProgram(R"({"text":"slow two"})");
     const HttpAnswer a =
@@ -190,6 +220,7 @@ TEST_P(ServiceSend, ALinkThatCannotOpenIs503AndOneHeldElsewhereIs409) {
 TEST_P(ServiceSend, SigtermDuringASendAllLeavesTheScreenOn) {
     startCard({QStringLiteral("--ack-delay"), QStringLiteral("400")});
     startService();
+    const qsizetype before = settledFrames(card);
     for (int i = 0; i < 6; ++i) {
         makeProgram("{\"text\":\"p" + QByteArray::number(i) + "\"}");
     }
@@ -201,7 +232,7 @@ TEST_P(ServiceSend, SigtermDuringASendAllLeavesTheScreenOn) {
         QThread::msleep(20);
     }
     EXPECT_EQ(service.stop(), 0);
-    const QStringList letters = card.receivedLetters();
+    const QStringList letters = sendLetters(card, before);
     ASSERT_FALSE(letters.isEmpty());
     EXPECT_EQ(letters.first(), QStringLiteral("K2"));
     EXPECT_EQ(letters.last(), QStringLiteral("K1")) << letters.join(QLatin1Char(' ')).toStdString();

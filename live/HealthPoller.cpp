@@ -81,6 +81,7 @@ void HealthPoller::pollOnce() {
     if (m_pending > 0) {
         return;
     }
+    emit roundStarting();
     // Signs that share a link take turns; links are asked side by side.
     QMap<SignSession*, QList<qint64>> byLink;
     for (const Target& t : m_targets) {

@@ -77,6 +77,9 @@ signals:
     // The state or the differences of a sign changed.
     void healthChanged(const lumivex::ScreenHealth& health);
     void clockSet(qint64 screen);
+    // A round is about to ask the signs: the place to bring the targets up
+    // to date, so that a screen added since the last round is asked in this one.
+    void roundStarting();
     void roundFinished();
 
 private:

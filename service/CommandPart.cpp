@@ -121,7 +121,7 @@ const QList<ConsoleCommand>& consoleCommands() {
                                 {QStringLiteral("firmware"), QStringLiteral("%1.%2.%3")
                                                                  .arg(int(p.firmware[0]))
                                                                  .arg(int(p.firmware[1]))
-                                                                 .arg(int(p.firmware[2]))}};
+                                                                 .arg(int(p.firmware[2]), 2, 10, QLatin1Char('0'))}};
          }},
         {QStringLiteral("brightness-set"), QStringLiteral("fixed LEVEL | auto | schedule HH:MM=LEVEL|- ..."),
          [](Service&, qint64, const QStringList& a, QString* e) -> std::optional<CardCommand> {

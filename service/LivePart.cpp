@@ -65,8 +65,7 @@ public:
     void start() {
         m_refresher.start();
         if (m_service.options().pollSeconds > 0) {
-            connect(&m_poller, &HealthPoller::roundFinished, this, [this] { updateTargets(); });
-            updateTargets();
+            connect(&m_poller, &HealthPoller::roundStarting, this, [this] { updateTargets(); });
             m_poller.start(m_service.options().pollSeconds);
         }
     }

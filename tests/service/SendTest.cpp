@@ -164,6 +164,9 @@ TEST_P(ServiceSend, ConsoleCommandsGiveTypedAnswersOr504) {
     a = service.post(screenPath("/commands/params-get"), {});
     ASSERT_EQ(a.status, 200) << a.body.constData();
     EXPECT_GT(a.json().value(QStringLiteral("answer")).toObject().value(QStringLiteral("width")).toInt(), 0);
+    // The version reads as the parameters dialog, the tool and the health show it.
+    EXPECT_EQ(a.json().value(QStringLiteral("answer")).toObject().value(QStringLiteral("firmware")).toString(),
+              QStringLiteral("2.1.05"));
     // The card is silent to the brightness read-back.
     a = service.post(screenPath("/commands/brightness-get"), {});
     EXPECT_EQ(a.status, 504) << a.body.constData();

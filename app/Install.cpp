@@ -2,10 +2,10 @@
 
 #include "cardcfg/Install.h"
 #include "editors/Install.h"
-#include "fleet/Install.h"
+#include "fleet/ui/Install.h"
 #include "link/ui/Install.h"
-#include "media/Install.h"
-#include "store/Install.h"
+#include "media/ui/Install.h"
+#include "store/ui/Install.h"
 
 namespace lumivex {
 

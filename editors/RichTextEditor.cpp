@@ -9,7 +9,7 @@
 #include "editors/RichDocumentView.h"
 #include "editors/TableDialog.h"
 #include "media/PreviewPages.h"
-#include "schedule/ScheduleDialog.h"
+#include "schedule/ui/ScheduleDialog.h"
 #include "store/FileIo.h"
 #include "store/Store.h"
 #include "store/Tables.h"

@@ -6,7 +6,7 @@
 #include "editors/FieldHighlighter.h"
 #include "content/TextFiles.h"
 #include "media/PreviewPages.h"
-#include "schedule/ScheduleDialog.h"
+#include "schedule/ui/ScheduleDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"

@@ -1,105 +1,84 @@
 cmake_minimum_required(VERSION 3.25)
-# Which folder may include which: the application includes the window
-# folders, never the reverse; the base of the windows includes no window
-# folder; the widget-free code includes no window code at all.
+# Folders are layers: each folder holds one layer, and its rule names the
+# folders whose headers it may include. The window code lives in folders of
+# its own (ui/, app/, editors/, cardcfg/ and the ui/ subfolder of a
+# widget-free folder); the widget-free folders include none of them and no
+# widget header.
 #   cmake -DROOT=<source folder> -P CheckLayers.cmake
-#
-# A window folder may hold a widget-free library below its windows (media's
-# lumivex_media: transitions, preview pages and player, the U-disk program
-# file and its export). Its headers are
-# listed here; the command-line tool and the other window folders may use
-# them, and they themselves include no window code.
-set(widget_free_headers
-    media/Transitions.h
-    media/PreviewPages.h
-    media/PreviewPlayer.h
-    media/ImageProgram.h
-    media/GifAnimation.h
-    media/UdiskProgramFile.h
-    media/UdiskExport.h
-    # many screens: links, ledger, the changed plan, sending to many
-    fleet/Ledger.h
-    fleet/ScreenLinks.h
-    fleet/ScreensSender.h
-    fleet/ScreenJobs.h
-    fleet/LinkStates.h
-    fleet/LinkProbe.h
-    # schedules: lumivex_schedule below the schedule dialog
-    schedule/Schedule.h
-    schedule/LocalClock.h
-    schedule/Plan.h
-    schedule/ScheduleTables.h
-    schedule/PlanKeeper.h)
+set(window_folders app ui editors cardcfg link/ui store/ui media/ui fleet/ui schedule/ui)
 set(rules
-    # folder        forbidden include prefixes
-    "ui            app/ cardcfg/ media/ editors/"
-    "store         app/ cardcfg/ media/ editors/ fleet/"
-    "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/ fleet/"
-    "link/ui       app/ cardcfg/ media/ editors/"
-    "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/ fleet/"
-    "content       app/ ui/ cardcfg/ media/ editors/"
-    "live          app/ ui/ cardcfg/ media/ editors/"
-    "sim           app/ ui/ control/ link/ui/ cardcfg/ media/ editors/"
-    "cli           app/ ui/ cardcfg/ media/ editors/ fleet/"
-    "cardcfg       app/ media/ editors/"
-    "media         app/ cardcfg/ editors/ fleet/"
-    "editors       app/ cardcfg/ media/"
-    "fleet         app/ cardcfg/ media/ editors/"
-    "schedule      app/ cardcfg/ media/ editors/")
-# A folder's own rule leaves out its subfolders that have rules of their own
-# (link/ui under link).
+    # folder        may include
+    "store"
+    "link          store"
+    "control       link store"
+    "content       link store"
+    "schedule      store"
+    "media         content link store"
+    "fleet         content control link store"
+    "live          content control fleet link service store"
+    "sim           link store"
+    "cli           content control fleet link live media schedule store"
+    "service       cli content control fleet link live schedule store"
+    "ui            content link store"
+    "store/ui      store ui"
+    "schedule/ui   schedule store ui"
+    "link/ui       control link store ui"
+    "fleet/ui      content control fleet link store ui"
+    "media/ui      content link media schedule schedule/ui store ui"
+    "editors       content media schedule schedule/ui store ui"
+    "cardcfg       content link link/ui store ui"
+    "app           cardcfg content control editors fleet fleet/ui link link/ui media/ui schedule store store/ui ui")
 set(rule_folders "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^ ]+" f "${rule}")
   list(APPEND rule_folders "${f}")
 endforeach()
+# The folder a path belongs to: the longest folder with a rule that starts it.
+function(folder_of path out)
+  set(best "")
+  foreach(f IN LISTS rule_folders)
+    string(LENGTH "${f}" n)
+    string(LENGTH "${best}" b)
+    if(path MATCHES "^${f}/" AND n GREATER b)
+      set(best "${f}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REGEX REPLACE " +" ";" rule "${rule}")
   list(POP_FRONT rule folder)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
-  foreach(other IN LISTS rule_folders)
-    if(NOT other STREQUAL folder AND other MATCHES "^${folder}/")
-      list(FILTER sources EXCLUDE REGEX "^${ROOT}/${other}/")
-    endif()
-  endforeach()
+  list(FIND window_folders "${folder}" window)
   foreach(source IN LISTS sources)
-    file(STRINGS "${source}" includes REGEX "^#include \"")
+    file(RELATIVE_PATH shown "${ROOT}" "${source}")
+    folder_of("${shown}" owner)
+    if(NOT owner STREQUAL folder)
+      continue()  # a subfolder with a rule of its own
+    endif()
+    file(STRINGS "${source}" includes REGEX "^#include \"[^\"/]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
-      if(included IN_LIST widget_free_headers AND NOT folder STREQUAL "content")
+      folder_of("${included}" target)
+      if(target STREQUAL "")
+        # a folder of the project without a rule (tests/, bench/) is above all
+        string(REGEX MATCH "^[^/]+" top "${included}")
+        if(NOT IS_DIRECTORY "${ROOT}/${top}")
+          continue()
+        endif()
+        set(target "${top}")
+      endif()
+      if(target STREQUAL folder OR target IN_LIST rule)
         continue()
       endif()
-      foreach(prefix IN LISTS rule)
-        if(line MATCHES "^#include \"${prefix}")
-          file(RELATIVE_PATH shown "${ROOT}" "${source}")
-          list(APPEND failures "${shown}: ${line}")
-        endif()
-      endforeach()
+      list(JOIN rule " " allowed)
+      list(APPEND failures "${shown}: ${line} (${folder} may include: ${allowed})")
     endforeach()
-  endforeach()
-endforeach()
-# The widget-free folders (the link below its windows, the control layer)
-# include no window code at all.
-foreach(folder IN ITEMS link control)
-  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "^${ROOT}/link/ui/")
-  foreach(source IN LISTS sources)
-    file(STRINGS "${source}" includes REGEX "^#include [\"<](Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*[\">])")
-    foreach(line IN LISTS includes)
-      file(RELATIVE_PATH shown "${ROOT}" "${source}")
-      list(APPEND failures "${shown}: ${line} (a widget-free folder)")
-    endforeach()
-  endforeach()
-endforeach()
-# The widget-free headers and their sources include no window code.
-foreach(header IN LISTS widget_free_headers)
-  string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
-  foreach(file IN ITEMS "${header}" "${source}")
-    if(EXISTS "${ROOT}/${file}")
-      file(STRINGS "${ROOT}/${file}" includes REGEX "^#include [\"<](ui/|app/|editors/|cardcfg/|Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*[\">])")
-      foreach(line IN LISTS includes)
-        list(APPEND failures "${file}: ${line} (a widget-free header)")
+    if(window EQUAL -1)
+      file(STRINGS "${source}" widgets REGEX "^#include [\"<](Q[A-Za-z]*(Widget|Dialog|Button|Label|Box|Edit|Window)[A-Za-z]*|QtWidgets/[A-Za-z]*)[\">]")
+      foreach(line IN LISTS widgets)
+        list(APPEND failures "${shown}: ${line} (a widget-free folder)")
       endforeach()
     endif()
   endforeach()

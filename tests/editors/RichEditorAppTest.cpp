@@ -10,7 +10,7 @@
 
 #include "editors/RichTextEditor.h"
 #include "link/CardLink.h"
-#include "media/PreviewWindow.h"
+#include "media/ui/PreviewWindow.h"
 #include "store/Tables.h"
 
 #include <QAction>

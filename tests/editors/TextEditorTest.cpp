@@ -13,7 +13,7 @@
 #include "link/CardLink.h"
 #include "link/Transfer.h"
 #include "media/PreviewPages.h"
-#include "media/PreviewWindow.h"
+#include "media/ui/PreviewWindow.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"

@@ -3,9 +3,9 @@
 // sending to two cards at once, in full and then only what changed.
 
 #include "fleet/LinkStates.h"
-#include "fleet/ScreenLinkDialog.h"
+#include "fleet/ui/ScreenLinkDialog.h"
 #include "fleet/ScreensSender.h"
-#include "fleet/SendScreensDialog.h"
+#include "fleet/ui/SendScreensDialog.h"
 #include "control/SessionPool.h"
 #include "control/SignSession.h"
 #include "link/PortNames.h"

@@ -6,10 +6,10 @@
 #include "tests/media/GifTestFile.h"
 #include "tests/support/Files.h"
 
-#include "media/GifEditor.h"
-#include "media/ImageEditor.h"
-#include "media/PictureBox.h"
-#include "media/PreviewWindow.h"
+#include "media/ui/GifEditor.h"
+#include "media/ui/ImageEditor.h"
+#include "media/ui/PictureBox.h"
+#include "media/ui/PreviewWindow.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 

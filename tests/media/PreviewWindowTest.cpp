@@ -3,7 +3,7 @@
 // cannot be read.
 
 #include "media/PreviewPages.h"
-#include "media/PreviewWindow.h"
+#include "media/ui/PreviewWindow.h"
 #include "media/Transitions.h"
 #include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"

@@ -7,7 +7,7 @@
 #include "tests/support/Files.h"
 
 #include "content/ProgramSave.h"
-#include "media/UdiskWizard.h"
+#include "media/ui/UdiskWizard.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 

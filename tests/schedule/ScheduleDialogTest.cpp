@@ -1,7 +1,7 @@
 // "播放时间段组" in the editors: the dialog stores a schedule, refuses one
 // that cannot hold, and the tree marks the program.
 
-#include "schedule/ScheduleDialog.h"
+#include "schedule/ui/ScheduleDialog.h"
 #include "schedule/ScheduleTables.h"
 #include "store/Messages.h"
 #include "tests/app/AppFixture.h"

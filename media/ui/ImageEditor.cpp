@@ -1,7 +1,7 @@
-#include "media/ImageEditor.h"
+#include "media/ui/ImageEditor.h"
 
-#include "media/PictureBox.h"
-#include "schedule/ScheduleDialog.h"
+#include "media/ui/PictureBox.h"
+#include "schedule/ui/ScheduleDialog.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"

@@ -1,4 +1,4 @@
-#include "media/PictureBox.h"
+#include "media/ui/PictureBox.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "store/SoftwareSettingsDialog.h"
+#include "store/ui/SoftwareSettingsDialog.h"
 
 #include "store/Store.h"
 

@@ -1,4 +1,4 @@
-#include "media/PreviewWindow.h"
+#include "media/ui/PreviewWindow.h"
 
 #include "media/PreviewPages.h"
 #include "store/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "fleet/SendScreensDialog.h"
+#include "fleet/ui/SendScreensDialog.h"
 
 #include "content/Compilers.h"
 #include "fleet/LinkStates.h"

@@ -1,4 +1,4 @@
-#include "fleet/ScreenLinkDialog.h"
+#include "fleet/ui/ScreenLinkDialog.h"
 
 #include "fleet/LinkProbe.h"
 #include "fleet/LinkStates.h"

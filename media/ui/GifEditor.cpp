@@ -1,6 +1,6 @@
-#include "media/GifEditor.h"
+#include "media/ui/GifEditor.h"
 
-#include "media/PictureBox.h"
+#include "media/ui/PictureBox.h"
 #include "store/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"

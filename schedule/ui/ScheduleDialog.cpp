@@ -1,4 +1,4 @@
-#include "schedule/ScheduleDialog.h"
+#include "schedule/ui/ScheduleDialog.h"
 
 #include "schedule/ScheduleTables.h"
 #include "store/Messages.h"

@@ -1,6 +1,6 @@
-#include "store/Install.h"
+#include "store/ui/Install.h"
 
-#include "store/SoftwareSettingsDialog.h"
+#include "store/ui/SoftwareSettingsDialog.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
 #include "ui/Shell.h"

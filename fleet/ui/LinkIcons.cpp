@@ -1,4 +1,4 @@
-#include "fleet/LinkIcons.h"
+#include "fleet/ui/LinkIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

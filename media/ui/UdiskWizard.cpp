@@ -1,4 +1,4 @@
-#include "media/UdiskWizard.h"
+#include "media/ui/UdiskWizard.h"
 
 #include "content/Compilers.h"
 #include "link/Choices.h"

@@ -123,5 +123,39 @@ TEST_F(ScheduleService, AlertsSurviveARestart) {
     EXPECT_TRUE(alerts::open(data.store()).isEmpty());
 }
 
+// A card whose ledger already matches its plan is left alone at start: no
+// clearing, no program sent again. One whose ledger is unknown is cleared and
+// sent what plays.
+TEST_F(ScheduleService, AStartLeavesACardAtItsPlanAlone) {
+    makeProgram("Welcome");
+    makeProgram("Menu");
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"})) << service.log().toStdString();
+    QThread::msleep(1500);
+    ASSERT_EQ(service.stop(), 0);
+    auto programFrames = [this] {
+        int n = 0;
+        for (const QString& letter : card.receivedLetters()) {
+            n += letter == QStringLiteral("A") || letter == QStringLiteral("D") ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = programFrames();
+    EXPECT_GE(before, 2);
+    startService();
+    QThread::msleep(4000);
+    EXPECT_EQ(service.get("/screens/" + QByteArray::number(screen) + "/plan").status, 200);
+    EXPECT_EQ(programFrames(), before) << card.receivedLetters().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QStringList(cardTexts(card).values()), (QStringList{"Welcome", "Menu"}));
+    service.stop();
+
+    // The ledger forgotten: cleared and sent again.
+    ledger::markUnknown(data.store(), screen);
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"}));
+    QThread::msleep(2000);
+    EXPECT_GT(programFrames(), before);
+}
+
 }  // namespace
 }  // namespace lumivex::test

@@ -352,9 +352,10 @@ struct Schedules {
         }
     }
 
-    // Once a second: the store changed by another program brings every
-    // card to its plan (a program edited while it plays goes again, a new
-    // schedule counts from now); a jump of the system clock runs a step.
+    // Once a second: the store changed by another program runs a step (a
+    // new schedule counts from now) and compares every card with its plan
+    // (a program edited while it plays goes again); a jump of the system
+    // clock runs a step.
     void look() {
         bool changed = false;
         try {
@@ -371,13 +372,18 @@ struct Schedules {
         if (jumped) {
             logInfo(QStringLiteral("schedules: the clock moved by %1 s").arg(drift / 1000));
         }
-        if (changed) {
+        if (changed || jumped) {
+            step();
+        }
+        // Comparing every card with its plan compiles every program that
+        // plays: after a change of the store, at most once in 5 s.
+        compareDue = compareDue || changed;
+        if (compareDue && (!sinceCompare.isValid() || sinceCompare.elapsed() >= 5000)) {
+            compareDue = false;
+            sinceCompare.start();
             for (const qint64 screen : keeper.screens()) {
                 keeper.bringToPlan(screen);
             }
-        }
-        if (changed || jumped) {
-            step();
         }
     }
 
@@ -473,6 +479,8 @@ struct Schedules {
     qint64 storeVersion = 0;
     qint64 wallAtTick = 0;
     QElapsedTimer sinceTick;
+    bool compareDue = false;
+    QElapsedTimer sinceCompare;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "tests/service/ServiceFixture.h"
 
+#include "content/Document.h"
+#include "content/ProgramSave.h"
 #include "schedule/ScheduleTables.h"
 #include "store/AppSettings.h"
 #include "tests/support/Cli.h"
@@ -121,6 +123,31 @@ TEST_F(ScheduleService, AlertsSurviveARestart) {
     ASSERT_TRUE(cardShows({"Long"}));
     ASSERT_TRUE(cardShows({"Welcome"}, 15000)) << service.log().toStdString();
     EXPECT_TRUE(alerts::open(data.store()).isEmpty());
+}
+
+// A schedule set by another program (here the command line) is taken up
+// within a second or two, not at the next periodic look; removing it brings
+// the program back as quickly.
+TEST_F(ScheduleService, ASchedulePutInTheStoreMeanwhileTakesEffectAtOnce) {
+    makeProgram("Welcome");
+    const qint64 menu = makeProgram("Menu");
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"})) << service.log().toStdString();
+    const QTime start = QTime::currentTime().addSecs(7200);
+    const QString from = start.toString(QStringLiteral("HH:mm"));
+    const QString to = start.addSecs(3600).toString(QStringLiteral("HH:mm"));
+    CliResult r = runCli(data.folder(), {"schedule", QString::number(menu), "--from", from, "--to", to});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(cardShows({"Welcome"}, 5000)) << service.log().toStdString();
+    r = runCli(data.folder(), {"schedule", QString::number(menu), "--none"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(cardShows({"Welcome", "Menu"}, 5000)) << service.log().toStdString();
+
+    // Edited while it plays (as the window saves it): it goes again.
+    const TextProgramFields fields = NewTextProgramFields(data.store());
+    const auto doc = Document::textProgram(QStringLiteral("Lunch"), fields.colorIndex, fields.fontCode - '0');
+    UpdateTextProgram(data.store(), menu, screen, items::byId(data.store(), menu)->item, fields, *doc);
+    EXPECT_TRUE(cardShows({"Welcome", "Lunch"}, 10000)) << service.log().toStdString();
 }
 
 // A card whose ledger already matches its plan is left alone at start: no

@@ -229,6 +229,8 @@ private:
         connect(&m_poller, &HealthPoller::healthChanged, this, [this](const ScreenHealth& h) {
             logInfo(QStringLiteral("screen %1 %2").arg(h.screen).arg(healthStateName(h.state)));
             publishHealth(h);
+            // The screen's state topic carries its health too.
+            emit m_service.signs().screenStateChanged(h.screen);
         });
         m_service.onBrokerConnected([this] {
             for (const ScreenHealth& h : m_poller.health()) {

@@ -112,6 +112,12 @@ private:
         if (m_texts.contains(screen)) {
             state.insert(QStringLiteral("text"), m_texts.value(screen));
         }
+        // The sign's health as polling finds it, when the service polls.
+        QJsonObject info;
+        m_service.addScreenInfo(screen, info);
+        if (info.contains(QStringLiteral("health"))) {
+            state.insert(QStringLiteral("health"), info.value(QStringLiteral("health")));
+        }
         m_service.publish(QStringLiteral("screens/%1/state").arg(screen), QJsonDocument(state).toJson(QJsonDocument::Compact),
                           true);
     }

@@ -20,7 +20,12 @@
 #include "store/Messages.h"
 #include "store/Tables.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <limits>
 #include <optional>
@@ -284,30 +289,110 @@ QJsonObject alertJson(const AlertRow& a) {
             {QStringLiteral("ends"), QDateTime::fromSecsSinceEpoch(a.ends, Qt::UTC).toString(Qt::ISODate)}};
 }
 
-// What the service keeps: the keeper, its cards, the next step.
+// What the service keeps: the keeper, its cards, and when it wakes next.
+//
+// A precise timer is armed to the next boundary (over every screen's
+// schedules and the alerts' ends) and re-armed after each step: when an
+// alert comes or goes, when the store was changed by another program (a
+// schedule or a program edited in the window or by the command line), and
+// when the clock jumps. Waits are cut to a minute, and each second the wall
+// clock is compared with the monotonic one, so a changed system time is
+// seen within a second. Instants are seconds since 1970 UTC, so a change to
+// or from daylight saving time moves no timer; the plan reads wall times
+// through the local clock.
 struct Schedules {
     explicit Schedules(Service& s)
         : service(s),
           cards(s),
           keeper([&s] { return s.clock().now().toSecsSinceEpoch(); },
-                 [&s](qint64 screen) { return schedules::planOf(s.store(), screen); }, cards) {}
+                 [&s](qint64 screen) { return schedules::planOf(s.store(), screen); }, cards) {
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&wake, &QTimer::timeout, [this] { wakeUp(); });
+        // A manual clock that was set or advanced: what is due runs now.
+        QObject::connect(&s.clock(), &Clock::jumped, &wake, [this] { wakeUp(); }, Qt::QueuedConnection);
+        watch.setInterval(1000);
+        QObject::connect(&watch, &QTimer::timeout, [this] { look(); });
+    }
 
-    // Runs what is due and wakes again at the next boundary.
+    // Runs what is due and arms the timer to the next boundary.
     void step() {
-        if (nextJob) {
-            service.jobs().remove(nextJob);
-            nextJob = 0;
-        }
-        qint64 next = 0;
         try {
             keeper.setScreens(service.allScreens());
             next = keeper.step();
         } catch (const StoreError& e) {
             logError(QStringLiteral("schedules: %1").arg(e.detail()));
-            next = service.clock().now().toSecsSinceEpoch() + 10;
+            next = nowSeconds() + 10;
         }
-        nextJob = service.jobs().at(QStringLiteral("schedules"), QDateTime::fromSecsSinceEpoch(next),
-                                    [this] { step(); });
+        arm();
+    }
+
+    qint64 nowSeconds() const { return service.clock().now().toSecsSinceEpoch(); }
+
+    void arm() {
+        const qint64 ms = next * 1000 - service.clock().now().toMSecsSinceEpoch();
+        wake.start(int(std::clamp<qint64>(ms, 0, 60'000)));
+    }
+
+    // A card's change failed after the step that started it: it is tried
+    // again 10 s from now, whatever the next boundary.
+    void retrySoon() {
+        const qint64 retry = nowSeconds() + 10;
+        if (retry < next) {
+            next = retry;
+            arm();
+        }
+    }
+
+    void wakeUp() {
+        if (nowSeconds() >= next) {
+            step();
+        } else {
+            arm();
+        }
+    }
+
+    // Once a second: the store changed by another program runs a step (a
+    // new schedule counts from now) and compares every card with its plan
+    // (a program edited while it plays goes again); a jump of the system
+    // clock runs a step.
+    void look() {
+        bool changed = false;
+        try {
+            const qint64 version = service.store().dataVersion();
+            changed = version != storeVersion;
+            storeVersion = version;
+        } catch (const StoreError& e) {
+            logError(QStringLiteral("schedules: %1").arg(e.detail()));
+        }
+        const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 drift = (wallMs - wallAtTick) - sinceTick.restart();
+        wallAtTick = wallMs;
+        const bool jumped = std::abs(drift) > 1500;
+        if (jumped) {
+            logInfo(QStringLiteral("schedules: the clock moved by %1 s").arg(drift / 1000));
+        }
+        if (changed || jumped) {
+            step();
+        }
+        // Comparing every card with its plan compiles every program that
+        // plays: after a change of the store, at most once in 5 s.
+        compareDue = compareDue || changed;
+        if (compareDue && (!sinceCompare.isValid() || sinceCompare.elapsed() >= 5000)) {
+            compareDue = false;
+            sinceCompare.start();
+            for (const qint64 screen : keeper.screens()) {
+                keeper.bringToPlan(screen);
+            }
+        }
+    }
+
+    void start() {
+        storeVersion = service.store().dataVersion();
+        wallAtTick = QDateTime::currentMSecsSinceEpoch();
+        sinceTick.start();
+        watch.start();
+        step();
     }
 
     // A new alert from its JSON: the stored row, or an HTTP status and reason.
@@ -388,7 +473,14 @@ struct Schedules {
     Service& service;
     ServiceCards cards;
     PlanKeeper keeper;
-    int nextJob = 0;
+    QTimer wake;
+    QTimer watch;
+    qint64 next = 0;
+    qint64 storeVersion = 0;
+    qint64 wallAtTick = 0;
+    QElapsedTimer sinceTick;
+    bool compareDue = false;
+    QElapsedTimer sinceCompare;
 };
 
 }  // namespace
@@ -407,9 +499,10 @@ void installSchedulePart(Service& service) {
             logError(QStringLiteral("alert %1: %2").arg(id).arg(e.detail()));
         }
     };
-    state->keeper.changed = [](qint64 screen, bool ok) {
+    state->keeper.changed = [state](qint64 screen, bool ok) {
         if (!ok) {
             logInfo(QStringLiteral("schedules: screen %1 is not at its plan yet").arg(screen));
+            state->retrySoon();
         }
     };
     // Alerts stored before a restart: ended ones end, the others go on; then
@@ -419,8 +512,8 @@ void installSchedulePart(Service& service) {
     } catch (const StoreError& e) {
         logError(QStringLiteral("alerts: %1").arg(e.detail()));
     }
-    state->step();
-    // A program edited, a screen added, a link back: looked at every minute.
+    state->start();
+    // A program edited through the service, a link back: looked at every minute.
     service.jobs().every(QStringLiteral("plan check"), 60, [state] {
         for (const qint64 screen : state->keeper.screens()) {
             state->keeper.bringToPlan(screen);

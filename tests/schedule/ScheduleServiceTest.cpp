@@ -3,6 +3,8 @@
 
 #include "tests/service/ServiceFixture.h"
 
+#include "content/Document.h"
+#include "content/ProgramSave.h"
 #include "schedule/ScheduleTables.h"
 #include "store/AppSettings.h"
 #include "tests/support/Cli.h"
@@ -121,6 +123,65 @@ TEST_F(ScheduleService, AlertsSurviveARestart) {
     ASSERT_TRUE(cardShows({"Long"}));
     ASSERT_TRUE(cardShows({"Welcome"}, 15000)) << service.log().toStdString();
     EXPECT_TRUE(alerts::open(data.store()).isEmpty());
+}
+
+// A schedule set by another program (here the command line) is taken up
+// within a second or two, not at the next periodic look; removing it brings
+// the program back as quickly.
+TEST_F(ScheduleService, ASchedulePutInTheStoreMeanwhileTakesEffectAtOnce) {
+    makeProgram("Welcome");
+    const qint64 menu = makeProgram("Menu");
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"})) << service.log().toStdString();
+    const QTime start = QTime::currentTime().addSecs(7200);
+    const QString from = start.toString(QStringLiteral("HH:mm"));
+    const QString to = start.addSecs(3600).toString(QStringLiteral("HH:mm"));
+    CliResult r = runCli(data.folder(), {"schedule", QString::number(menu), "--from", from, "--to", to});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(cardShows({"Welcome"}, 5000)) << service.log().toStdString();
+    r = runCli(data.folder(), {"schedule", QString::number(menu), "--none"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(cardShows({"Welcome", "Menu"}, 5000)) << service.log().toStdString();
+
+    // Edited while it plays (as the window saves it): it goes again.
+    const TextProgramFields fields = NewTextProgramFields(data.store());
+    const auto doc = Document::textProgram(QStringLiteral("Lunch"), fields.colorIndex, fields.fontCode - '0');
+    UpdateTextProgram(data.store(), menu, screen, items::byId(data.store(), menu)->item, fields, *doc);
+    EXPECT_TRUE(cardShows({"Welcome", "Lunch"}, 10000)) << service.log().toStdString();
+}
+
+// A card whose ledger already matches its plan is left alone at start: no
+// clearing, no program sent again. One whose ledger is unknown is cleared and
+// sent what plays.
+TEST_F(ScheduleService, AStartLeavesACardAtItsPlanAlone) {
+    makeProgram("Welcome");
+    makeProgram("Menu");
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"})) << service.log().toStdString();
+    QThread::msleep(1500);
+    ASSERT_EQ(service.stop(), 0);
+    auto programFrames = [this] {
+        int n = 0;
+        for (const QString& letter : card.receivedLetters()) {
+            n += letter == QStringLiteral("A") || letter == QStringLiteral("D") ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = programFrames();
+    EXPECT_GE(before, 2);
+    startService();
+    QThread::msleep(4000);
+    EXPECT_EQ(service.get("/screens/" + QByteArray::number(screen) + "/plan").status, 200);
+    EXPECT_EQ(programFrames(), before) << card.receivedLetters().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QStringList(cardTexts(card).values()), (QStringList{"Welcome", "Menu"}));
+    service.stop();
+
+    // The ledger forgotten: cleared and sent again.
+    ledger::markUnknown(data.store(), screen);
+    startService();
+    ASSERT_TRUE(cardShows({"Welcome", "Menu"}));
+    QThread::msleep(2000);
+    EXPECT_GT(programFrames(), before);
 }
 
 }  // namespace

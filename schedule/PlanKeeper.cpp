@@ -53,6 +53,14 @@ void PlanKeeper::apply(qint64 screen, const Target& target) {
         m_again.insert(screen);
         return;
     }
+    // A card that shows the alert already keeps it: clearing it and sending
+    // the alert again would only blank the sign for a moment.
+    if (target.alert) {
+        const auto done = m_applied.constFind(screen);
+        if (done != m_applied.cend() && *done == target) {
+            return;
+        }
+    }
     // Until the card confirms, nothing is taken for granted.
     m_applied.remove(screen);
     m_busy.insert(screen);

@@ -227,6 +227,12 @@ TEST_F(PlanKeeperTest, AlertsCoverCardsAndRestoreThePlanOfTheirEnd) {
     ASSERT_TRUE(k.startAlert(alert));
     EXPECT_EQ(cards.holds(1), QList<qint64>{-5});
     EXPECT_EQ(cards.holds(2), QList<qint64>{-5});
+    // Looked at again while the alert runs (an edited program, the
+    // periodic look): the card keeps it, nothing is cleared or sent.
+    const qint64 framesUnderAlert = cards.frames;
+    k.bringToPlan(1);
+    k.bringToPlan(2);
+    EXPECT_EQ(cards.frames, framesUnderAlert);
     // The 07:00 boundary passes under the alert: the card keeps the alert.
     now = k.step();
     EXPECT_EQ(now, QDateTime(QDate(2027, 1, 4), QTime(7, 0)).toSecsSinceEpoch());

@@ -360,8 +360,9 @@ struct Schedules {
         bool changed = false;
         try {
             const qint64 version = service.store().dataVersion();
-            changed = version != storeVersion;
+            changed = version != storeVersion || editedHere;
             storeVersion = version;
+            editedHere = false;
         } catch (const StoreError& e) {
             logError(QStringLiteral("schedules: %1").arg(e.detail()));
         }
@@ -475,6 +476,7 @@ struct Schedules {
     PlanKeeper keeper;
     QTimer wake;
     QTimer watch;
+    bool editedHere = false;  // a program changed through the service's own API
     qint64 next = 0;
     qint64 storeVersion = 0;
     qint64 wallAtTick = 0;
@@ -512,8 +514,9 @@ void installSchedulePart(Service& service) {
     } catch (const StoreError& e) {
         logError(QStringLiteral("alerts: %1").arg(e.detail()));
     }
+    QObject::connect(&service, &Service::storeEdited, &state->watch, [state] { state->editedHere = true; });
     state->start();
-    // A program edited through the service, a link back: looked at every minute.
+    // A link back: looked at every minute.
     service.jobs().every(QStringLiteral("plan check"), 60, [state] {
         for (const qint64 screen : state->keeper.screens()) {
             state->keeper.bringToPlan(screen);

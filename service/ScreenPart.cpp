@@ -101,7 +101,7 @@ void installScreenPart(Service& service) {
         });
     });
 
-    http.route(HttpMethod::Put, QStringLiteral("/programs/{id}"), [&store](const HttpRequest& r, const HttpReply& reply) {
+    http.route(HttpMethod::Put, QStringLiteral("/programs/{id}"), [&store, &service](const HttpRequest& r, const HttpReply& reply) {
         QString error;
         const auto json = parseJsonBody(r.body, textProgramRules(false), &error);
         if (!json) {
@@ -115,11 +115,12 @@ void installScreenPart(Service& service) {
                 return;
             }
             logInfo(QStringLiteral("program %1 changed").arg(w.id));
+            service.noteStoreEdited();
             reply.json(200, QJsonObject{{QStringLiteral("id"), w.id}, {QStringLiteral("item"), w.item}});
         });
     });
 
-    http.route(HttpMethod::Delete, QStringLiteral("/programs/{id}"), [&store](const HttpRequest& r, const HttpReply& reply) {
+    http.route(HttpMethod::Delete, QStringLiteral("/programs/{id}"), [&store, &service](const HttpRequest& r, const HttpReply& reply) {
         withStore(reply, [&] {
             if (!items::byId(store, r.id())) {
                 reply.error(404, messages::noSuchProgram(r.id()));
@@ -127,6 +128,7 @@ void installScreenPart(Service& service) {
             }
             items::remove(store, r.id());
             logInfo(QStringLiteral("program %1 removed from the store").arg(r.id()));
+            service.noteStoreEdited();
             reply.send(204, "application/json", QByteArray());
         });
     });

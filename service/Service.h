@@ -95,8 +95,13 @@ public:
     QList<qint64> allScreens();
     QList<qint64> screensInGroup(const QString& group);
 
+    // The service itself changed programs in the store (the store's data
+    // version shows only other programs' changes).
+    void noteStoreEdited() { emit storeEdited(); }
+
 signals:
     void stopping();
+    void storeEdited();
 
 private:
     void dispatchMessage(const QString& topic, const QByteArray& payload);

@@ -148,6 +148,10 @@ TEST_F(ScheduleService, ASchedulePutInTheStoreMeanwhileTakesEffectAtOnce) {
     const auto doc = Document::textProgram(QStringLiteral("Lunch"), fields.colorIndex, fields.fontCode - '0');
     UpdateTextProgram(data.store(), menu, screen, items::byId(data.store(), menu)->item, fields, *doc);
     EXPECT_TRUE(cardShows({"Welcome", "Lunch"}, 10000)) << service.log().toStdString();
+
+    // Edited through the service's own API: it goes again as quickly.
+    ASSERT_EQ(service.put("/programs/" + QByteArray::number(menu), R"({"text":"Dinner"})").status, 200);
+    EXPECT_TRUE(cardShows({"Welcome", "Dinner"}, 10000)) << service.log().toStdString();
 }
 
 // A card whose ledger already matches its plan is left alone at start: no

@@ -206,6 +206,8 @@ int sendScreens(Context& ctx) {
     }
 
     ScreensSender sender(*store, PortNames::withInstalledPorts(ctx.settings().portMap()));
+    // A screen's link that the service or the window holds is refused.
+    sender.setDataFolder(ctx.settings().dataFolder());
     QEventLoop loop;
     bool allOk = false;
     QObject::connect(&sender, &ScreensSender::screenStarted, [](qint64 screen, const QString& port) {

@@ -269,6 +269,7 @@ private:
             }
         }
         noteLedger([&] {
+            m_owner.flushLedger();
             // What the card holds under the block that had no answer is no
             // longer certain.
             if (!r.ok && r.failure.programNumber >= 0) {
@@ -297,10 +298,9 @@ private:
             // Not the block this job compiled there: what the card took.
             entry = LedgerEntry{b.programNumber, b.hashHex(), ledgerTime()};
         }
-        if (entry.number < 0) {
-            return;
+        if (entry.number >= 0) {
+            m_owner.noteAcknowledged(m_job.screen, entry);
         }
-        noteLedger([&] { ledger::acknowledged(m_owner.m_store, m_job.screen, entry); });
     }
 
     // Programs not acknowledged whole.
@@ -358,11 +358,43 @@ ScreensSender::ScreensSender(Store& store, PortNames names, QObject* parent)
 
 ScreensSender::~ScreensSender() {
     stop();
+    try {
+        flushLedger();
+    } catch (const StoreError&) {
+    }
     m_lanes.clear();
     // The links close before their locks go.
     for (SignSession* session : m_pool.sessions()) {
         session->close();
     }
+}
+
+void ScreensSender::noteAcknowledged(qint64 screen, const LedgerEntry& entry) {
+    m_pendingLedger.append({screen, entry});
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            try {
+                flushLedger();
+            } catch (const StoreError&) {
+                // The entries are missing from the ledger: those blocks are
+                // sent again by the next changed send, never left out.
+            }
+        });
+    }
+}
+
+void ScreensSender::flushLedger() {
+    m_flushScheduled = false;
+    if (m_pendingLedger.isEmpty()) {
+        return;
+    }
+    const auto pending = std::exchange(m_pendingLedger, {});
+    Store::Transaction t(m_store);
+    for (const auto& [screen, entry] : pending) {
+        ledger::acknowledged(m_store, screen, entry);
+    }
+    t.commit();
 }
 
 SignSession* ScreensSender::openLink(const QString& port, int baud, QString* error) {
@@ -425,6 +457,10 @@ void ScreensSender::stop() {
 
 void ScreensSender::laneDone() {
     if (m_running > 0 && --m_running == 0) {
+        try {
+            flushLedger();
+        } catch (const StoreError&) {
+        }
         emit finished(m_allOk);
     }
 }

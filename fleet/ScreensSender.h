@@ -115,12 +115,20 @@ private:
     class Lane;
     friend class Lane;
     void laneDone();
+    // Acknowledged blocks go into the ledger from the event loop, those of
+    // every screen that came meanwhile in one transaction: many screens at
+    // once do not wait for a commit each. flushLedger() writes them now
+    // (StoreError when the store fails).
+    void noteAcknowledged(qint64 screen, const LedgerEntry& entry);
+    void flushLedger();
 
     Store& m_store;
     PortNames m_names;
     SessionPool m_pool;
     QString m_dataFolder;
     std::map<QString, std::unique_ptr<LinkLock>> m_locks;  // by endpoint
+    QList<std::pair<qint64, LedgerEntry>> m_pendingLedger;
+    bool m_flushScheduled = false;
     SignSession* m_programSession = nullptr;
     Timing m_timing;
     std::vector<std::unique_ptr<Lane>> m_lanes;

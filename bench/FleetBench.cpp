@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,16 @@ QString tenPageFile(Site& site) {
 
 // The same 10-block program on `screens` screens, each on its own card;
 // send-screens of all of them.
+// The median wall time of one screen's send-screens in this run, for the
+// ratio of the larger runs.
+double g_oneScreenSeconds = 0;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_SendScreens(benchmark::State& state) {
     const int screens = int(state.range(0));
     Site site;
@@ -130,6 +141,7 @@ void BM_SendScreens(benchmark::State& state) {
         }
         ids << QString::number(id);
     }
+    std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -140,8 +152,16 @@ void BM_SendScreens(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(seconds);
+        times.push_back(seconds);
     }
     state.counters["blocks_per_screen"] = blocks;
+    state.counters["median_s"] = median(times);
+    if (screens == 1) {
+        g_oneScreenSeconds = median(times);
+    } else if (g_oneScreenSeconds > 0) {
+        // The target: at most 1.1 for 20 screens.
+        state.counters["over_one_screen"] = median(times) / g_oneScreenSeconds;
+    }
 }
 BENCHMARK(BM_SendScreens)
     ->ArgName("screens")
@@ -184,6 +204,7 @@ void BM_ChangedSend_100Programs(benchmark::State& state) {
     const AppSettings settings(site.folder());
     int change = 0;
     std::vector<double> frames;
+    std::vector<double> changed;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -204,8 +225,10 @@ void BM_ChangedSend_100Programs(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
         frames.push_back(card.programFrames());
-        state.counters["changed_over_full"] = seconds / full;
+        changed.push_back(seconds);
     }
+    // The target: at most 1/50 (0.02).
+    state.counters["changed_over_full"] = median(changed) / full;
     state.counters["full_send_s"] = full;
     state.counters["program_frames"] = frames.empty() ? -1 : frames.back();
 }

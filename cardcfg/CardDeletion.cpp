@@ -1,6 +1,7 @@
 #include "cardcfg/CardDeletion.h"
 
 #include "link/CardLink.h"
+#include "store/Store.h"
 #include "store/Tables.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ bool CardDeletion::start(qint64 programId) {
     m_programId = programId;
     const int first = std::clamp(row->item, 0, 255);
     const int last = std::clamp(row->item + std::max(row->frame, 1) - 1, first, 255);
+    m_screenId = row->card;
+    m_first = first;
+    m_last = last;
     m_deleteAcked = false;
     m_link.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
     m_countdown = kTicks;
@@ -36,13 +40,31 @@ void CardDeletion::tick() {
     if (m_countdown == 0) {
         m_timer.stop();
         m_countdown = kTicks;
+        forgetNumbers();
         emit timedOut(m_programId);
     } else if (m_deleteAcked) {
         m_timer.stop();
         m_countdown = kTicks;
+        forgetNumbers();
         emit acknowledged(m_programId);
     } else {
         --m_countdown;
+    }
+}
+
+void CardDeletion::forgetNumbers() {
+    try {
+        Store::Transaction t(m_store);
+        for (int n = m_first; n <= m_last; ++n) {
+            ledger::forget(m_store, m_screenId, n);
+        }
+        t.commit();
+    } catch (const StoreError&) {
+        // The ledger cannot be trusted now: a changed send sends everything.
+        try {
+            ledger::markUnknown(m_store, m_screenId);
+        } catch (const StoreError&) {
+        }
     }
 }
 

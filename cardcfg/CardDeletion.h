@@ -8,6 +8,10 @@
 // The wait keeps its own flag, cleared before the command goes and set by the
 // card's 'D' answer. An answer that comes after the countdown ran out is not
 // reported (the flag stays set until the next deletion clears it).
+//
+// Either way the screen's ledger forgets the numbers: a confirmed deletion
+// leaves them empty on the card, and after no answer what the card holds
+// there is no longer certain.
 
 #include <QObject>
 #include <QTimer>
@@ -41,6 +45,7 @@ signals:
 
 private:
     void tick();
+    void forgetNumbers();
 
     Store& m_store;
     CardLink& m_link;
@@ -48,6 +53,9 @@ private:
     int m_countdown = kTicks;
     bool m_deleteAcked = false;
     qint64 m_programId = -1;
+    qint64 m_screenId = -1;
+    int m_first = 0;
+    int m_last = -1;
 };
 
 }  // namespace lumivex

@@ -12,6 +12,7 @@
 #include "cardcfg/UploadPanel.h"
 #include "link/CardLink.h"
 #include "store/Messages.h"
+#include "store/Tables.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
@@ -19,13 +20,21 @@
 #include "ui/Ui.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace lumivex {
 
 namespace {
+
+// How long the card's confirmation of a clearing is awaited (as a deletion's
+// countdown: 1,000 ticks of 5 ms).
+constexpr qint64 kClearAnswerMs = 5000;
 
 // Runs a command of the card's windows; a store failure ends it with the
 // store's message.
@@ -65,6 +74,40 @@ void serveOldNumberDeletion(AppContext& context) {
                      [asker] { ui::information(asker(), cardcfg_texts::deletedFromScreen()); });
     QObject::connect(wait, &CardDeletion::timedOut, wait,
                      [asker] { ui::warning(asker(), cardcfg_texts::deleteTimedOut()); });
+}
+
+// Clearing a screen's card: its ledger is unknown from the moment the
+// command goes, and known and empty once the card confirms it (its 'D'
+// answer within the wait of a deletion).
+void serveCardClearing(AppContext& context) {
+    struct Pending {
+        qint64 screen = -1;
+        QElapsedTimer since;
+    };
+    auto pending = std::make_shared<Pending>();
+    Store& store = context.store;
+    CardLink& link = context.link;
+    QObject::connect(&link.events(), &LinkEvents::deleteAcknowledged, context.shell.mainWindow(), [&store, pending] {
+        if (pending->screen < 0 || pending->since.elapsed() > kClearAnswerMs) {
+            return;
+        }
+        const qint64 screen = std::exchange(pending->screen, -1);
+        try {
+            ledger::cleared(store, screen);
+        } catch (const StoreError&) {
+            // Left unknown: a changed send sends everything.
+        }
+    });
+    QObject::connect(&context.commands, &Commands::clearCardRequested, context.shell.mainWindow(),
+                     [&store, &link, pending](qint64 screenId) {
+                         try {
+                             ledger::markUnknown(store, screenId);
+                         } catch (const StoreError&) {
+                         }
+                         pending->screen = screenId;
+                         pending->since.start();
+                         link.send(deleteAllProgramsCommand());
+                     });
 }
 
 }  // namespace
@@ -133,8 +176,7 @@ void installCardConfigWindows(AppContext& context) {
             shell.showResultText(QString());
         }
     });
-    QObject::connect(&commands, &Commands::clearCardRequested, main,
-                     [&link](qint64) { link.send(deleteAllProgramsCommand()); });
+    serveCardClearing(context);
 
     serveOldNumberDeletion(context);
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <cstdlib>
 #include <QMap>
 
 #include <cerrno>
@@ -299,7 +301,13 @@ int main(int argc, char** argv) {
                                             QStringLiteral("Standard output cannot be written.")));
                 code = code == kOk ? kFailed : code;
             }
-            return code;
+            // The tool ends here without taking the GUI application object
+            // down: its font database would load the machine's whole font
+            // configuration only to free it again (a fifth of a second on a
+            // busy machine, for every command that drew nothing). The
+            // command has closed its store and written its output.
+            std::fflush(stderr);
+            std::_Exit(code);
         }
     }
     printUsage();

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace lumivex::cli {
@@ -143,6 +144,12 @@ QString summary(const ScreenResult& r) {
     return head + counts + (r.error.isEmpty() ? QString() : QStringLiteral("; ") + r.error);
 }
 
+// "COM3", as the operator writes a COM number.
+bool isComName(const QString& port) {
+    static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    return com.match(port.trimmed()).hasMatch();
+}
+
 int sendScreens(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")},
               {QStringLiteral("changed"), QStringLiteral("json")});
@@ -205,7 +212,17 @@ int sendScreens(Context& ctx) {
         return storeFailed(e);
     }
 
-    ScreensSender sender(*store, PortNames::withInstalledPorts(ctx.settings().portMap()));
+    // The machine's serial devices are looked up (a walk through the
+    // device tree that costs more than the rest of a changed send) only
+    // when a screen's port is a COM number that the settings do not map.
+    bool comNumbers = false;
+    for (const ScreenJob& job : jobs) {
+        comNumbers = comNumbers || isComName(job.port);
+    }
+    ScreensSender sender(*store, comNumbers ? PortNames::withInstalledPorts(ctx.settings().portMap())
+                                            : PortNames(ctx.settings().portMap(), {}));
+    // A screen's link that the service or the window holds is refused.
+    sender.setDataFolder(ctx.settings().dataFolder());
     QEventLoop loop;
     bool allOk = false;
     QObject::connect(&sender, &ScreensSender::screenStarted, [](qint64 screen, const QString& port) {

@@ -49,6 +49,16 @@ void SignSession::connectParts() {
     qRegisterMetaType<lumivex::SignSession::Operation>();
 
     connect(&m_sender, &ProgramSender::started, this, &SignSession::sendStarted);
+    connect(&m_sender, &ProgramSender::progressChanged, this, [this](int done, int) {
+        if (!(m_running && m_current == Operation::Send)) {
+            return;
+        }
+        for (; m_blocksReported < done && m_blocksReported < int(m_sendBlocks.size()); ++m_blocksReported) {
+            const Block& b = m_sendBlocks[std::size_t(m_blocksReported)];
+            emit blockAcknowledged(
+                AcknowledgedBlock{m_blocksReported + 1, b.programId, b.programNumber, b.hash, b.frameLength});
+        }
+    });
     connect(&m_sender, &ProgramSender::progressChanged, this, &SignSession::sendProgress);
     connect(&m_sender, &ProgramSender::finished, this, &SignSession::sendEnded);
 
@@ -227,6 +237,7 @@ SendResult::Admission SignSession::startSend(const QList<qint64>& ids, SendMode 
     m_sendMode = mode;
     m_sendIds.clear();
     m_sendBlocks.clear();
+    m_blocksReported = 0;
     // Each program's blocks are noted as it is compiled: the stream says
     // which program every block belongs to and what the card will be given.
     Compiler noting = [this, compile](QByteArray& stream, qint64 id, SendMode m) {
@@ -270,6 +281,7 @@ SendResult::Admission SignSession::startStream(QByteArray stream, SendMode mode,
     m_sendMode = mode;
     m_sendIds.clear();
     m_sendBlocks.clear();
+    m_blocksReported = 0;
     noteBlocks(stream, 0, programId);
     begin(Operation::Send);
     m_sendDone = std::move(done);

@@ -149,6 +149,9 @@ signals:
     // A call found the link busy and asked to be refused.
     void refused(lumivex::SignSession::Operation operation);
     void sendStarted(lumivex::SendMode mode, int blocks);
+    // Each block the card acknowledged, as it happens (before sendProgress),
+    // so that a ledger can hold it even when the transfer dies later.
+    void blockAcknowledged(const lumivex::AcknowledgedBlock& block);
     // After each acknowledged block (done of count).
     void sendProgress(int done, int count);
     void sendFinished(const lumivex::SendResult& result);
@@ -217,6 +220,7 @@ private:
     SendMode m_sendMode = SendMode::One;
     QList<qint64> m_sendIds;
     std::vector<Block> m_sendBlocks;
+    int m_blocksReported = 0;  // blockAcknowledged emitted for the first n
     QElapsedTimer m_sendClock;
     SendCallback m_sendDone;
     SendResult m_lastSend;

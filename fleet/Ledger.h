@@ -26,11 +26,25 @@ QString blockHash(QByteArrayView block);
 // The ledger's time stamp for an acknowledgement.
 QString ledgerTime(const QDateTime& when = QDateTime::currentDateTime());
 
+// What a program's blocks are compiled from, as a hash: its row, its
+// screen's geometry and the compiler's version. Empty for a program whose
+// blocks depend on more than that (a rich-text program, drawn with the
+// machine's fonts; a text with fields, which change with values and the
+// clock): such a program is always compiled to be compared.
+QString programSource(const ItemRow& row, const CardRow& screen);
+
 // One program of a screen, compiled.
 struct CompiledProgram {
     qint64 id = -1;
     QByteArray stream;  // whole transfer blocks
+    QString source;     // programSource(), noted in the ledger with each block
+    // Not compiled: the ledger holds every block of the same source, so the
+    // card holds what a compilation would give (stream is empty).
+    bool unchanged = false;
 };
+
+// The ledger entry for block `part` (from 0) of a program's stream.
+LedgerEntry ledgerEntry(const CompiledProgram& program, int part, const QString& when);
 
 // What a send of only the changed programs does on one screen.
 struct ChangePlan {
@@ -50,9 +64,11 @@ ChangePlan planChanges(bool ledgerKnown, const QList<LedgerEntry>& ledger, const
 
 // The same from the store: compiles every program of the screen (in number
 // order) with `compile` and compares. `compiled` receives the streams, so a
-// send need not compile them again.
+// send need not compile them again. With `skipUnchanged` (a send of only
+// the changed programs) a program whose source the ledger holds whole is
+// not compiled and comes back `unchanged`, without a stream.
 using ProgramCompile = std::function<int(QByteArray& stream, qint64 itemId)>;
 ChangePlan planChanges(Store& store, qint64 screenId, const ProgramCompile& compile,
-                       QList<CompiledProgram>* compiled = nullptr);
+                       QList<CompiledProgram>* compiled = nullptr, bool skipUnchanged = false);
 
 }  // namespace lumivex

@@ -13,7 +13,7 @@ PreparedScreen prepareScreen(Store& store, const ScreenTarget& target, bool chan
     const ChangePlan plan = planChanges(
         store, target.screen,
         [&](QByteArray& stream, qint64 id) { return CompileForSending(stream, store, id, SendMode::All, reporter); },
-        &compiled);
+        &compiled, changedOnly);
     out.ledgerKnown = plan.ledgerKnown;
     out.storedPrograms = int(compiled.size());
     if (changedOnly && plan.ledgerKnown) {

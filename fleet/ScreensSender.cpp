@@ -4,6 +4,7 @@
 #include "link/CardCommands.h"
 #include "link/Protocol.h"
 #include "link/Transfer.h"
+#include "store/LinkLock.h"
 #include "store/Messages.h"
 #include "store/Store.h"
 
@@ -59,9 +60,12 @@ public:
         m_result.port = m_job.port;
         m_result.programs = int(m_job.programs.size());
         m_blockProgram.clear();
+        m_blockPart.clear();
+        m_blocksNoted = 0;
         for (int p = 0; p < m_job.programs.size(); ++p) {
             for (int k = 0; k < transferBlockCount(m_job.programs[p].stream.size()); ++k) {
                 m_blockProgram.append(p);
+                m_blockPart.append(k);
             }
         }
         m_result.blocks = int(m_blockProgram.size());
@@ -134,7 +138,7 @@ private:
         SignSession* session = m_shared;
         if (!session) {
             QString error;
-            session = m_owner.m_pool.open(m_job.port, m_job.baud, &error);
+            session = m_owner.openLink(m_job.port, m_job.baud, &error);
             if (!session) {
                 m_result.error = pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
                                       QStringLiteral("%1 cannot be opened: %2"))
@@ -148,6 +152,13 @@ private:
         }
         if (session != m_session) {
             m_session = session;
+            // Each acknowledged block goes into the ledger as it comes, so a
+            // card that dies later leaves the ledger holding what it took.
+            connect(m_session, &SignSession::blockAcknowledged, this, [this](const AcknowledgedBlock& b) {
+                if (m_phase == Phase::Sending) {
+                    noteBlock(b);
+                }
+            });
             connect(m_session, &SignSession::sendProgress, this, [this](int done, int count) {
                 if (m_phase == Phase::Sending && count == m_result.blocks) {
                     emit m_owner.screenProgress(m_job.screen, done, count);
@@ -251,11 +262,14 @@ private:
             return;
         }
         m_result.acknowledged = r.acknowledged;
-        noteLedger([&] {
-            const QString when = ledgerTime();
-            for (const AcknowledgedBlock& b : r.acknowledgedBlocks) {
-                ledger::acknowledged(m_owner.m_store, m_job.screen, {b.programNumber, b.hashHex(), when});
+        // Blocks whose acknowledgement was not noted yet (none, as a rule).
+        for (const AcknowledgedBlock& b : r.acknowledgedBlocks) {
+            if (b.block > m_blocksNoted) {
+                noteBlock(b);
             }
+        }
+        noteLedger([&] {
+            m_owner.flushLedger();
             // What the card holds under the block that had no answer is no
             // longer certain.
             if (!r.ok && r.failure.programNumber >= 0) {
@@ -269,6 +283,24 @@ private:
                                           : r.failure.text(messages::language());
         }
         endScreen(ok && m_result.error.isEmpty());
+    }
+
+    // A block of the screen's stream was acknowledged: its entry, with what
+    // it was compiled from.
+    void noteBlock(const AcknowledgedBlock& b) {
+        m_blocksNoted = std::max(m_blocksNoted, b.block);
+        const int k = b.block - 1;
+        LedgerEntry entry;
+        if (k >= 0 && k < m_blockProgram.size()) {
+            entry = ledgerEntry(m_job.programs[m_blockProgram[k]], m_blockPart[k], ledgerTime());
+        }
+        if (entry.hash != b.hashHex() || entry.number != b.programNumber) {
+            // Not the block this job compiled there: what the card took.
+            entry = LedgerEntry{b.programNumber, b.hashHex(), ledgerTime()};
+        }
+        if (entry.number >= 0) {
+            m_owner.noteAcknowledged(m_job.screen, entry);
+        }
     }
 
     // Programs not acknowledged whole.
@@ -313,7 +345,9 @@ private:
     QElapsedTimer m_clock;
     bool m_blocksStarted = false;
     QList<std::pair<int, int>> m_runs;
-    QList<int> m_blockProgram;
+    QList<int> m_blockProgram;  // for each block of the screen's stream: its program's index
+    QList<int> m_blockPart;     // and its place among that program's blocks
+    int m_blocksNoted = 0;      // blocks written into the ledger
 };
 
 ScreensSender::ScreensSender(Store& store, PortNames names, QObject* parent)
@@ -322,7 +356,61 @@ ScreensSender::ScreensSender(Store& store, PortNames names, QObject* parent)
     connect(this, &ScreensSender::screenFinished, this, [this](const ScreenResult& r) { m_allOk = m_allOk && r.ok(); });
 }
 
-ScreensSender::~ScreensSender() { stop(); }
+ScreensSender::~ScreensSender() {
+    stop();
+    try {
+        flushLedger();
+    } catch (const StoreError&) {
+    }
+    m_lanes.clear();
+    // The links close before their locks go.
+    for (SignSession* session : m_pool.sessions()) {
+        session->close();
+    }
+}
+
+void ScreensSender::noteAcknowledged(qint64 screen, const LedgerEntry& entry) {
+    m_pendingLedger.append({screen, entry});
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            try {
+                flushLedger();
+            } catch (const StoreError&) {
+                // The entries are missing from the ledger: those blocks are
+                // sent again by the next changed send, never left out.
+            }
+        });
+    }
+}
+
+void ScreensSender::flushLedger() {
+    m_flushScheduled = false;
+    if (m_pendingLedger.isEmpty()) {
+        return;
+    }
+    const auto pending = std::exchange(m_pendingLedger, {});
+    Store::Transaction t(m_store);
+    for (const auto& [screen, entry] : pending) {
+        ledger::acknowledged(m_store, screen, entry);
+    }
+    t.commit();
+}
+
+SignSession* ScreensSender::openLink(const QString& port, int baud, QString* error) {
+    if (!m_dataFolder.isEmpty()) {
+        const QString key = linkKey(port);
+        std::unique_ptr<LinkLock>& lock = m_locks[key];
+        if (!lock) {
+            lock = std::make_unique<LinkLock>(m_dataFolder, key);
+        }
+        if (!lock->held() && !lock->tryLock()) {
+            *error = lock->heldMessage();
+            return nullptr;
+        }
+    }
+    return m_pool.open(port, baud, error);
+}
 
 QString ScreensSender::linkKey(const QString& port) const {
     if (port.isEmpty()) {
@@ -369,6 +457,10 @@ void ScreensSender::stop() {
 
 void ScreensSender::laneDone() {
     if (m_running > 0 && --m_running == 0) {
+        try {
+            flushLedger();
+        } catch (const StoreError&) {
+        }
         emit finished(m_allOk);
     }
 }

@@ -26,11 +26,13 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace lumivex {
 
+class LinkLock;
 class SignSession;
 class Store;
 
@@ -93,6 +95,14 @@ public:
     // The link a port text stands for, so screens on one link take turns.
     QString linkKey(const QString& port) const;
 
+    // The data folder whose link locks this sender takes: a screen's own
+    // link that another program on the folder (the service, the window)
+    // holds is refused with the holder's name, and the links this sender
+    // opens are held until it is destroyed. Empty (the default): no locks.
+    void setDataFolder(const QString& folder) { m_dataFolder = folder; }
+    // The pool's session of the port, opened and locked; null with the reason.
+    SignSession* openLink(const QString& port, int baud, QString* error);
+
 signals:
     void screenStarted(qint64 screen, const QString& port);
     // Blocks acknowledged so far of the screen's blocks.
@@ -105,10 +115,20 @@ private:
     class Lane;
     friend class Lane;
     void laneDone();
+    // Acknowledged blocks go into the ledger from the event loop, those of
+    // every screen that came meanwhile in one transaction: many screens at
+    // once do not wait for a commit each. flushLedger() writes them now
+    // (StoreError when the store fails).
+    void noteAcknowledged(qint64 screen, const LedgerEntry& entry);
+    void flushLedger();
 
     Store& m_store;
     PortNames m_names;
     SessionPool m_pool;
+    QString m_dataFolder;
+    std::map<QString, std::unique_ptr<LinkLock>> m_locks;  // by endpoint
+    QList<std::pair<qint64, LedgerEntry>> m_pendingLedger;
+    bool m_flushScheduled = false;
     SignSession* m_programSession = nullptr;
     Timing m_timing;
     std::vector<std::unique_ptr<Lane>> m_lanes;

@@ -35,6 +35,9 @@ struct ConsoleCommand {
     std::function<QJsonObject(const CardAnswer&)> answer;
     // What the card's answer means for the store (the ledger of deletions).
     std::function<void(Service&, qint64 screen, const QStringList& args)> answered = {};
+    // The same when the command may have reached the card without its answer
+    // coming back (no answer, the link lost, stopped while waiting).
+    std::function<void(Service&, qint64 screen, const QStringList& args)> uncertain = {};
 };
 
 std::optional<CardCommand> noArguments(const QStringList& args, CardCommand command, QString* error) {
@@ -58,6 +61,16 @@ PowerSchedule storedPowerSchedule(const CardRow& row) {
     return s;
 }
 
+// A deletion of FIRST LAST: the card holds nothing there, or no longer
+// anything certain.
+void forgetNumbers(Service& s, qint64 screen, const QStringList& a) {
+    Store::Transaction t(s.store());
+    for (int n = a.value(0).toInt(); n <= a.value(1).toInt(); ++n) {
+        ledger::forget(s.store(), screen, n);
+    }
+    t.commit();
+}
+
 const QList<ConsoleCommand>& consoleCommands() {
     static const QList<ConsoleCommand> commands = {
         {QStringLiteral("on"), QString(),
@@ -74,7 +87,8 @@ const QList<ConsoleCommand>& consoleCommands() {
         {QStringLiteral("clear"), QString(),
          [](Service&, qint64, const QStringList& a, QString* e) { return noArguments(a, deleteAllProgramsCommand(), e); },
          {},
-         [](Service& s, qint64 screen, const QStringList&) { ledger::cleared(s.store(), screen); }},
+         [](Service& s, qint64 screen, const QStringList&) { ledger::cleared(s.store(), screen); },
+         [](Service& s, qint64 screen, const QStringList&) { ledger::markUnknown(s.store(), screen); }},
         {QStringLiteral("delete"), QStringLiteral("FIRST LAST"),
          [](Service&, qint64, const QStringList& a, QString* e) -> std::optional<CardCommand> {
              const auto first = console::number(a.value(0), 0, 255);
@@ -86,11 +100,7 @@ const QList<ConsoleCommand>& consoleCommands() {
              return deleteProgramsCommand(uint8_t(*first), uint8_t(*last));
          },
          {},
-         [](Service& s, qint64 screen, const QStringList& a) {
-             for (int n = a.value(0).toInt(); n <= a.value(1).toInt(); ++n) {
-                 ledger::forget(s.store(), screen, n);
-             }
-         }},
+         forgetNumbers, forgetNumbers},
         {QStringLiteral("time-set"), QString(),
          [](Service& s, qint64, const QStringList& a, QString* e) {
              return noArguments(a, clockCommand(ClockSetting::fromDateTime(s.clock().now())), e);
@@ -232,11 +242,21 @@ void runConsoleCommand(Service& service, qint64 screen, const QString& name, con
     }
     const auto answer = command->answer;
     const auto answered = command->answered;
-    service.signs().command(screen, *card, [&service, done, name, args, answer, answered, screen](
+    const auto uncertain = command->uncertain;
+    service.signs().command(screen, *card, [&service, done, name, args, answer, answered, uncertain, screen](
                                                const CommandResult* result, int status, const QString& error) {
         if (!result) {
             done({status, QJsonObject{{QStringLiteral("error"), error}}});
             return;
+        }
+        const CommandResult::Outcome o = result->outcome;
+        if (uncertain && (o == CommandResult::Outcome::TimedOut || o == CommandResult::Outcome::LinkLost ||
+                          o == CommandResult::Outcome::Stopped)) {
+            try {
+                uncertain(service, screen, args);
+            } catch (const StoreError& e) {
+                logError(QStringLiteral("after command %1 on screen %2: %3").arg(name).arg(screen).arg(e.detail()));
+            }
         }
         QJsonObject body{{QStringLiteral("screen"), screen},
                          {QStringLiteral("command"), name},

@@ -179,6 +179,15 @@ SignSession* Signs::sessionFor(qint64 screen, int* status, QString* error) {
                 emit screenStateChanged(it->screen);
             }
         });
+        // Each acknowledged block goes into the ledger at once: a card that
+        // dies or a service that is killed later leaves the ledger holding
+        // what the card took.
+        connect(session, &SignSession::blockAcknowledged, this, [this, session](const AcknowledgedBlock& block) {
+            const auto it = m_jobs.constFind(m_runningJob.value(session));
+            if (it != m_jobs.constEnd()) {
+                recordBlock(*it, block);
+            }
+        });
         connect(session, &SignSession::sendStarted, this, [this, session](SendMode, int blocks) {
             auto it = m_jobs.find(m_runningJob.value(session));
             if (it != m_jobs.end()) {
@@ -314,23 +323,43 @@ void Signs::finishJob(const QString& id, const SendResult& result) {
     emit screenStateChanged(screen);
 }
 
-void Signs::recordLedger(const SendJob& job, const SendResult& result) {
-    if (result.admission != SendResult::Admission::Started) {
-        return;
-    }
-    // What the card acknowledged, and nothing else: a block that went
-    // unanswered leaves its number uncertain.
+void Signs::recordBlock(const SendJob& job, const AcknowledgedBlock& block) {
     Store& store = m_service.store();
     try {
         Store::Transaction t(store);
-        if (job.mode == SendMode::All) {
+        if (job.mode == SendMode::All && !m_ledgerMarked.contains(job.id)) {
+            // From the send-all's first block on, the ledger is what the card
+            // acknowledges.
             ledger::markKnown(store, job.screen);
         }
-        const QString when = ledgerTime(m_service.clock().now());
-        for (const AcknowledgedBlock& b : result.acknowledgedBlocks) {
-            ledger::acknowledged(store, job.screen, LedgerEntry{b.programNumber, b.hashHex(), when});
+        ledger::acknowledged(store, job.screen,
+                             LedgerEntry{block.programNumber, block.hashHex(), ledgerTime(m_service.clock().now())});
+        t.commit();
+        m_ledgerMarked.insert(job.id);
+    } catch (const StoreError& e) {
+        logError(QStringLiteral("the ledger of screen %1 cannot be written: %2").arg(job.screen).arg(e.detail()));
+    }
+}
+
+void Signs::recordLedger(const SendJob& job, const SendResult& result) {
+    const bool marked = m_ledgerMarked.remove(job.id);
+    if (result.admission != SendResult::Admission::Started) {
+        return;
+    }
+    // The acknowledged blocks are in the ledger already (recordBlock); what
+    // the card holds under a block that went unanswered is no longer certain.
+    const bool markKnown = job.mode == SendMode::All && !marked;
+    const bool forget = !result.ok && result.failure.programNumber >= 0;
+    if (!markKnown && !forget) {
+        return;
+    }
+    Store& store = m_service.store();
+    try {
+        Store::Transaction t(store);
+        if (markKnown) {
+            ledger::markKnown(store, job.screen);
         }
-        if (!result.ok && result.failure.programNumber >= 0) {
+        if (forget) {
             ledger::forget(store, job.screen, result.failure.programNumber);
         }
         t.commit();

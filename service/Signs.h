@@ -114,6 +114,7 @@ signals:
 private:
     SendJob& newJob(qint64 screen, const QList<qint64>& programs, SendMode mode, const QString& origin);
     void finishJob(const QString& id, const SendResult& result);
+    void recordBlock(const SendJob& job, const AcknowledgedBlock& block);
     void recordLedger(const SendJob& job, const SendResult& result);
     QString linkKey(SignSession* session) const;
 
@@ -126,6 +127,7 @@ private:
     QHash<qint64, QString> m_linkError;
     QHash<SignSession*, QList<qint64>> m_sessionScreens;
     QHash<SignSession*, QString> m_runningJob;
+    QSet<QString> m_ledgerMarked;  // send-all jobs whose ledger is marked known
     QSet<SignSession*> m_watched;  // sessions whose signals are connected
     QList<std::function<void(qint64, const SendResult&)>> m_sendHooks;
     std::chrono::milliseconds m_screenOffPause{1000};

@@ -8,8 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cstdio>
 
 namespace lumivex::sim {
 
@@ -244,6 +245,27 @@ void CardModel::setStateDir(const QString& folder) {
     }
 }
 
+namespace {
+
+// Replaces the file with these bytes in one step (a reader sees the old file
+// or the new one, never half of it). Not synced to the disk: the card's state
+// is there to be looked at while it runs, and a sync would put the disk's
+// latency into every answer.
+void replaceFile(const QString& path, const QByteArray& bytes) {
+    const QString part = path + QStringLiteral(".part");
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        f.remove();
+        return;
+    }
+    f.close();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+    }
+}
+
+}  // namespace
+
 void CardModel::removeProgramFiles(int number) {
     if (m_stateDir.isEmpty()) {
         return;
@@ -264,29 +286,17 @@ void CardModel::writeProgramFile(const StoredProgram& p) {
         if (!image.isNull() && image.save(base + QStringLiteral(".png"), "PNG")) {
             return;
         }
-        QSaveFile raw(base + QStringLiteral(".bin"));
-        if (raw.open(QIODevice::WriteOnly)) {
-            raw.write(p.content);
-            raw.commit();
-        }
+        replaceFile(base + QStringLiteral(".bin"), p.content);
         return;
     }
-    QSaveFile text(base + QStringLiteral(".txt"));
-    if (text.open(QIODevice::WriteOnly)) {
-        text.write(programText(p).toUtf8());
-        text.commit();
-    }
+    replaceFile(base + QStringLiteral(".txt"), programText(p).toUtf8());
 }
 
 void CardModel::writeImageFile(const QString& name, const ChunkedImage& image) {
     if (m_stateDir.isEmpty()) {
         return;
     }
-    QSaveFile f(m_stateDir + QLatin1Char('/') + name);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(image.bytes);
-        f.commit();
-    }
+    replaceFile(m_stateDir + QLatin1Char('/') + name, image.bytes);
 }
 
 void CardModel::writeStateSummary() {
@@ -326,11 +336,7 @@ void CardModel::writeStateSummary() {
         {QStringLiteral("firmwareBytes"), m_firmwareImage.complete() ? int(m_firmwareImage.totalSize) : 0},
         {QStringLiteral("programs"), programs},
     };
-    QSaveFile f(m_stateDir + QStringLiteral("/card.json"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QJsonDocument(root).toJson());
-        f.commit();
-    }
+    replaceFile(m_stateDir + QStringLiteral("/card.json"), QJsonDocument(root).toJson());
 }
 
 }  // namespace lumivex::sim

@@ -704,19 +704,23 @@ QList<LedgerEntry> entries(Store& store, qint64 screenId) {
     if (!known(store, screenId)) {
         return {};
     }
-    auto q = store.prepare(QStringLiteral("select number,hash,acked from ledger where card=:card order by number"));
+    auto q = store.prepare(QStringLiteral(
+        "select number,hash,acked,source,source_part,source_parts from ledger where card=:card order by number"));
     q.bind(":card", screenId);
     QList<LedgerEntry> out;
     while (q.next()) {
-        out.append({int(q.integer("number")), q.text("hash"), q.text("acked")});
+        out.append({int(q.integer("number")), q.text("hash"), q.text("acked"), q.text("source"),
+                    int(q.integer("source_part")), int(q.integer("source_parts"))});
     }
     return out;
 }
 
 void acknowledged(Store& store, qint64 screenId, const LedgerEntry& entry) {
     auto q = store.prepare(QStringLiteral(
-        "insert or replace into ledger(card,number,hash,acked) values(:card,:number,:hash,:acked)"));
+        "insert or replace into ledger(card,number,hash,acked,source,source_part,source_parts) "
+        "values(:card,:number,:hash,:acked,:source,:part,:parts)"));
     q.bind(":card", screenId).bind(":number", entry.number).bind(":hash", entry.hash).bind(":acked", entry.acked);
+    q.bind(":source", entry.source).bind(":part", entry.sourcePart).bind(":parts", entry.sourceParts);
     q.exec();
 }
 

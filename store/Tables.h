@@ -232,6 +232,11 @@ struct LedgerEntry {
     int number = 0;
     QString hash;
     QString acked;
+    // What the block was compiled from (empty: not noted) and its place
+    // among the blocks of that compilation (sourcePart of sourceParts).
+    QString source;
+    int sourcePart = 0;
+    int sourceParts = 0;
     bool operator==(const LedgerEntry&) const = default;
 };
 

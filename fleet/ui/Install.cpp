@@ -24,6 +24,8 @@ void installFleetWindows(AppContext& context) {
     auto portNames = [&settings] { return PortNames::withInstalledPorts(settings.portMap()); };
 
     auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, *states, main);
+    // The screens' own links are locked in the data folder as the program's is.
+    sendDialog->sender().setDataFolder(settings.dataFolder());
     auto* linkDialog =
         new ScreenLinkDialog(context.store, context.session, sendDialog->sender().pool(), portNames, *states, main);
     QObject::connect(&context.commands, &Commands::screenLinkRequested, linkDialog, &ScreenLinkDialog::openFor);

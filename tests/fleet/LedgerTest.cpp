@@ -3,12 +3,16 @@
 
 #include "fleet/Ledger.h"
 #include "fleet/ScreenLinks.h"
+#include "store/ProgramKind.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+
+#include <algorithm>
+#include <functional>
 
 using namespace lumivex;
 
@@ -200,4 +204,134 @@ TEST(ChangePlan, TheHashIsOfTheFrameNotTheSlot) {
                                                         .toHex()));
     EXPECT_EQ(blockHash(block).size(), 64);
     EXPECT_NE(blockHash(block), blockHash(transferBlock(program(1, 1, 1).stream, 0)));  // another number
+}
+
+namespace {
+
+// A screen of four programs (text at 0, text of two blocks at 1..2, text at
+// 3, rich text at 4), compiled by a stand-in that counts its calls, and a
+// ledger of a send that the card acknowledged whole.
+class SourcesOnScreen {
+public:
+    SourcesOnScreen() {
+        screen = ts.addScreen("S", 128, 32);
+        const int text = storedFiletype(ContentKind::Text);
+        ids = {ts.addProgram(screen, "a", 0, 1, 1, text), ts.addProgram(screen, "b", 1, 2, 1, text),
+               ts.addProgram(screen, "c", 3, 1, 1, text),
+               ts.addProgram(screen, "d", 4, 1, 1, storedFiletype(ContentKind::Bitmap))};
+        QList<CompiledProgram> compiled;
+        planChanges(ts.store(), screen, compile(), &compiled);
+        ledger::markKnown(ts.store(), screen);
+        for (const CompiledProgram& p : compiled) {
+            for (int k = 0; k < transferBlockCount(p.stream.size()); ++k) {
+                ledger::acknowledged(ts.store(), screen, ledgerEntry(p, k, QStringLiteral("t")));
+            }
+        }
+        compiledIds.clear();
+    }
+    // Blocks from the row: its number, its frame count and its entry effect.
+    ProgramCompile compile() {
+        return [this](QByteArray& stream, qint64 id) {
+            compiledIds.append(id);
+            const ItemRow row = *items::byId(ts.store(), id);
+            for (int k = 0; k < row.frame; ++k) {
+                appendTransferBlock(stream, EncodeFrame(test::programData(row.item + k, false,
+                                                                          QByteArray(1, char(row.dmode)) + row.name.toLatin1()),
+                                                        'A'));
+            }
+            return row.frame;
+        };
+    }
+    void change(int index, const std::function<void(ItemRow&)>& edit) {
+        ItemRow row = *items::byId(ts.store(), ids[index]);
+        edit(row);
+        items::updateText(ts.store(), row);
+    }
+
+    test::TestStore ts;
+    qint64 screen = -1;
+    QList<qint64> ids;
+    QList<qint64> compiledIds;
+};
+
+}  // namespace
+
+TEST(ChangePlan, OnlyProgramsWhoseSourceTheLedgerDoesNotHoldWholeAreCompiled) {
+    struct Case {
+        const char* what;
+        std::function<void(SourcesOnScreen&)> prepare;
+        bool skipUnchanged;
+        QList<int> compiled;  // indexes of the programs compiled
+        QList<int> sent;
+    };
+    const Case cases[] = {
+        {"nothing changed: only the rich-text program is compiled", [](SourcesOnScreen&) {}, true, {3}, {}},
+        {"a full send compiles everything", [](SourcesOnScreen&) {}, false, {0, 1, 2, 3}, {}},
+        {"an effect changed", [](SourcesOnScreen& s) { s.change(0, [](ItemRow& r) { r.dmode = '5'; }); }, true,
+         {0, 3}, {0}},
+        {"a block of the program was overwritten on the card",
+         [](SourcesOnScreen& s) { ledger::acknowledged(s.ts.store(), s.screen, {2, "other", "t"}); }, true, {1, 3},
+         {1}},
+        {"a block of the program was deleted on the card",
+         [](SourcesOnScreen& s) { ledger::forget(s.ts.store(), s.screen, 1); }, true, {1, 3}, {1}},
+        {"a text with fields is always compiled",
+         [](SourcesOnScreen& s) { s.change(2, [](ItemRow& r) { r.content = "{var:t}"; }); }, true, {2, 3}, {}},
+        {"another number", [](SourcesOnScreen& s) { s.change(2, [](ItemRow& r) { r.item = 7; }); }, true, {2, 3},
+         {2}},
+        {"an unknown ledger", [](SourcesOnScreen& s) { ledger::markUnknown(s.ts.store(), s.screen); }, true,
+         {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {"a cleared card", [](SourcesOnScreen& s) { ledger::cleared(s.ts.store(), s.screen); }, true, {0, 1, 2, 3},
+         {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SourcesOnScreen s;
+        c.prepare(s);
+        s.compiledIds.clear();
+        QList<CompiledProgram> compiled;
+        const ChangePlan plan = planChanges(s.ts.store(), s.screen, s.compile(), &compiled, c.skipUnchanged);
+        QList<qint64> expectCompiled, expectSent;
+        for (int i : c.compiled) expectCompiled.append(s.ids[i]);
+        for (int i : c.sent) expectSent.append(s.ids[i]);
+        // In number order: a program given another number moves.
+        std::sort(s.compiledIds.begin(), s.compiledIds.end());
+        QList<qint64> sent = plan.send;
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(s.compiledIds, expectCompiled) << c.what;
+        EXPECT_EQ(sent, expectSent) << c.what;
+        for (const CompiledProgram& p : compiled) {
+            EXPECT_EQ(p.unchanged, !expectCompiled.contains(p.id)) << c.what;
+        }
+    }
+}
+
+TEST(ChangePlan, TheSourceFollowsTheRowAndTheScreenAndNotesEachPart) {
+    test::TestStore ts;
+    const qint64 screen = ts.addScreen("S", 128, 32);
+    const qint64 id = ts.addProgram(screen, "a", 0, 1, 1, storedFiletype(ContentKind::Text));
+    const ItemRow row = *items::byId(ts.store(), id);
+    const CardRow card = *screens::byId(ts.store(), screen);
+    const QString source = programSource(row, card);
+    EXPECT_EQ(source.size(), 64);
+    EXPECT_EQ(programSource(row, card), source);
+    ItemRow faster = row;
+    faster.speed = 3;
+    EXPECT_NE(programSource(faster, card), source);
+    CardRow taller = card;
+    taller.height = 64;
+    EXPECT_NE(programSource(row, taller), source);
+    ItemRow rich = row;
+    rich.filetype = storedFiletype(ContentKind::Bitmap);
+    EXPECT_TRUE(programSource(rich, card).isEmpty());
+
+    CompiledProgram p = program(id, 0, 2);
+    p.source = source;
+    const LedgerEntry second = ledgerEntry(p, 1, "t");
+    EXPECT_EQ(second.number, 1);
+    EXPECT_EQ(second.hash, blockHash(transferBlock(p.stream, 1)));
+    EXPECT_EQ(second.source, source);
+    EXPECT_EQ(second.sourcePart, 1);
+    EXPECT_EQ(second.sourceParts, 2);
+    ledger::markKnown(ts.store(), screen);
+    ledger::acknowledged(ts.store(), screen, second);
+    EXPECT_EQ(ledger::entries(ts.store(), screen), QList<LedgerEntry>{second});
 }

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSet>
 #include <QThread>
 
@@ -286,16 +287,21 @@ TEST_P(ServiceSend, KilledDuringASendTheStoreAndLedgerHoldOnlyWhatWasAcknowledge
     for (const LedgerEntry& e : entries) {
         EXPECT_TRUE(acknowledged.contains(e.hash)) << e.number;
     }
-    auto check = data.store().prepare(QStringLiteral("pragma integrity_check"));
-    ASSERT_TRUE(check.next());
-    EXPECT_EQ(check.text("integrity_check"), QStringLiteral("ok"));
+    {
+        // (The statement ends here: a statement left open would hold a read
+        // lock that keeps the service from writing the ledger.)
+        auto check = data.store().prepare(QStringLiteral("pragma integrity_check"));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.text("integrity_check"), QStringLiteral("ok"));
+    }
 
     // A service started again sends what the card may lack.
     startService();
     a = service.post(screenPath("/send"), R"({"changed":true})");
     ASSERT_EQ(a.status, 202) << a.body.constData();
-    EXPECT_EQ(service.waitForJob(a.json().value(QStringLiteral("job")).toString()).value(QStringLiteral("state")).toString(),
-              QStringLiteral("done"));
+    const QJsonObject again = service.waitForJob(a.json().value(QStringLiteral("job")).toString());
+    EXPECT_EQ(again.value(QStringLiteral("state")).toString(), QStringLiteral("done"))
+        << QJsonDocument(again).toJson().constData() << service.log().right(3000).toStdString();
     EXPECT_EQ(cardProgramText(card, 5), QStringLiteral("second"));
 }
 

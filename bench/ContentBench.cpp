@@ -103,10 +103,11 @@ struct NullReporter : CompileReporter {
 void BM_CompileRichProgram(benchmark::State& state) {
     RichProgram program(int(state.range(0)));
     NullReporter reporter;
-    const std::optional<ProgramToCompile> compiled = ReadProgramToCompile(*program.store, program.item);
     int blocks = 0;
     for (auto _ : state) {
         QByteArray stream;
+        // From reading the row, as a send does.
+        const std::optional<ProgramToCompile> compiled = ReadProgramToCompile(*program.store, program.item);
         blocks = CompileBitmapItem(stream, compiled->row, *compiled->screen, reporter);
         benchmark::DoNotOptimize(stream.data());
     }

@@ -5,7 +5,7 @@
 // step spin box and the name check.
 
 #include "store/Messages.h"
-#include "store/Rules.h"
+#include "domain/Rules.h"
 #include "store/Store.h"
 #include "ui/DialogParts.h"
 #include "ui/Ui.h"

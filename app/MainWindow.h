@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "ui/Shell.h"
 
 #include <QHash>

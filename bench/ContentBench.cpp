@@ -106,7 +106,9 @@ void BM_CompileRichProgram(benchmark::State& state) {
     int blocks = 0;
     for (auto _ : state) {
         QByteArray stream;
-        blocks = CompileBitmapItem(stream, *program.store, program.item, SendMode::All, reporter);
+        // From reading the row, as a send does.
+        const std::optional<ProgramToCompile> compiled = ReadProgramToCompile(*program.store, program.item);
+        blocks = CompileBitmapItem(stream, compiled->row, *compiled->screen, reporter);
         benchmark::DoNotOptimize(stream.data());
     }
     // Page numbers stop at 200, so 200 pages starting at 0 give 200 blocks

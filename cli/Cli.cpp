@@ -1,10 +1,11 @@
 #include "cli/Cli.h"
+#include "cli/Headless.h"
 
 #include "link/CardLink.h"
 #include "link/PortNames.h"
 #include "link/Transport.h"
 #include "store/Messages.h"
-#include "store/Rules.h"
+#include "domain/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -16,11 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace lumivex::cli {
 
@@ -253,21 +249,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));
     }
-    // Rendering and compiling lay documents out with fonts, which needs a GUI
-    // application object; the tool itself never shows a window, so it draws
-    // off screen whatever platform the environment names (one that is not
-    // there, or none, would end the program before it starts).
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef Q_OS_UNIX
-    // Outside a desktop session there is no runtime folder; give Qt a private
-    // one so that it does not warn on every command.
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/lumivex-runtime-" + QByteArray::number(getuid());
-        if (mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
-            qputenv("XDG_RUNTIME_DIR", dir);
-        }
-    }
-#endif
+    // Rendering and compiling lay documents out with fonts: off screen.
+    prepareHeadlessRun();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);

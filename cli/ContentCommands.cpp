@@ -11,7 +11,7 @@
 #include "content/LedPreview.h"
 #include "content/ProgramSave.h"
 #include "store/Messages.h"
-#include "store/Rules.h"
+#include "domain/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -235,9 +235,14 @@ int compile(Context& ctx) {
                 err(messages::noSuchProgram(id));
                 reporter.failed = true;
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
-                blocks = CompileTextItem(stream, *store, id, SendMode::All, reporter);
+                blocks = CompileTextItem(stream, *row, FieldValues::fromStore(*store, systemClock()), reporter);
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
-                blocks = CompileBitmapItem(stream, *store, id, SendMode::All, reporter);
+                const std::optional<ScreenCode> screen = ReadScreenGeometry(*store, row->card);
+                if (screen) {
+                    blocks = CompileBitmapItem(stream, *row, *screen, reporter);
+                } else {
+                    reporter.message(compile_messages::screenMissing());
+                }
             } else {
                 err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有编译"),
                                            QStringLiteral("不是文字或超文字節目,沒有編譯"),

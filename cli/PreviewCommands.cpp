@@ -8,7 +8,7 @@
 #include "media/PreviewPages.h"
 #include "media/Transitions.h"
 #include "store/Messages.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -65,7 +65,7 @@ int preview(Context& ctx) {
     std::optional<PreviewPageList> list;
     try {
         const std::optional<int> type = items::typeOf(*store, id);
-        if (type && programKindOfType(*type) != ProgramKind::Text && programKindOfType(*type) != ProgramKind::RichText) {
+        if (type && !isPreviewedType(*type)) {
             err(pick(QStringLiteral("节目 %1 不是文本或超文本节目"), QStringLiteral("節目 %1 不是文字或超文字節目"),
                      QStringLiteral("Program %1 is not a text or rich-text program."))
                     .arg(id));

@@ -4,7 +4,7 @@
 #include "content/Compilers.h"
 #include "store/delivered/Delivered.h"
 #include "store/Messages.h"
-#include "store/Rules.h"
+#include "domain/Rules.h"
 #include "store/Tables.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QBuffer>
@@ -99,16 +99,7 @@ bool writeBlock(QIODevice& out, const QByteArray& frame) {
 // number stored out of range never wraps onto another program's slot.
 bool numberAllowed(qint64 number) { return number >= 0 && number <= kHighestProgramNumber; }
 
-int compileBitmap(QIODevice& out, Store& store, qint64 itemId, CompileReporter& reporter) {
-    const std::optional<ItemRow> row = items::byId(store, itemId);
-    if (!row) {
-        return 0;
-    }
-    const std::optional<ScreenCode> screen = ReadScreenGeometry(store, row->card);
-    if (!screen) {
-        reporter.message(compile_messages::screenMissing());
-        return 0;
-    }
+int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, CompileReporter& reporter) {
     const int W = screen->width;
     const int H = screen->height;
     const bool dual = screen->dual();
@@ -176,6 +167,20 @@ int VerticalOffset(int alignment, int screenHeight, int contentHeight) {
     default:
         return 0;
     }
+}
+
+std::optional<ProgramToCompile> ReadProgramToCompile(Store& store, qint64 itemId, const Clock& clock) {
+    std::optional<ItemRow> row = items::byId(store, itemId);
+    if (!row) {
+        return std::nullopt;
+    }
+    ProgramToCompile p;
+    p.screen = ReadScreenGeometry(store, row->card);
+    if (compilerForContent(row->filetype) == ProgramCompiler::Text || compilerForKind(row->type) == ProgramCompiler::Text) {
+        p.fields = FieldValues::fromStore(store, clock);
+    }
+    p.row = std::move(*row);
+    return p;
 }
 
 std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId) {
@@ -289,14 +294,8 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
     return true;
 }
 
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
-                    const Clock& clock) {
-    Q_UNUSED(mode);
-    const std::optional<ItemRow> row = items::byId(store, itemId);
-    if (!row) {
-        reporter.message(compile_messages::noSuchProgram());
-        return 0;
-    }
+int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& fields, CompileReporter& reporter) {
+    const ItemRow* row = &program;
     if (!numberAllowed(row->item)) {
         reporter.result(compile_messages::numberOverLimit());
         return 0;
@@ -308,7 +307,7 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, 
     LoadDocument(doc, row->content);  // an unreadable blob is an empty text
     QString unencodable;
     const QByteArray text =
-        EncodeGbk(ExpandFields(PlainText(doc), FieldValues::fromStore(store, clock)), &unencodable);
+        EncodeGbk(ExpandFields(PlainText(doc), fields), &unencodable);
     // The card's limit: the text is cut, not refused.
     if (!writeBlock(out, programframe::encode(programData(header, text.left(kMaxPayload))))) {
         return 0;
@@ -322,22 +321,20 @@ int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, 
     return 1;
 }
 
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
-                    const Clock& clock) {
+int CompileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileTextItem(buffer, store, itemId, mode, reporter, clock);
+    return CompileTextItem(buffer, row, fields, reporter);
 }
 
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
-    Q_UNUSED(mode);
-    return compileBitmap(out, store, itemId, reporter);
+int CompileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
+    return compileBitmap(out, &row, &screen, reporter);
 }
 
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter) {
+int CompileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileBitmapItem(buffer, store, itemId, mode, reporter);
+    return CompileBitmapItem(buffer, row, screen, reporter);
 }
 
 int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
@@ -356,18 +353,23 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
 
 int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
                       const Clock& clock) {
-    const std::optional<ItemRow> row = items::byId(store, itemId);
-    if (!row) {
+    const std::optional<ProgramToCompile> program = ReadProgramToCompile(store, itemId, clock);
+    if (!program) {
         reporter.message(compile_messages::noSuchProgram());
         return 0;
     }
+    const ItemRow* row = &program->row;
     const ProgramCompiler compiler =
         mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
     switch (compiler) {
     case ProgramCompiler::Text:
-        return CompileTextItem(out, store, itemId, mode, reporter, clock);
+        return CompileTextItem(out, *row, program->fields, reporter);
     case ProgramCompiler::Bitmap:
-        return CompileBitmapItem(out, store, itemId, mode, reporter);
+        if (!program->screen) {
+            reporter.message(compile_messages::screenMissing());
+            return 0;
+        }
+        return CompileBitmapItem(out, *row, *program->screen, reporter);
     case ProgramCompiler::None:
         // One program asked for by name is not sent without a word; the
         // lists of send-all and the U-disk say it once for all they skip.
@@ -386,16 +388,9 @@ ProgramCompiler compilerForContent(int filetype) {
 }
 
 ProgramCompiler compilerForKind(int type) {
-    switch (programKindOfType(type).value_or(ProgramKind::Gif)) {
-    case ProgramKind::Text:
-        return ProgramCompiler::Text;
-    case ProgramKind::RichText:
-        return ProgramCompiler::Bitmap;
-    case ProgramKind::Image:
-    case ProgramKind::Gif:
-        break;
-    }
-    return ProgramCompiler::None;
+    // A kind is compiled as the content it stores (domain/ProgramKind.h).
+    const ProgramKindInfo* info = programKindInfo(type);
+    return info && info->content ? compilerForContent(storedFiletype(*info->content)) : ProgramCompiler::None;
 }
 
 }  // namespace lumivex

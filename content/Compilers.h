@@ -1,10 +1,12 @@
 #pragma once
 
-// The program compilers: a stored program becomes the transfer blocks that
-// the card receives. A text program gives one block with its text in GBK;
-// a rich-text program is laid out on pages of its screen's size and each
-// page (or screen-wide slice in single-line mode) gives one block of LED
-// bit planes, at consecutive program numbers.
+// The program compilers: a program row becomes the transfer blocks that
+// the card receives. The compilers take plain values (the program's row, the
+// values of its fields, the geometry of its screen); ReadProgramToCompile
+// and CompileForSending read them from the store. A text program gives one
+// block with its text in GBK; a rich-text program is laid out on pages of
+// its screen's size and each page (or screen-wide slice in single-line mode)
+// gives one block of LED bit planes, at consecutive program numbers.
 //
 // Both append whole 16,384-byte blocks to a stream and tell the operator
 // about problems through a CompileReporter: the result pane and message
@@ -15,6 +17,7 @@
 #include "content/Fields.h"
 #include "link/Choices.h"
 #include "store/Store.h"
+#include "store/Tables.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -43,8 +46,8 @@ public:
     virtual void warning(const QString& text) { message(text); }
 };
 
-// The compilers are told how the transfer was asked for (SendMode, from the
-// link's shared lists); it does not change the blocks.
+// How the transfer was asked for (SendMode, from the link's shared lists)
+// chooses the compiler in CompileForSending; it does not change the blocks.
 
 // In the language of the run (store/Messages.h).
 namespace compile_messages {
@@ -64,23 +67,22 @@ QString picturesNotSent(const QStringList& names);
 }  // namespace compile_messages
 
 // Appends one transfer block for a text program, or nothing on failure
-// ("没有此消息" when the row is missing, "编号超限" above number 200).
+// ("编号超限" above number 200).
 // The card takes the text as it fits: longer text is cut to the block and
 // characters without a GBK code become "?", each with a warning.
-// Fields in the text (content/Fields.h) carry the store's values and the
-// clock's date and time; the text they make is cut like any other.
+// Fields in the text (content/Fields.h) carry the given values (the store's
+// and the clock's date and time); the text they make is cut like any other.
 // Returns the number of blocks appended.
-int CompileTextItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
-                    const Clock& clock = systemClock());
-int CompileTextItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
-                    const Clock& clock = systemClock());
+int CompileTextItem(QIODevice& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
+int CompileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
 
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
 // before anything is appended; a page numbered above 200 ends the
 // compilation with "编号超限", keeping the blocks already appended.
-int CompileBitmapItem(QIODevice& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
-int CompileBitmapItem(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter);
+struct ScreenCode;
+int CompileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
+int CompileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
 
 // Which compiler a program takes: by its content kind (`filetype`: text or
 // bitmap), or by the editor kind (`type`: text or rich text) that a single
@@ -103,6 +105,17 @@ struct ScreenCode {
     bool dual() const { return colorCode == '2'; }
 };
 std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId);
+
+// What the compilers take of a stored program, read in one place: its row,
+// its screen's geometry (none when the screen is gone) and the values its
+// fields show now.
+struct ProgramToCompile {
+    ItemRow row;
+    std::optional<ScreenCode> screen;
+    FieldValues fields;
+};
+// None when no row has this id.
+std::optional<ProgramToCompile> ReadProgramToCompile(Store& store, qint64 itemId, const Clock& clock = systemClock());
 
 // Bytes of the packed planes of one page: W × H / 8, twice that on a
 // red-and-green screen.

@@ -97,7 +97,7 @@ QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& r
         break;
     }
     QByteArray stream;
-    const int blocks = CompileBitmapItem(stream, store, itemId, SendMode::One, reporter);
+    const int blocks = CompileBitmapItem(stream, *row, *screen, reporter);
     QList<QImage> pages;
     for (int b = 0; b < blocks; ++b) {
         pages.append(LitLedImageOfBlock(stream.mid(qsizetype(b) * programframe::kBlockSize, programframe::kBlockSize),

@@ -4,7 +4,7 @@
 #include "content/EffectLists.h"
 #include "store/AllocateItemNumber.h"
 #include "store/Messages.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 namespace lumivex {

@@ -2,7 +2,7 @@
 
 #include "content/Compilers.h"
 #include "fleet/Ledger.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ QList<FieldUpdate> FieldRefresher::check() {
                 u.screen = screen.id;
                 u.program = item.id;
                 u.number = item.item;
-                if (CompileTextItem(u.blocks, m_store, item.id, SendMode::One, quiet, m_clock) != 1) {
+                if (CompileTextItem(u.blocks, item, FieldValues::fromStore(m_store, m_clock), quiet) != 1) {
                     continue;
                 }
                 u.hash = blockHash(u.blocks);

@@ -11,7 +11,7 @@
 
 #include "content/PreviewPageList.h"
 #include "content/ProgramSave.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 

@@ -5,7 +5,7 @@
 #include "content/Fields.h"
 #include "content/PageRenderer.h"
 #include "store/FileIo.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QBuffer>
@@ -115,11 +115,10 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
         reporter.message(compile_messages::screenWidthNotPacked(W, H));
         return std::nullopt;
     }
-    const std::optional<ProgramKind> kind = programKindOfType(row->type);
-    const bool rich = kind == ProgramKind::RichText;
-    if (kind != ProgramKind::Text && !rich) {
+    if (!isPreviewedType(row->type)) {
         return std::nullopt;
     }
+    const bool rich = programKindOfType(row->type) == ProgramKind::RichText;
     const QString folder = PreviewFolder(tmpFolder, itemId);
     if (!QDir().mkpath(folder)) {
         reporter.message(cannotWrite(folder));

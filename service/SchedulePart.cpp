@@ -254,7 +254,8 @@ private:
             auto doc = Document::textProgram(text, fields.colorIndex, fields.fontCode - '0');
             UpdateTextProgram(store, id, screen, 0, fields, *doc);
             LogReporter reporter;
-            return CompileTextItem(*stream, store, id, SendMode::One, reporter) > 0;
+            const std::optional<ProgramToCompile> program = ReadProgramToCompile(store, id);
+            return program && CompileTextItem(*stream, program->row, program->fields, reporter) > 0;
         } catch (const StoreError& e) {
             logError(QStringLiteral("schedules: alert for screen %1: %2").arg(screen).arg(e.detail()));
             return false;

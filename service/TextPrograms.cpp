@@ -5,8 +5,8 @@
 #include "content/EffectLists.h"
 #include "content/PlainText.h"
 #include "store/Messages.h"
-#include "store/ProgramKind.h"
-#include "store/Rules.h"
+#include "domain/ProgramKind.h"
+#include "domain/Rules.h"
 
 namespace lumivex::service {
 namespace {
@@ -157,16 +157,8 @@ ProgramWrite upsertNamedTextProgram(Store& store, qint64 screenId, const QString
 }
 
 QString programKindName(int type) {
-    switch (programKindOfType(type).value_or(ProgramKind::Gif)) {
-    case ProgramKind::Text:
-        return QStringLiteral("text");
-    case ProgramKind::RichText:
-        return QStringLiteral("rich");
-    case ProgramKind::Image:
-        return QStringLiteral("image");
-    default:
-        return QStringLiteral("other");
-    }
+    const ProgramKindInfo* info = programKindInfo(type);
+    return info ? QString::fromLatin1(info->name.data(), qsizetype(info->name.size())) : QStringLiteral("other");
 }
 
 QJsonObject screenJson(const CardRow& row) {

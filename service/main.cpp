@@ -1,6 +1,7 @@
 // lumivexd: the background service. See service/Service.h and the README's
 // "Run as a service".
 
+#include "cli/Headless.h"
 #include "cli/Interrupt.h"
 #include "service/Log.h"
 #include "service/Service.h"
@@ -12,14 +13,9 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 using namespace lumivex;
 using namespace lumivex::service;
+using lumivex::cli::prepareHeadlessRun;
 
 int main(int argc, char** argv) {
     QStringList args;
@@ -38,17 +34,8 @@ int main(int argc, char** argv) {
     }
 
     // Rich-text programs are laid out with fonts and drawn before they are
-    // sent, which needs a GUI application object; the service never shows
-    // anything, so it draws off screen whatever the environment says.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef Q_OS_UNIX
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/lumivex-runtime-" + QByteArray::number(getuid());
-        if (mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
-            qputenv("XDG_RUNTIME_DIR", dir);
-        }
-    }
-#endif
+    // sent; the service draws off screen, as the command-line tool does.
+    prepareHeadlessRun();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);

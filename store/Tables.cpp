@@ -1,6 +1,6 @@
 #include "store/Tables.h"
 
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 
 namespace lumivex {
 

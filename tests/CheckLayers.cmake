@@ -8,26 +8,27 @@ cmake_minimum_required(VERSION 3.25)
 set(window_folders app ui editors cardcfg link/ui store/ui media/ui fleet/ui schedule/ui)
 set(rules
     # folder        may include
-    "store"
-    "link          store"
-    "control       link store"
-    "content       link store"
-    "schedule      store"
-    "media         content link store"
-    "fleet         content control link store"
-    "live          content control fleet link service store"
-    "sim           link store"
-    "cli           content control fleet link live media schedule store"
-    "service       cli content control fleet link live schedule store"
-    "ui            content link store"
-    "store/ui      store ui"
-    "schedule/ui   schedule store ui"
-    "link/ui       control link store ui"
-    "fleet/ui      content control fleet link store ui"
-    "media/ui      content link media schedule schedule/ui store ui"
-    "editors       content media schedule schedule/ui store ui"
-    "cardcfg       content link link/ui store ui"
-    "app           cardcfg content control editors fleet fleet/ui link link/ui media/ui schedule store store/ui ui")
+    "domain"
+    "store         domain"
+    "link          domain store"
+    "control       domain link store"
+    "content       domain link store"
+    "schedule      domain store"
+    "media         domain content link store"
+    "fleet         domain content control link store"
+    "live          domain content control fleet link service store"
+    "sim           domain link store"
+    "cli           domain content control fleet link live media schedule store"
+    "service       domain cli content control fleet link live schedule store"
+    "ui            domain content link store"
+    "store/ui      domain store ui"
+    "schedule/ui   domain schedule store ui"
+    "link/ui       domain control link store ui"
+    "fleet/ui      domain content control fleet link store ui"
+    "media/ui      domain content link media schedule schedule/ui store ui"
+    "editors       domain content media schedule schedule/ui store ui"
+    "cardcfg       domain content link link/ui store ui"
+    "app           domain cardcfg content control editors fleet fleet/ui link link/ui media/ui schedule store store/ui ui")
 set(rule_folders "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^ ]+" f "${rule}")

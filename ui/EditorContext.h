@@ -4,7 +4,7 @@
 // the interface texts, the tree after a save, temporary files and the
 // preview. Editors get this, never the main window.
 
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 
 #include <QString>
 #include <QStringList>

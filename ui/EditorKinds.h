@@ -5,7 +5,7 @@
 // and when it opens a stored one. Whether a program is paged follows its
 // content (isPagedContent in store/ProgramKind.h), not its editor.
 
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 
 #include <QString>
 #include <QStyle>

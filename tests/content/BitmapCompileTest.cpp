@@ -13,7 +13,7 @@ const QRgb kYellow = qRgb(255, 255, 0);
 
 class BitmapCompile : public ::testing::Test {
 protected:
-    int compile(qint64 id, QByteArray& out) { return CompileBitmapItem(out, ts.store(), id, SendMode::All, reporter); }
+    int compile(qint64 id, QByteArray& out) { return compileStoredBitmap(out, ts.store(), id, reporter); }
 
     // Rows of the red plane (16 bytes a row on a 128-wide screen) that are
     // not all dark.
@@ -210,7 +210,7 @@ TEST_F(BitmapCompile, SingleLineSlicesTheWidePicture) {
     RichItem item{20, pictureDocument({{a, b, c}})};
     item.singleLine = true;
     QByteArray out;
-    ASSERT_EQ(CompileBitmapItem(out, ts.store(), addRichItem(ts, dual, item), SendMode::One, reporter), 3);
+    ASSERT_EQ(compileStoredBitmap(out, ts.store(), addRichItem(ts, dual, item), reporter), 3);
     // Columns (red lit, green lit) of each slice, sampled on row 5.
     auto pixel = [&](int slice, int x) {
         const QByteArray blk = block(out, slice);

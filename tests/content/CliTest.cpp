@@ -309,8 +309,8 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
     const qint64 image = ts.addProgram(single, QStringLiteral("img"), 9, 1, 3, 2);
     QByteArray expected;
     RecordingReporter reporter;
-    CompileTextItem(expected, ts.store(), text, SendMode::All, reporter);
-    CompileBitmapItem(expected, ts.store(), rich, SendMode::All, reporter);
+    compileStoredText(expected, ts.store(), text, reporter);
+    compileStoredBitmap(expected, ts.store(), rich, reporter);
     ASSERT_EQ(expected.size(), 3 * programframe::kBlockSize);
 
     const QString out = files.filePath(QStringLiteral("stream.bin"));
@@ -416,7 +416,7 @@ TEST_F(ContentCli, OutputGoesToStandardOutputPipesAndDevicesWithoutReplacingThem
     const qint64 text = addTextItem(ts, single, 0, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 0, 0)));
     QByteArray expected;
     RecordingReporter reporter;
-    CompileTextItem(expected, ts.store(), text, SendMode::All, reporter);
+    compileStoredText(expected, ts.store(), text, reporter);
     ts.close();
     const QString id = QString::number(text);
 

@@ -2,7 +2,7 @@
 
 #include "tests/content/ContentSupport.h"
 
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,9 @@ TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
         const int blocks = CompileForSending(stream, ts.store(), c.id, c.mode, reporter);
         QByteArray expected;
         if (c.expect == Text) {
-            CompileTextItem(expected, ts.store(), c.id, c.mode, reporter);
+            compileStoredText(expected, ts.store(), c.id, reporter);
         } else if (c.expect == Bitmap) {
-            CompileBitmapItem(expected, ts.store(), c.id, c.mode, reporter);
+            compileStoredBitmap(expected, ts.store(), c.id, reporter);
         }
         EXPECT_EQ(stream, expected) << "program " << c.id << " mode " << int(c.mode);
         EXPECT_EQ(blocks, int(expected.size() / programframe::kBlockSize)) << "program " << c.id;

@@ -26,6 +26,18 @@ struct RecordingReporter : CompileReporter {
     void warning(const QString& t) override { warnings.append(t); }
 };
 
+// The compilers on a stored program, its row, fields and screen read as a
+// send reads them.
+inline int compileStoredText(QByteArray& out, Store& store, qint64 id, CompileReporter& reporter,
+                             const Clock& clock = systemClock()) {
+    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id, clock);
+    return p ? CompileTextItem(out, p->row, p->fields, reporter) : 0;
+}
+inline int compileStoredBitmap(QByteArray& out, Store& store, qint64 id, CompileReporter& reporter) {
+    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id);
+    return p && p->screen ? CompileBitmapItem(out, p->row, *p->screen, reporter) : 0;
+}
+
 inline QImage solid(int w, int h, QRgb color) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(color);

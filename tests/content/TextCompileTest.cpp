@@ -11,7 +11,7 @@ class TextCompile : public ::testing::Test {
 protected:
     QByteArray compile(qint64 id) {
         QByteArray out;
-        CompileTextItem(out, ts.store(), id, SendMode::One, reporter);
+        compileStoredText(out, ts.store(), id, reporter);
         return out;
     }
     QByteArray textProgram(const QString& text) {
@@ -141,7 +141,9 @@ TEST_F(TextCompile, CharactersWithoutGbkCodeAreSentAsQuestionMarksWithAWarning) 
 }
 
 TEST_F(TextCompile, MissingProgramWritesNothingAndSaysSo) {
-    const QByteArray out = compile(987654);
+    // The store is read where a program is compiled for sending.
+    QByteArray out;
+    EXPECT_EQ(CompileForSending(out, ts.store(), 987654, SendMode::One, reporter), 0);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(reporter.messages, QStringList{QStringLiteral("没有此消息")});
 }
@@ -159,8 +161,7 @@ TEST_F(TextCompile, UnreadableContentIsAnEmptyText) {
 TEST_F(TextCompile, ItemsAppendOneBlockEach) {
     QByteArray out("prefix");
     for (int i = 0; i < 3; ++i) {
-        CompileTextItem(out, ts.store(), addTextItem(ts, card, i, textProgram(QStringLiteral("x"))), SendMode::All,
-                        reporter);
+        compileStoredText(out, ts.store(), addTextItem(ts, card, i, textProgram(QStringLiteral("x"))), reporter);
     }
     EXPECT_EQ(out.size(), 6 + 3 * programframe::kBlockSize);
     EXPECT_EQ(out.left(6), QByteArray("prefix"));

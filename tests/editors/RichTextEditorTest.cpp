@@ -59,7 +59,10 @@ struct Reporter : CompileReporter {
 QByteArray compile(Store& store, qint64 id) {
     QByteArray out;
     Reporter r;
-    CompileBitmapItem(out, store, id, SendMode::One, r);
+    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id);
+    if (p && p->screen) {
+        CompileBitmapItem(out, p->row, *p->screen, r);
+    }
     return out;
 }
 

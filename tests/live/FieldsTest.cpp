@@ -95,7 +95,10 @@ class FieldCompile : public ::testing::Test {
 protected:
     QByteArray compile(qint64 id) {
         QByteArray out;
-        CompileTextItem(out, ts.store(), id, SendMode::One, reporter, clock);
+        const std::optional<ProgramToCompile> p = ReadProgramToCompile(ts.store(), id, clock);
+        if (p) {
+            CompileTextItem(out, p->row, p->fields, reporter);
+        }
         return out;
     }
     qint64 program(const QString& text) {

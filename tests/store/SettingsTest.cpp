@@ -1,7 +1,7 @@
 #include "store/AppSettings.h"
 #include "store/DataFolderLock.h"
 #include "store/Messages.h"
-#include "store/Rules.h"
+#include "domain/Rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/Rules.h"
+#include "domain/Rules.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
 #include "cardcfg/AlarmDialog.h"
 
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Ui.h"
 
@@ -15,7 +15,7 @@ namespace lumivex {
 using dialog_parts::button;
 using dialog_parts::label;
 
-AlarmDialog::AlarmDialog(CardLink& link, QWidget* parent) : QDialog(parent), m_link(link) {
+AlarmDialog::AlarmDialog(CardConsole& console, QWidget* parent) : QDialog(parent), m_console(console) {
     setObjectName(QStringLiteral("TAlarmf"));
     setWindowTitle(QStringLiteral("报警信息"));
     auto* grid = new QGridLayout(this);
@@ -51,7 +51,7 @@ AlarmDialog::AlarmDialog(CardLink& link, QWidget* parent) : QDialog(parent), m_l
     row->addWidget(RzBitBtn1);
     grid->addLayout(row, 3, 0, 1, 5);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { m_link.send(alarmTextCommand(alarm())); });
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { m_console.send(alarmTextCommand(alarm())); });
 }
 
 void AlarmDialog::openModal() { ui::execDialog(this); }

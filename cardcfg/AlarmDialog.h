@@ -13,12 +13,12 @@ class QSpinBox;
 
 namespace lumivex {
 
-class CardLink;
+class CardConsole;
 
 class AlarmDialog : public QDialog {
     Q_OBJECT
 public:
-    AlarmDialog(CardLink& link, QWidget* parent);
+    AlarmDialog(CardConsole& console, QWidget* parent);
 
     void openModal();
     AlarmText alarm() const;
@@ -29,7 +29,7 @@ public:
     QPushButton* RzBitBtn1 = nullptr;  // 发送
 
 private:
-    CardLink& m_link;
+    CardConsole& m_console;
 };
 
 }  // namespace lumivex

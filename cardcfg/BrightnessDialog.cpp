@@ -3,7 +3,7 @@
 #include "cardcfg/DialogTexts.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
@@ -45,8 +45,8 @@ QSlider* levelBar(QWidget* parent, const char* name, int value, QLabel** shown) 
 
 }  // namespace
 
-BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent)
-    : QDialog(parent), m_link(link), m_shell(shell) {
+BrightnessDialog::BrightnessDialog(CardConsole& console, Shell& shell, QWidget* parent)
+    : QDialog(parent), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("Tlightsetf"));
     setWindowTitle(QStringLiteral("亮度调节"));
     setModal(false);
@@ -133,7 +133,7 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
     connect(m_sendPause, &QTimer::timeout, this, &BrightnessDialog::sendPauseEnded);
     m_readPause = pauseTimer(RzBitBtn23);
 
-    LinkEvents& events = link.events();
+    LinkEvents& events = console.events();
     m_sendMark = new AnswerMark(RzBitBtn22, events, commands::setBrightness());
     connect(&events, &LinkEvents::answered, this, [this](char letter, char) {
         if (letter == 'U' && m_sendPause->isActive()) {
@@ -184,7 +184,7 @@ QTimer* BrightnessDialog::pauseTimer(QPushButton* button) {
 }
 
 void BrightnessDialog::sendSchedule() {
-    m_link.send(brightnessCommand(schedule()));
+    m_console.send(brightnessCommand(schedule()));
     // Cleared now rather than after the pause, so that an answer that comes
     // meanwhile keeps its text in the pane.
     m_shell.showResultText(QString());
@@ -194,7 +194,7 @@ void BrightnessDialog::sendSchedule() {
 }
 
 void BrightnessDialog::readSchedule() {
-    m_link.send(readBrightnessCommand());
+    m_console.send(readBrightnessCommand());
     RzBitBtn23->setEnabled(false);
     m_readPause->start();
 }

@@ -22,7 +22,7 @@ class QWidget;
 namespace lumivex {
 
 class AnswerMark;
-class CardLink;
+class CardConsole;
 class Shell;
 struct BrightnessReadBack;
 
@@ -33,7 +33,7 @@ public:
     // keeps working meanwhile.
     static constexpr int kPauseMs = 520;
 
-    BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent);
+    BrightnessDialog(CardConsole& console, Shell& shell, QWidget* parent);
 
     void present();
     BrightnessSchedule schedule() const;
@@ -64,7 +64,7 @@ private:
     void sendPauseEnded();
     void modeChosen();
 
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     AnswerMark* m_sendMark = nullptr;
     QTimer* m_sendPause = nullptr;

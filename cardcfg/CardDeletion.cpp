@@ -1,18 +1,18 @@
 #include "cardcfg/CardDeletion.h"
 
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/Tables.h"
 
 #include <algorithm>
 
 namespace lumivex {
 
-CardDeletion::CardDeletion(Store& store, CardLink& link, int tickMs, QObject* parent)
-    : QObject(parent), m_store(store), m_link(link) {
+CardDeletion::CardDeletion(Store& store, CardConsole& console, int tickMs, QObject* parent)
+    : QObject(parent), m_store(store), m_console(console) {
     m_timer.setInterval(tickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CardDeletion::tick);
-    connect(&m_link.events(), &LinkEvents::deleteAcknowledged, this, [this] { m_deleteAcked = true; });
+    connect(&m_console.events(), &LinkEvents::deleteAcknowledged, this, [this] { m_deleteAcked = true; });
 }
 
 bool CardDeletion::start(qint64 programId) {
@@ -26,7 +26,7 @@ bool CardDeletion::start(qint64 programId) {
     const int first = std::clamp(row->item, 0, 255);
     const int last = std::clamp(row->item + std::max(row->frame, 1) - 1, first, 255);
     m_deleteAcked = false;
-    m_link.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
+    m_console.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
     m_countdown = kTicks;
     m_timer.start();
     return true;

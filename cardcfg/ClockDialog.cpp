@@ -4,9 +4,11 @@
 #include "cardcfg/DialogTexts.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
+#include "linktexts/LinkTexts.h"
+#include "ui/InterfaceTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,8 +41,8 @@ char chosenCode(const QComboBox* list, char fallback) { return char(dialog_parts
 
 }  // namespace
 
-ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent)
-    : QDialog(parent), m_link(link), m_shell(shell) {
+ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const InterfaceTexts& texts, QWidget* parent)
+    : QDialog(parent), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("TTimeF"));
     setWindowTitle(QStringLiteral("时间设置"));
     setModal(false);
@@ -92,7 +94,7 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     fill(exitList, ExitEffects(store, EditorKind::Rich), 1);
     fill(borderList, Borders(store, EditorKind::Rich), 0);
     colorList = list(settingsPanel, "RzComboBox6");
-    colorList->addItems(ColourNames(language));
+    colorList->addItems(ColourNames(texts.LanguageSetting));
     speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
     stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
     repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);
@@ -124,7 +126,7 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     displayLayout->addLayout(displayButtons);
     layout->addWidget(displayGroup);
 
-    LinkEvents& events = link.events();
+    LinkEvents& events = console.events();
     auto* clockMark = new AnswerMark(RzBitBtn3, events, commands::setClock());
     auto* readMark = new AnswerMark(RzBitBtn2, events, commands::readClock());
     auto* displayMark = new AnswerMark(RzBitBtn6, events, commands::timeDisplay());
@@ -134,18 +136,18 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     });
     connect(RzBitBtn2, &QPushButton::clicked, this, [this, readMark] {
         readMark->sent();
-        m_link.send(readClockCommand());
+        m_console.send(readClockCommand());
         m_shell.showResultText(QString());
     });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this, displayMark] {
         displayMark->sent();
-        m_link.send(timeDisplayCommand(displaySettings()));
+        m_console.send(timeDisplayCommand(displaySettings()));
         m_shell.showResultText(QString());
     });
-    connect(&events, &LinkEvents::clockRead, RzLabel3,
-            [this](const CardClock& clock, const QString& text) {
-                RzLabel3->setText(clock.valid() ? text : cardcfg_texts::invalidClock());
-            });
+    connect(&events, &LinkEvents::clockRead, RzLabel3, [this, &texts](const CardClock& clock) {
+        RzLabel3->setText(clock.valid() ? clockText(clock, texts.ResponseText1, texts.ResponseText3, texts.english())
+                                        : cardcfg_texts::invalidClock());
+    });
     connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
     showChosen();
 }
@@ -157,7 +159,7 @@ void ClockDialog::present() {
 }
 
 void ClockDialog::sendClock(const QDateTime& moment) {
-    m_link.send(clockCommand(ClockSetting::fromDateTime(moment)));
+    m_console.send(clockCommand(ClockSetting::fromDateTime(moment)));
     m_shell.showResultText(QString());
 }
 

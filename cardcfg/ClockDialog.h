@@ -16,8 +16,9 @@ class QWidget;
 
 namespace lumivex {
 
-class CardLink;
+class CardConsole;
 class Shell;
+struct InterfaceTexts;
 class Store;
 
 class ClockDialog : public QDialog {
@@ -25,8 +26,9 @@ class ClockDialog : public QDialog {
 public:
     // Fills the effect and border lists from the store in the stored
     // language (StoreError when it cannot be read) and the colour list in
-    // `language` (1 .. 3, LanguageSetting).
-    ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent);
+    // the interface language; the card's clock is worded in the language
+    // `texts` holds when it is read.
+    ClockDialog(Store& store, CardConsole& console, Shell& shell, const InterfaceTexts& texts, QWidget* parent);
 
     void present();
     // "发送时间" with this moment as the computer's clock.
@@ -52,7 +54,7 @@ public:
 private:
     void showChosen();
 
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
 };
 

@@ -17,7 +17,7 @@ namespace lumivex {
 using dialog_parts::button;
 using dialog_parts::label;
 
-DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
+DeleteProgramDialog::DeleteProgramDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent)
     : QDialog(parent), m_store(store), m_shell(shell) {
     setObjectName(QStringLiteral("Tdelmsgf"));
     setWindowTitle(QStringLiteral("删除信息"));
@@ -45,8 +45,8 @@ DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& sh
     row->addWidget(closeButton);
     grid->addLayout(row, 2, 0, 1, 3);
 
-    screenWait = new CardDeletion(store, link, kTickMs, this);
-    bothWait = new CardDeletion(store, link, kTickMs, this);
+    screenWait = new CardDeletion(store, console, kTickMs, this);
+    bothWait = new CardDeletion(store, console, kTickMs, this);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromScreen);
     connect(RzBitBtn2, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromSoftware);

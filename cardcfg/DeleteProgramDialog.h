@@ -11,7 +11,7 @@ class QPushButton;
 namespace lumivex {
 
 class CardDeletion;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
 
@@ -21,7 +21,7 @@ public:
     // Ticks of the two countdowns, in milliseconds.
     static constexpr int kTickMs = 4;
 
-    DeleteProgramDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent);
+    DeleteProgramDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent);
 
     // Remembers the program and shows the dialog.
     void openFor(qint64 programId);

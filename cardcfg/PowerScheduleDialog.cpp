@@ -2,12 +2,13 @@
 
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,8 +24,8 @@ namespace lumivex {
 using dialog_parts::button;
 using dialog_parts::label;
 
-PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
-    : QDialog(parent), m_store(store), m_link(link), m_shell(shell) {
+PowerScheduleDialog::PowerScheduleDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent)
+    : QDialog(parent), m_store(store), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("Tautodownf"));
     setWindowTitle(QStringLiteral("自动关机设置"));
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +97,7 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
     buttons->addWidget(RzBitBtn13);
     layout->addLayout(buttons);
 
-    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), commands::powerSchedule());
+    m_sendMark = new AnswerMark(RzBitBtn13, console.events(), commands::powerSchedule());
     connect(RzBitBtn13, &QPushButton::clicked, this, &PowerScheduleDialog::sendSchedule);
     connect(modes, &QButtonGroup::buttonToggled, this, &PowerScheduleDialog::modeChosen);
     modeChosen();
@@ -142,15 +143,15 @@ PowerSchedule PowerScheduleDialog::schedule() const {
 
 void PowerScheduleDialog::sendSchedule() {
     m_sendMark->sent();
-    QString problem;
+    PowerSchedule::Problem problem = PowerSchedule::Problem::None;
     const std::optional<CardCommand> command = powerScheduleCommand(schedule(), &problem);
     if (!command) {
         // Nothing went to the card: the button waits for no answer.
         m_sendMark->reset();
-        ui::information(this, problem);
+        ui::information(this, powerScheduleProblemText(problem));
         return;
     }
-    m_link.send(*command);
+    m_console.send(*command);
     m_shell.showResultText(QString());
 }
 

@@ -22,7 +22,7 @@ class QWidget;
 namespace lumivex {
 
 class AnswerMark;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
 struct CardRow;
@@ -30,7 +30,7 @@ struct CardRow;
 class PowerScheduleDialog : public QDialog {
     Q_OBJECT
 public:
-    PowerScheduleDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent);
+    PowerScheduleDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent);
 
     // Loads the screen's schedule and runs the dialog modally; nothing
     // happens when the screen is not in the store.
@@ -62,7 +62,7 @@ private:
     void save();
 
     Store& m_store;
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     AnswerMark* m_sendMark = nullptr;
     qint64 m_screenId = -1;

@@ -3,7 +3,7 @@
 #include "cardcfg/DialogTexts.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "link/Choices.h"
 #include "store/AppSettings.h"
 #include "store/Messages.h"
@@ -11,6 +11,7 @@
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,9 +57,9 @@ int listIndex(const QComboBox* list, int index, int fallback) {
 
 }  // namespace
 
-ScreenParametersDialog::ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings,
+ScreenParametersDialog::ScreenParametersDialog(Store& store, CardConsole& console, Shell& shell, const AppSettings& settings,
                                                QWidget* parent)
-    : QDialog(parent), m_store(store), m_link(link), m_shell(shell), m_settings(settings) {
+    : QDialog(parent), m_store(store), m_console(console), m_shell(shell), m_settings(settings) {
     setObjectName(QStringLiteral("Thardsetf"));
     setWindowTitle(QStringLiteral("硬件设置"));
     auto* layout = new QVBoxLayout(this);
@@ -247,7 +248,7 @@ QWidget* ScreenParametersDialog::buildCommandsPage() {
 }
 
 void ScreenParametersDialog::connectButtons() {
-    LinkEvents& events = m_link.events();
+    LinkEvents& events = m_console.events();
     auto* paramsMark = new AnswerMark(RzBitBtn7, events, commands::writeScreenParameters());
     auto* readMark = new AnswerMark(RzBitBtn9, events, commands::readScreenParameters());
     auto* speedsMark = new AnswerMark(RzBitBtn20, events, commands::writeSpeedLevels());
@@ -295,7 +296,7 @@ void ScreenParametersDialog::send(AnswerMark* mark, const CardCommand& command, 
     if (mark) {
         mark->sent();
     }
-    m_link.send(command);
+    m_console.send(command);
     if (clearResult) {
         m_shell.showResultText(QString());
     }
@@ -411,7 +412,7 @@ void ScreenParametersDialog::applyReadBack(const ScreenParamsReadBack& p) {
         RzComboBox7->setCurrentIndex(p.scanIndex);
         RzCheckBox3->setChecked(p.mirror);
         RzCheckBox12->setChecked(p.use138);
-        cardver->setText(p.firmwareText());
+        cardver->setText(firmwareVersionText(p));
         return true;
     }();
     if (!filled) {

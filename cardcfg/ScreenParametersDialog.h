@@ -27,7 +27,7 @@ namespace lumivex {
 
 class AnswerMark;
 class AppSettings;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
 struct ScreenParamsReadBack;
@@ -35,7 +35,7 @@ struct ScreenParamsReadBack;
 class ScreenParametersDialog : public QDialog {
     Q_OBJECT
 public:
-    ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+    ScreenParametersDialog(Store& store, CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent);
 
     // Takes the screen's id and the caption "Configuration -- " + its name.
     // False when the screen is not in the store.
@@ -100,7 +100,7 @@ private:
     void send(AnswerMark* mark, const CardCommand& command, bool clearResult);
 
     Store& m_store;
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     const AppSettings& m_settings;
     qint64 m_screenId = -1;

@@ -1,11 +1,12 @@
 #include "cardcfg/UploadPanel.h"
 
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/AppSettings.h"
 #include "store/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,8 +30,8 @@ const char* kSucceededStyle = "color: green;";
 
 }  // namespace
 
-UploadPanel::UploadPanel(CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent)
-    : QGroupBox(parent), m_shell(shell), m_settings(settings), m_uploader(link) {
+UploadPanel::UploadPanel(CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent)
+    : QGroupBox(parent), m_shell(shell), m_settings(settings), m_uploader(console.uploader()) {
     setObjectName(QStringLiteral("uploadGroup"));
     RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("写字库"));
     RzBitBtn15 = button(this, "RzBitBtn15", QStringLiteral("升级固件"));
@@ -156,7 +157,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
     }
     const TransferFailure& why = result.failure;
     showResult(messages::uploadFailed(), false);
-    m_shell.showResultText(messages::uploadFailed() + QStringLiteral(": ") + why.text(messages::language()));
+    m_shell.showResultText(messages::uploadFailed() + QStringLiteral(": ") + transferFailureText(why, messages::language()));
     if (result.kind == UploadKind::Firmware) {
         RzProgressStatus1->setValue(0);
     }
@@ -177,7 +178,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
     case Kind::FileTooLarge:
-        ui::warning(this, why.text(messages::language()));
+        ui::warning(this, transferFailureText(why, messages::language()));
         break;
     case Kind::None:
     case Kind::NoPort:

@@ -18,13 +18,13 @@ class QTimer;
 namespace lumivex {
 
 class AppSettings;
-class CardLink;
+class CardConsole;
 class Shell;
 
 class UploadPanel : public QGroupBox {
     Q_OBJECT
 public:
-    UploadPanel(CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+    UploadPanel(CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent);
 
     // Starts an upload of the file, as the buttons do once a file is chosen.
     void startUpload(UploadKind kind, const QString& path);
@@ -59,7 +59,7 @@ private:
 
     Shell& m_shell;
     const AppSettings& m_settings;
-    Uploader m_uploader;
+    Uploader& m_uploader;  // the console's
     int m_seconds = 0;
 };
 

@@ -36,6 +36,7 @@ set(rules
     "store         app/ cardcfg/ media/ editors/ fleet/"
     "link          app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "link/ui       app/ cardcfg/ media/ editors/"
+    "linktexts     app/ ui/ content/ control/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "control       app/ ui/ store/ content/ link/ui/ cardcfg/ media/ editors/ fleet/"
     "content       app/ ui/ cardcfg/ media/ editors/"
     "live          app/ ui/ cardcfg/ media/ editors/"

@@ -173,7 +173,7 @@ TEST(DispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
         SCOPED_TRACE(std::string(1, c.letter));
         FrameReceiver r;
         LinkEvents e;
-        Recorder rec(e);
+        Recorder rec(e, false);
         // A long frame fills the buffer with 0x33, then the short one arrives.
         receiveAll(r, frame('x', QByteArray(40, '\x33')));
         QByteArray data(c.dataBytes, '\0');

@@ -23,12 +23,12 @@ public:
     void openModal();
     AlarmText alarm() const;
 
-    QLineEdit* RzEdit1 = nullptr;     // 内容
-    QSpinBox* sp2 = nullptr;          // 速度
-    QSpinBox* cpb1 = nullptr;         // 停留
-    QPushButton* RzBitBtn1 = nullptr;  // 发送
-
 private:
+    QLineEdit* textEdit = nullptr;  // 内容
+    QSpinBox* speedField = nullptr;  // 速度
+    QSpinBox* stayField = nullptr;  // 停留
+    QPushButton* sendButton = nullptr;  // 发送
+
     CardConsole& m_console;
 };
 

@@ -53,28 +53,28 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
     auto* clockGroup = new QGroupBox(QStringLiteral("时间较对"), this);
     clockGroup->setObjectName(QStringLiteral("RzGroupBox6"));
     auto* clockLayout = new QVBoxLayout(clockGroup);
-    RzLabel3 = label(clockGroup, "RzLabel3", QString());
-    RzLabel3->setMinimumWidth(320);
-    RzBitBtn3 = button(clockGroup, "RzBitBtn3", QStringLiteral("发送时间"));
-    RzBitBtn2 = button(clockGroup, "RzBitBtn2", QStringLiteral("获取时间"));
+    clockLabel = label(clockGroup, "RzLabel3", QString());
+    clockLabel->setMinimumWidth(320);
+    sendClockButton = button(clockGroup, "RzBitBtn3", QStringLiteral("发送时间"));
+    readClockButton = button(clockGroup, "RzBitBtn2", QStringLiteral("获取时间"));
     auto* clockButtons = new QHBoxLayout;
-    clockButtons->addWidget(RzBitBtn3);
-    clockButtons->addWidget(RzBitBtn2);
+    clockButtons->addWidget(sendClockButton);
+    clockButtons->addWidget(readClockButton);
     clockButtons->addStretch();
     clockLayout->addLayout(clockButtons);
-    clockLayout->addWidget(RzLabel3);
+    clockLayout->addWidget(clockLabel);
     layout->addWidget(clockGroup);
 
     // ---- how the card shows it
     auto* displayGroup = new QGroupBox(QStringLiteral("时间显示设置"), this);
     displayGroup->setObjectName(QStringLiteral("RzGroupBox7"));
     auto* displayLayout = new QVBoxLayout(displayGroup);
-    RzComboBox2 = list(displayGroup, "RzComboBox2");
-    RzComboBox2->addItem(QStringLiteral("显示时间"), QStringLiteral("1"));
-    RzComboBox2->addItem(QStringLiteral("不显示时间"), QStringLiteral("2"));
+    showList = list(displayGroup, "RzComboBox2");
+    showList->addItem(QStringLiteral("显示时间"), QStringLiteral("1"));
+    showList->addItem(QStringLiteral("不显示时间"), QStringLiteral("2"));
     auto* showRow = new QHBoxLayout;
     showRow->addWidget(label(displayGroup, "RzLabel13", QStringLiteral("时间显示")));
-    showRow->addWidget(RzComboBox2);
+    showRow->addWidget(showList);
     showRow->addStretch();
     displayLayout->addLayout(showRow);
 
@@ -82,10 +82,10 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
     settingsPanel->setObjectName(QStringLiteral("RzPanel1"));
     auto* grid = new QGridLayout(settingsPanel);
     grid->setContentsMargins(0, 0, 0, 0);
-    RzComboBox1 = list(settingsPanel, "RzComboBox1");
-    RzComboBox1->addItem(QStringLiteral("单行居中"), QStringLiteral("1"));
-    RzComboBox1->addItem(QStringLiteral("双行居中"), QStringLiteral("2"));
-    RzComboBox1->setCurrentIndex(1);
+    formatList = list(settingsPanel, "RzComboBox1");
+    formatList->addItem(QStringLiteral("单行居中"), QStringLiteral("1"));
+    formatList->addItem(QStringLiteral("双行居中"), QStringLiteral("2"));
+    formatList->setCurrentIndex(1);
     entryList = list(settingsPanel, "RzComboBox3");
     exitList = list(settingsPanel, "RzComboBox5");
     borderList = list(settingsPanel, "RzComboBox4");
@@ -103,7 +103,7 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
         grid->addWidget(label(settingsPanel, name, QString::fromUtf8(text)), row, column * 2);
         grid->addWidget(field, row, column * 2 + 1);
     };
-    add("RzLabel36", "显示格式", RzComboBox1, 0);
+    add("RzLabel36", "显示格式", formatList, 0);
     add("RzLabel31", "颜色", colorList, 1);
     ++row;
     add("RzLabel18", "显示方式", entryList, 0);
@@ -116,39 +116,39 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
     add("RzLabel4", "重复", repeatField, 1);
     displayLayout->addWidget(settingsPanel);
 
-    RzBitBtn8 = button(displayGroup, "RzBitBtn8", QStringLiteral("读取"));
-    RzBitBtn8->setVisible(false);
-    RzBitBtn6 = button(displayGroup, "RzBitBtn6", QStringLiteral("发送"));
+    readDisplayButton = button(displayGroup, "RzBitBtn8", QStringLiteral("读取"));
+    readDisplayButton->setVisible(false);
+    sendDisplayButton = button(displayGroup, "RzBitBtn6", QStringLiteral("发送"));
     auto* displayButtons = new QHBoxLayout;
     displayButtons->addStretch();
-    displayButtons->addWidget(RzBitBtn8);
-    displayButtons->addWidget(RzBitBtn6);
+    displayButtons->addWidget(readDisplayButton);
+    displayButtons->addWidget(sendDisplayButton);
     displayLayout->addLayout(displayButtons);
     layout->addWidget(displayGroup);
 
     LinkEvents& events = console.events();
-    auto* clockMark = new AnswerMark(RzBitBtn3, events, commands::setClock());
-    auto* readMark = new AnswerMark(RzBitBtn2, events, commands::readClock());
-    auto* displayMark = new AnswerMark(RzBitBtn6, events, commands::timeDisplay());
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this, clockMark] {
+    auto* clockMark = new AnswerMark(sendClockButton, events, commands::setClock());
+    auto* readMark = new AnswerMark(readClockButton, events, commands::readClock());
+    auto* displayMark = new AnswerMark(sendDisplayButton, events, commands::timeDisplay());
+    connect(sendClockButton, &QPushButton::clicked, this, [this, clockMark] {
         clockMark->sent();
         sendClock(QDateTime::currentDateTime());
     });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this, readMark] {
+    connect(readClockButton, &QPushButton::clicked, this, [this, readMark] {
         readMark->sent();
         m_console.send(readClockCommand());
         m_shell.showResultText(QString());
     });
-    connect(RzBitBtn6, &QPushButton::clicked, this, [this, displayMark] {
+    connect(sendDisplayButton, &QPushButton::clicked, this, [this, displayMark] {
         displayMark->sent();
         m_console.send(timeDisplayCommand(displaySettings()));
         m_shell.showResultText(QString());
     });
-    connect(&events, &LinkEvents::clockRead, RzLabel3, [this, &texts](const CardClock& clock) {
-        RzLabel3->setText(clock.valid() ? clockText(clock, texts.ResponseText1, texts.ResponseText3, texts.english())
+    connect(&events, &LinkEvents::clockRead, clockLabel, [this, &texts](const CardClock& clock) {
+        clockLabel->setText(clock.valid() ? clockText(clock, texts.ResponseText1, texts.ResponseText3, texts.english())
                                         : cardcfg_texts::invalidClock());
     });
-    connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
+    connect(showList, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
     showChosen();
 }
 
@@ -165,13 +165,13 @@ void ClockDialog::sendClock(const QDateTime& moment) {
 
 void ClockDialog::showChosen() {
     // The settings apply only while the time is shown (the first entry).
-    settingsPanel->setEnabled(RzComboBox2->currentIndex() == 0);
+    settingsPanel->setEnabled(showList->currentIndex() == 0);
 }
 
 TimeDisplaySettings ClockDialog::displaySettings() const {
     TimeDisplaySettings s;
-    s.shown = RzComboBox2->currentIndex() != 1;
-    s.format = chosenCode(RzComboBox1, '2');
+    s.shown = showList->currentIndex() != 1;
+    s.format = chosenCode(formatList, '2');
     s.entry = chosenCode(entryList, '0');
     s.exit = chosenCode(exitList, '0');
     s.border = chosenCode(borderList, '0');

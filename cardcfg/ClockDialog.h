@@ -35,13 +35,6 @@ public:
     void sendClock(const QDateTime& moment);
     TimeDisplaySettings displaySettings() const;
 
-    QPushButton* RzBitBtn3 = nullptr;  // 发送时间
-    QPushButton* RzBitBtn2 = nullptr;  // 获取时间
-    QPushButton* RzBitBtn6 = nullptr;  // 发送 (clock display)
-    QPushButton* RzBitBtn8 = nullptr;  // 读取: the card cannot report its clock display; never shown
-    QLabel* RzLabel3 = nullptr;        // the card's clock as read
-    QComboBox* RzComboBox2 = nullptr;  // show the time or not (values "1", "2")
-    QComboBox* RzComboBox1 = nullptr;  // format (values "1", "2")
     QComboBox* entryList = nullptr;
     QComboBox* exitList = nullptr;
     QComboBox* borderList = nullptr;
@@ -52,6 +45,14 @@ public:
     QWidget* settingsPanel = nullptr;
 
 private:
+    QPushButton* sendClockButton = nullptr;  // 发送时间
+    QPushButton* readClockButton = nullptr;  // 获取时间
+    QPushButton* sendDisplayButton = nullptr;  // 发送 (clock display)
+    QPushButton* readDisplayButton = nullptr;  // 读取: the card cannot report its clock display; never shown
+    QLabel* clockLabel = nullptr;  // the card's clock as read
+    QComboBox* showList = nullptr;  // show the time or not (values "1", "2")
+    QComboBox* formatList = nullptr;  // format (values "1", "2")
+
     void showChosen();
 
     CardConsole& m_console;

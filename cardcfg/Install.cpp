@@ -82,13 +82,7 @@ void installCardConfigWindows(AppContext& context) {
     // Created once, in the order the program has always made them.
     auto* hardware = new ScreenParametersDialog(context.store, *console, shell, context.settings, main);
     auto* upload = new UploadPanel(*console, shell, context.settings, hardware);
-    hardware->uploadArea()->addWidget(upload);
-    // The panel is made after its page: Tab reaches it where it stands, between
-    // the card commands and the output test.
-    QWidget::setTabOrder(hardware->RzBitBtn28, upload->RzBitBtn1);
-    QWidget::setTabOrder(upload->RzBitBtn1, upload->RzBitBtn15);
-    QWidget::setTabOrder(upload->RzBitBtn15, upload->invertButton);
-    QWidget::setTabOrder(upload->invertButton, hardware->RzBitBtn17);
+    hardware->addUploadPanel(upload);
     auto* deletion = new DeleteProgramDialog(context.store, *console, shell, main);
     auto* alarm = new AlarmDialog(*console, main);
     ClockDialog* clock = nullptr;

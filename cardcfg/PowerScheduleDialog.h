@@ -51,13 +51,14 @@ public:
         QTimeEdit* on = nullptr;
         QTimeEdit* off = nullptr;
     };
-    QRadioButton* RzRadioButton1 = nullptr;  // 不自动关机
-    QRadioButton* RzRadioButton2 = nullptr;  // 自动关机
     std::array<Group, 2> groups{};
     QWidget* groupPanel = nullptr;
-    QPushButton* RzBitBtn13 = nullptr;  // 发送
 
 private:
+    QRadioButton* noPowerOffButton = nullptr;  // 不自动关机
+    QRadioButton* automaticPowerOffButton = nullptr;  // 自动关机
+    QPushButton* sendButton = nullptr;  // 发送
+
     void modeChosen();
     void save();
 

@@ -12,6 +12,7 @@
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QLabel>
 #include <QProgressBar>

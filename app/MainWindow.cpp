@@ -13,6 +13,7 @@
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkStatusTexts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,20 +103,19 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
 
 void MainWindow::connectLink() {
     connect(m_serial, &CardLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    connect(m_serial, &CardLink::resultTextChanged, this, &MainWindow::showResultText);
-    connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
-    connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
+    m_linkTexts = new LinkStatusTexts(*m_serial, this);
+    connect(m_linkTexts, &LinkStatusTexts::resultTextChanged, this, &MainWindow::showResultText);
+    connect(m_linkTexts, &LinkStatusTexts::okTextChanged, sucstates, &QLabel::setText);
+    connect(m_linkTexts, &LinkStatusTexts::loseTextChanged, loosstates, &QLabel::setText);
 
 }
 
 void MainWindow::applyLinkTexts() {
-    m_serial->setSendOkText(m_texts.SendOkText);
-    m_serial->setSendFailText(m_texts.SendFailText);
-    m_serial->setResponseText1(m_texts.ResponseText1);
-    m_serial->setResponseText2(m_texts.ResponseText2);
-    m_serial->setResponseText3(m_texts.ResponseText3);
-    m_serial->setEnglishWeekdays(m_texts.english());
-    m_serial->setLanguage(m_texts.LanguageSetting);
+    // ResponseText1 and ResponseText3 word the card's clock (the clock dialog).
+    m_linkTexts->setSendOkText(m_texts.SendOkText);
+    m_linkTexts->setSendFailText(m_texts.SendFailText);
+    m_linkTexts->setAcknowledgedText(m_texts.ResponseText2);
+    m_linkTexts->setLanguage(m_texts.LanguageSetting);
 }
 
 MainWindow::~MainWindow() = default;

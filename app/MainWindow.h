@@ -25,6 +25,7 @@ namespace lumivex {
 class AboutBox;
 class AppSettings;
 class CardLink;
+class LinkStatusTexts;
 class Commands;
 class EditorContext;
 class EditorRegistry;
@@ -147,7 +148,7 @@ private:
     void forSelectedScreen(void (Commands::*command)(qint64), bool hintWithoutSelection);
     void openEditor(const EditorRequest& request);
     void connectLink();
-    // Hands the language texts that the link shows to it.
+    // Hands the language texts of the link's outcomes to their wording.
     void applyLinkTexts();
     // The screen popup's commands for many screens, in the interface language.
     void applyScreenLinkTexts();
@@ -172,6 +173,8 @@ private:
     const EditorRegistry& m_editors;
     EditorContext& m_editorContext;
     CardLink* m_serial;
+    // The link's outcomes in the interface language, for the status panes.
+    LinkStatusTexts* m_linkTexts = nullptr;
     bool m_shown = false;
 
     QMdiArea* m_mdi = nullptr;

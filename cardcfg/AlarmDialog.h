@@ -13,23 +13,23 @@ class QSpinBox;
 
 namespace lumivex {
 
-class CardLink;
+class CardConsole;
 
 class AlarmDialog : public QDialog {
     Q_OBJECT
 public:
-    AlarmDialog(CardLink& link, QWidget* parent);
+    AlarmDialog(CardConsole& console, QWidget* parent);
 
     void openModal();
     AlarmText alarm() const;
 
-    QLineEdit* RzEdit1 = nullptr;     // 内容
-    QSpinBox* sp2 = nullptr;          // 速度
-    QSpinBox* cpb1 = nullptr;         // 停留
-    QPushButton* RzBitBtn1 = nullptr;  // 发送
-
 private:
-    CardLink& m_link;
+    QLineEdit* textEdit = nullptr;  // 内容
+    QSpinBox* speedField = nullptr;  // 速度
+    QSpinBox* stayField = nullptr;  // 停留
+    QPushButton* sendButton = nullptr;  // 发送
+
+    CardConsole& m_console;
 };
 
 }  // namespace lumivex

@@ -3,7 +3,7 @@
 #include "cardcfg/DialogTexts.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
@@ -45,40 +45,40 @@ QSlider* levelBar(QWidget* parent, const char* name, int value, QLabel** shown) 
 
 }  // namespace
 
-BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent)
-    : QDialog(parent), m_link(link), m_shell(shell) {
+BrightnessDialog::BrightnessDialog(CardConsole& console, Shell& shell, QWidget* parent)
+    : QDialog(parent), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("Tlightsetf"));
     setWindowTitle(QStringLiteral("亮度调节"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    RzRadioButton4 = new QRadioButton(QStringLiteral("固定亮度"), this);
-    RzRadioButton4->setObjectName(QStringLiteral("RzRadioButton4"));
-    RzRadioButton5 = new QRadioButton(QStringLiteral("自动亮度"), this);
-    RzRadioButton5->setObjectName(QStringLiteral("RzRadioButton5"));
-    RzRadioButton6 = new QRadioButton(QStringLiteral("按时段亮度"), this);
-    RzRadioButton6->setObjectName(QStringLiteral("RzRadioButton6"));
+    fixedButton = new QRadioButton(QStringLiteral("固定亮度"), this);
+    fixedButton->setObjectName(QStringLiteral("RzRadioButton4"));
+    automaticButton = new QRadioButton(QStringLiteral("自动亮度"), this);
+    automaticButton->setObjectName(QStringLiteral("RzRadioButton5"));
+    byPeriodButton = new QRadioButton(QStringLiteral("按时段亮度"), this);
+    byPeriodButton->setObjectName(QStringLiteral("RzRadioButton6"));
     auto* modes = new QButtonGroup(this);
     modes->setObjectName(QStringLiteral("modes"));
-    modes->addButton(RzRadioButton4);
-    modes->addButton(RzRadioButton5);
-    modes->addButton(RzRadioButton6);
-    RzRadioButton4->setChecked(true);
+    modes->addButton(fixedButton);
+    modes->addButton(automaticButton);
+    modes->addButton(byPeriodButton);
+    fixedButton->setChecked(true);
 
     QLabel* fixedValue = nullptr;
-    RzTrackBar1 = levelBar(this, "RzTrackBar1", 232, &fixedValue);
+    fixedLevelBar = levelBar(this, "RzTrackBar1", 232, &fixedValue);
     auto* fixedRow = new QHBoxLayout;
-    fixedRow->addWidget(RzRadioButton4);
-    fixedRow->addWidget(RzTrackBar1, 1);
+    fixedRow->addWidget(fixedButton);
+    fixedRow->addWidget(fixedLevelBar, 1);
     fixedRow->addWidget(fixedValue);
     layout->addLayout(fixedRow);
     auto* autoRow = new QHBoxLayout;
-    autoRow->addWidget(RzRadioButton5);
+    autoRow->addWidget(automaticButton);
     autoRow->addWidget(label(this, "RzLabel59", QStringLiteral("(只有带有光敏电阻才选择自动亮度)")));
     autoRow->addStretch();
     layout->addLayout(autoRow);
-    layout->addWidget(RzRadioButton6);
+    layout->addWidget(byPeriodButton);
 
     periodPanel = new QWidget(this);
     periodPanel->setObjectName(QStringLiteral("RzPanel3"));
@@ -121,28 +121,28 @@ BrightnessDialog::BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent
     }
     layout->addWidget(periodPanel);
 
-    RzBitBtn23 = button(this, "RzBitBtn23", QStringLiteral("读取"));
-    RzBitBtn22 = button(this, "RzBitBtn22", QStringLiteral("发送"));
+    readButton = button(this, "RzBitBtn23", QStringLiteral("读取"));
+    sendButton = button(this, "RzBitBtn22", QStringLiteral("发送"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn23);
-    buttons->addWidget(RzBitBtn22);
+    buttons->addWidget(readButton);
+    buttons->addWidget(sendButton);
     layout->addLayout(buttons);
 
-    m_sendPause = pauseTimer(RzBitBtn22);
+    m_sendPause = pauseTimer(sendButton);
     connect(m_sendPause, &QTimer::timeout, this, &BrightnessDialog::sendPauseEnded);
-    m_readPause = pauseTimer(RzBitBtn23);
+    m_readPause = pauseTimer(readButton);
 
-    LinkEvents& events = link.events();
-    m_sendMark = new AnswerMark(RzBitBtn22, events, commands::setBrightness());
+    LinkEvents& events = console.events();
+    m_sendMark = new AnswerMark(sendButton, events, commands::setBrightness());
     connect(&events, &LinkEvents::answered, this, [this](char letter, char) {
         if (letter == 'U' && m_sendPause->isActive()) {
             m_answeredInPause = true;
         }
     });
     connect(&events, &LinkEvents::brightnessRead, this, &BrightnessDialog::applyReadBack);
-    connect(RzBitBtn22, &QPushButton::clicked, this, &BrightnessDialog::sendSchedule);
-    connect(RzBitBtn23, &QPushButton::clicked, this, &BrightnessDialog::readSchedule);
+    connect(sendButton, &QPushButton::clicked, this, &BrightnessDialog::sendSchedule);
+    connect(readButton, &QPushButton::clicked, this, &BrightnessDialog::readSchedule);
     connect(modes, &QButtonGroup::buttonToggled, this, &BrightnessDialog::modeChosen);
     modeChosen();
 }
@@ -153,14 +153,14 @@ void BrightnessDialog::present() {
     activateWindow();
 }
 
-void BrightnessDialog::modeChosen() { periodPanel->setEnabled(RzRadioButton6->isChecked()); }
+void BrightnessDialog::modeChosen() { periodPanel->setEnabled(byPeriodButton->isChecked()); }
 
 BrightnessSchedule BrightnessDialog::schedule() const {
     BrightnessSchedule s;
-    if (RzRadioButton4->isChecked()) {
+    if (fixedButton->isChecked()) {
         s.mode = BrightnessSchedule::Mode::Fixed;
-        s.level = RzTrackBar1->value();
-    } else if (RzRadioButton5->isChecked()) {
+        s.level = fixedLevelBar->value();
+    } else if (automaticButton->isChecked()) {
         s.mode = BrightnessSchedule::Mode::Automatic;
     } else {
         s.mode = BrightnessSchedule::Mode::ByPeriod;
@@ -184,18 +184,18 @@ QTimer* BrightnessDialog::pauseTimer(QPushButton* button) {
 }
 
 void BrightnessDialog::sendSchedule() {
-    m_link.send(brightnessCommand(schedule()));
+    m_console.send(brightnessCommand(schedule()));
     // Cleared now rather than after the pause, so that an answer that comes
     // meanwhile keeps its text in the pane.
     m_shell.showResultText(QString());
     m_answeredInPause = false;
-    RzBitBtn22->setEnabled(false);
+    sendButton->setEnabled(false);
     m_sendPause->start();
 }
 
 void BrightnessDialog::readSchedule() {
-    m_link.send(readBrightnessCommand());
-    RzBitBtn23->setEnabled(false);
+    m_console.send(readBrightnessCommand());
+    readButton->setEnabled(false);
     m_readPause->start();
 }
 
@@ -218,12 +218,12 @@ void BrightnessDialog::applyReadBack(const BrightnessReadBack& answer) {
     // A mode character the dialog does not know leaves no mode chosen.
     auto* modes = findChild<QButtonGroup*>(QStringLiteral("modes"));
     modes->setExclusive(false);
-    RzRadioButton4->setChecked(answer.mode == '1');
-    RzRadioButton5->setChecked(answer.mode == '2');
-    RzRadioButton6->setChecked(answer.mode == '3');
+    fixedButton->setChecked(answer.mode == '1');
+    automaticButton->setChecked(answer.mode == '2');
+    byPeriodButton->setChecked(answer.mode == '3');
     modes->setExclusive(true);
     modeChosen();
-    RzTrackBar1->setValue(answer.level);
+    fixedLevelBar->setValue(answer.level);
     if (answer.mode != '3') {
         return;
     }

@@ -22,7 +22,7 @@ class QWidget;
 namespace lumivex {
 
 class AnswerMark;
-class CardLink;
+class CardConsole;
 class Shell;
 struct BrightnessReadBack;
 
@@ -33,7 +33,7 @@ public:
     // keeps working meanwhile.
     static constexpr int kPauseMs = 520;
 
-    BrightnessDialog(CardLink& link, Shell& shell, QWidget* parent);
+    BrightnessDialog(CardConsole& console, Shell& shell, QWidget* parent);
 
     void present();
     BrightnessSchedule schedule() const;
@@ -48,23 +48,24 @@ public:
         QSlider* level = nullptr;
     };
 
-    QRadioButton* RzRadioButton4 = nullptr;  // 固定亮度
-    QRadioButton* RzRadioButton5 = nullptr;  // 自动亮度
-    QRadioButton* RzRadioButton6 = nullptr;  // 按时段亮度
-    QSlider* RzTrackBar1 = nullptr;          // fixed level
     std::array<Period, 4> periods{};
     QWidget* periodPanel = nullptr;
-    QPushButton* RzBitBtn22 = nullptr;  // 发送
-    QPushButton* RzBitBtn23 = nullptr;  // 读取
 
 private:
+    QRadioButton* fixedButton = nullptr;  // 固定亮度
+    QRadioButton* automaticButton = nullptr;  // 自动亮度
+    QRadioButton* byPeriodButton = nullptr;  // 按时段亮度
+    QSlider* fixedLevelBar = nullptr;  // fixed level
+    QPushButton* sendButton = nullptr;  // 发送
+    QPushButton* readButton = nullptr;  // 读取
+
     void sendSchedule();
     void readSchedule();
     QTimer* pauseTimer(QPushButton* button);
     void sendPauseEnded();
     void modeChosen();
 
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     AnswerMark* m_sendMark = nullptr;
     QTimer* m_sendPause = nullptr;

@@ -1,6 +1,6 @@
 #include "cardcfg/CardDeletion.h"
 
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 
@@ -8,12 +8,12 @@
 
 namespace lumivex {
 
-CardDeletion::CardDeletion(Store& store, CardLink& link, int tickMs, QObject* parent)
-    : QObject(parent), m_store(store), m_link(link) {
+CardDeletion::CardDeletion(Store& store, CardConsole& console, int tickMs, QObject* parent)
+    : QObject(parent), m_store(store), m_console(console) {
     m_timer.setInterval(tickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CardDeletion::tick);
-    connect(&m_link.events(), &LinkEvents::deleteAcknowledged, this, [this] { m_deleteAcked = true; });
+    connect(&m_console.events(), &LinkEvents::deleteAcknowledged, this, [this] { m_deleteAcked = true; });
 }
 
 bool CardDeletion::start(qint64 programId) {
@@ -30,7 +30,7 @@ bool CardDeletion::start(qint64 programId) {
     m_first = first;
     m_last = last;
     m_deleteAcked = false;
-    m_link.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
+    m_console.send(deleteProgramsCommand(uint8_t(first), uint8_t(last)));
     m_countdown = kTicks;
     m_timer.start();
     return true;

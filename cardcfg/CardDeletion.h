@@ -18,7 +18,7 @@
 
 namespace lumivex {
 
-class CardLink;
+class CardConsole;
 class Store;
 
 class CardDeletion : public QObject {
@@ -26,7 +26,7 @@ class CardDeletion : public QObject {
 public:
     static constexpr int kTicks = 1000;
 
-    CardDeletion(Store& store, CardLink& link, int tickMs, QObject* parent = nullptr);
+    CardDeletion(Store& store, CardConsole& console, int tickMs, QObject* parent = nullptr);
 
     // Reads the program's numbers, sends 'D' and starts the countdown. False
     // (nothing sent) when the program is not in the store; store failures
@@ -48,7 +48,7 @@ private:
     void forgetNumbers();
 
     Store& m_store;
-    CardLink& m_link;
+    CardConsole& m_console;
     QTimer m_timer;
     int m_countdown = kTicks;
     bool m_deleteAcked = false;

@@ -4,9 +4,11 @@
 #include "cardcfg/DialogTexts.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
+#include "linktexts/LinkTexts.h"
+#include "ui/InterfaceTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,8 +41,8 @@ char chosenCode(const QComboBox* list, char fallback) { return char(dialog_parts
 
 }  // namespace
 
-ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent)
-    : QDialog(parent), m_link(link), m_shell(shell) {
+ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const InterfaceTexts& texts, QWidget* parent)
+    : QDialog(parent), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("TTimeF"));
     setWindowTitle(QStringLiteral("时间设置"));
     setModal(false);
@@ -51,28 +53,28 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     auto* clockGroup = new QGroupBox(QStringLiteral("时间较对"), this);
     clockGroup->setObjectName(QStringLiteral("RzGroupBox6"));
     auto* clockLayout = new QVBoxLayout(clockGroup);
-    RzLabel3 = label(clockGroup, "RzLabel3", QString());
-    RzLabel3->setMinimumWidth(320);
-    RzBitBtn3 = button(clockGroup, "RzBitBtn3", QStringLiteral("发送时间"));
-    RzBitBtn2 = button(clockGroup, "RzBitBtn2", QStringLiteral("获取时间"));
+    clockLabel = label(clockGroup, "RzLabel3", QString());
+    clockLabel->setMinimumWidth(320);
+    sendClockButton = button(clockGroup, "RzBitBtn3", QStringLiteral("发送时间"));
+    readClockButton = button(clockGroup, "RzBitBtn2", QStringLiteral("获取时间"));
     auto* clockButtons = new QHBoxLayout;
-    clockButtons->addWidget(RzBitBtn3);
-    clockButtons->addWidget(RzBitBtn2);
+    clockButtons->addWidget(sendClockButton);
+    clockButtons->addWidget(readClockButton);
     clockButtons->addStretch();
     clockLayout->addLayout(clockButtons);
-    clockLayout->addWidget(RzLabel3);
+    clockLayout->addWidget(clockLabel);
     layout->addWidget(clockGroup);
 
     // ---- how the card shows it
     auto* displayGroup = new QGroupBox(QStringLiteral("时间显示设置"), this);
     displayGroup->setObjectName(QStringLiteral("RzGroupBox7"));
     auto* displayLayout = new QVBoxLayout(displayGroup);
-    RzComboBox2 = list(displayGroup, "RzComboBox2");
-    RzComboBox2->addItem(QStringLiteral("显示时间"), QStringLiteral("1"));
-    RzComboBox2->addItem(QStringLiteral("不显示时间"), QStringLiteral("2"));
+    showList = list(displayGroup, "RzComboBox2");
+    showList->addItem(QStringLiteral("显示时间"), QStringLiteral("1"));
+    showList->addItem(QStringLiteral("不显示时间"), QStringLiteral("2"));
     auto* showRow = new QHBoxLayout;
     showRow->addWidget(label(displayGroup, "RzLabel13", QStringLiteral("时间显示")));
-    showRow->addWidget(RzComboBox2);
+    showRow->addWidget(showList);
     showRow->addStretch();
     displayLayout->addLayout(showRow);
 
@@ -80,10 +82,10 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     settingsPanel->setObjectName(QStringLiteral("RzPanel1"));
     auto* grid = new QGridLayout(settingsPanel);
     grid->setContentsMargins(0, 0, 0, 0);
-    RzComboBox1 = list(settingsPanel, "RzComboBox1");
-    RzComboBox1->addItem(QStringLiteral("单行居中"), QStringLiteral("1"));
-    RzComboBox1->addItem(QStringLiteral("双行居中"), QStringLiteral("2"));
-    RzComboBox1->setCurrentIndex(1);
+    formatList = list(settingsPanel, "RzComboBox1");
+    formatList->addItem(QStringLiteral("单行居中"), QStringLiteral("1"));
+    formatList->addItem(QStringLiteral("双行居中"), QStringLiteral("2"));
+    formatList->setCurrentIndex(1);
     entryList = list(settingsPanel, "RzComboBox3");
     exitList = list(settingsPanel, "RzComboBox5");
     borderList = list(settingsPanel, "RzComboBox4");
@@ -92,7 +94,7 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     fill(exitList, ExitEffects(store, EditorKind::Rich), 1);
     fill(borderList, Borders(store, EditorKind::Rich), 0);
     colorList = list(settingsPanel, "RzComboBox6");
-    colorList->addItems(ColourNames(language));
+    colorList->addItems(ColourNames(texts.LanguageSetting));
     speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
     stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
     repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);
@@ -101,7 +103,7 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
         grid->addWidget(label(settingsPanel, name, QString::fromUtf8(text)), row, column * 2);
         grid->addWidget(field, row, column * 2 + 1);
     };
-    add("RzLabel36", "显示格式", RzComboBox1, 0);
+    add("RzLabel36", "显示格式", formatList, 0);
     add("RzLabel31", "颜色", colorList, 1);
     ++row;
     add("RzLabel18", "显示方式", entryList, 0);
@@ -114,39 +116,39 @@ ClockDialog::ClockDialog(Store& store, CardLink& link, Shell& shell, int languag
     add("RzLabel4", "重复", repeatField, 1);
     displayLayout->addWidget(settingsPanel);
 
-    RzBitBtn8 = button(displayGroup, "RzBitBtn8", QStringLiteral("读取"));
-    RzBitBtn8->setVisible(false);
-    RzBitBtn6 = button(displayGroup, "RzBitBtn6", QStringLiteral("发送"));
+    readDisplayButton = button(displayGroup, "RzBitBtn8", QStringLiteral("读取"));
+    readDisplayButton->setVisible(false);
+    sendDisplayButton = button(displayGroup, "RzBitBtn6", QStringLiteral("发送"));
     auto* displayButtons = new QHBoxLayout;
     displayButtons->addStretch();
-    displayButtons->addWidget(RzBitBtn8);
-    displayButtons->addWidget(RzBitBtn6);
+    displayButtons->addWidget(readDisplayButton);
+    displayButtons->addWidget(sendDisplayButton);
     displayLayout->addLayout(displayButtons);
     layout->addWidget(displayGroup);
 
-    LinkEvents& events = link.events();
-    auto* clockMark = new AnswerMark(RzBitBtn3, events, commands::setClock());
-    auto* readMark = new AnswerMark(RzBitBtn2, events, commands::readClock());
-    auto* displayMark = new AnswerMark(RzBitBtn6, events, commands::timeDisplay());
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this, clockMark] {
+    LinkEvents& events = console.events();
+    auto* clockMark = new AnswerMark(sendClockButton, events, commands::setClock());
+    auto* readMark = new AnswerMark(readClockButton, events, commands::readClock());
+    auto* displayMark = new AnswerMark(sendDisplayButton, events, commands::timeDisplay());
+    connect(sendClockButton, &QPushButton::clicked, this, [this, clockMark] {
         clockMark->sent();
         sendClock(QDateTime::currentDateTime());
     });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this, readMark] {
+    connect(readClockButton, &QPushButton::clicked, this, [this, readMark] {
         readMark->sent();
-        m_link.send(readClockCommand());
+        m_console.send(readClockCommand());
         m_shell.showResultText(QString());
     });
-    connect(RzBitBtn6, &QPushButton::clicked, this, [this, displayMark] {
+    connect(sendDisplayButton, &QPushButton::clicked, this, [this, displayMark] {
         displayMark->sent();
-        m_link.send(timeDisplayCommand(displaySettings()));
+        m_console.send(timeDisplayCommand(displaySettings()));
         m_shell.showResultText(QString());
     });
-    connect(&events, &LinkEvents::clockRead, RzLabel3,
-            [this](const CardClock& clock, const QString& text) {
-                RzLabel3->setText(clock.valid() ? text : cardcfg_texts::invalidClock());
-            });
-    connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
+    connect(&events, &LinkEvents::clockRead, clockLabel, [this, &texts](const CardClock& clock) {
+        clockLabel->setText(clock.valid() ? clockText(clock, texts.ResponseText1, texts.ResponseText3, texts.english())
+                                        : cardcfg_texts::invalidClock());
+    });
+    connect(showList, &QComboBox::currentIndexChanged, this, &ClockDialog::showChosen);
     showChosen();
 }
 
@@ -157,19 +159,19 @@ void ClockDialog::present() {
 }
 
 void ClockDialog::sendClock(const QDateTime& moment) {
-    m_link.send(clockCommand(ClockSetting::fromDateTime(moment)));
+    m_console.send(clockCommand(ClockSetting::fromDateTime(moment)));
     m_shell.showResultText(QString());
 }
 
 void ClockDialog::showChosen() {
     // The settings apply only while the time is shown (the first entry).
-    settingsPanel->setEnabled(RzComboBox2->currentIndex() == 0);
+    settingsPanel->setEnabled(showList->currentIndex() == 0);
 }
 
 TimeDisplaySettings ClockDialog::displaySettings() const {
     TimeDisplaySettings s;
-    s.shown = RzComboBox2->currentIndex() != 1;
-    s.format = chosenCode(RzComboBox1, '2');
+    s.shown = showList->currentIndex() != 1;
+    s.format = chosenCode(formatList, '2');
     s.entry = chosenCode(entryList, '0');
     s.exit = chosenCode(exitList, '0');
     s.border = chosenCode(borderList, '0');

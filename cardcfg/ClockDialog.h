@@ -16,8 +16,9 @@ class QWidget;
 
 namespace lumivex {
 
-class CardLink;
+class CardConsole;
 class Shell;
+struct InterfaceTexts;
 class Store;
 
 class ClockDialog : public QDialog {
@@ -25,21 +26,15 @@ class ClockDialog : public QDialog {
 public:
     // Fills the effect and border lists from the store in the stored
     // language (StoreError when it cannot be read) and the colour list in
-    // `language` (1 .. 3, LanguageSetting).
-    ClockDialog(Store& store, CardLink& link, Shell& shell, int language, QWidget* parent);
+    // the interface language; the card's clock is worded in the language
+    // `texts` holds when it is read.
+    ClockDialog(Store& store, CardConsole& console, Shell& shell, const InterfaceTexts& texts, QWidget* parent);
 
     void present();
     // "发送时间" with this moment as the computer's clock.
     void sendClock(const QDateTime& moment);
     TimeDisplaySettings displaySettings() const;
 
-    QPushButton* RzBitBtn3 = nullptr;  // 发送时间
-    QPushButton* RzBitBtn2 = nullptr;  // 获取时间
-    QPushButton* RzBitBtn6 = nullptr;  // 发送 (clock display)
-    QPushButton* RzBitBtn8 = nullptr;  // 读取: the card cannot report its clock display; never shown
-    QLabel* RzLabel3 = nullptr;        // the card's clock as read
-    QComboBox* RzComboBox2 = nullptr;  // show the time or not (values "1", "2")
-    QComboBox* RzComboBox1 = nullptr;  // format (values "1", "2")
     QComboBox* entryList = nullptr;
     QComboBox* exitList = nullptr;
     QComboBox* borderList = nullptr;
@@ -50,9 +45,17 @@ public:
     QWidget* settingsPanel = nullptr;
 
 private:
+    QPushButton* sendClockButton = nullptr;  // 发送时间
+    QPushButton* readClockButton = nullptr;  // 获取时间
+    QPushButton* sendDisplayButton = nullptr;  // 发送 (clock display)
+    QPushButton* readDisplayButton = nullptr;  // 读取: the card cannot report its clock display; never shown
+    QLabel* clockLabel = nullptr;  // the card's clock as read
+    QComboBox* showList = nullptr;  // show the time or not (values "1", "2")
+    QComboBox* formatList = nullptr;  // format (values "1", "2")
+
     void showChosen();
 
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
 };
 

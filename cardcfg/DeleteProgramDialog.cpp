@@ -17,7 +17,7 @@ namespace lumivex {
 using dialog_parts::button;
 using dialog_parts::label;
 
-DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
+DeleteProgramDialog::DeleteProgramDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent)
     : QDialog(parent), m_store(store), m_shell(shell) {
     setObjectName(QStringLiteral("Tdelmsgf"));
     setWindowTitle(QStringLiteral("删除信息"));
@@ -26,12 +26,12 @@ DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& sh
     grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setHorizontalSpacing(16);
 
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
-    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
-    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
-    grid->addWidget(RzBitBtn1, 0, 0);
-    grid->addWidget(RzBitBtn2, 0, 1);
-    grid->addWidget(RzBitBtn3, 0, 2);
+    deleteFromScreenButton = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
+    deleteFromStoreButton = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
+    deleteFromBothButton = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
+    grid->addWidget(deleteFromScreenButton, 0, 0);
+    grid->addWidget(deleteFromStoreButton, 0, 1);
+    grid->addWidget(deleteFromBothButton, 0, 2);
     grid->addWidget(label(this, "RzLabel1", QStringLiteral("软件中继续保留本节目,\n但在屏中删除并不再显示")), 1, 0,
                     Qt::AlignTop);
     grid->addWidget(label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示")), 1, 1, Qt::AlignTop);
@@ -45,12 +45,12 @@ DeleteProgramDialog::DeleteProgramDialog(Store& store, CardLink& link, Shell& sh
     row->addWidget(closeButton);
     grid->addLayout(row, 2, 0, 1, 3);
 
-    screenWait = new CardDeletion(store, link, kTickMs, this);
-    bothWait = new CardDeletion(store, link, kTickMs, this);
+    screenWait = new CardDeletion(store, console, kTickMs, this);
+    bothWait = new CardDeletion(store, console, kTickMs, this);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromScreen);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromSoftware);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromBoth);
+    connect(deleteFromScreenButton, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromScreen);
+    connect(deleteFromStoreButton, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromSoftware);
+    connect(deleteFromBothButton, &QPushButton::clicked, this, &DeleteProgramDialog::deleteFromBoth);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     connect(screenWait, &CardDeletion::acknowledged, this,

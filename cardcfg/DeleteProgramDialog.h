@@ -11,7 +11,7 @@ class QPushButton;
 namespace lumivex {
 
 class CardDeletion;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
 
@@ -21,7 +21,7 @@ public:
     // Ticks of the two countdowns, in milliseconds.
     static constexpr int kTickMs = 4;
 
-    DeleteProgramDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent);
+    DeleteProgramDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent);
 
     // Remembers the program and shows the dialog.
     void openFor(qint64 programId);
@@ -35,14 +35,15 @@ public:
     // what "软件中删除" removes.
     void deleteFromBoth();
 
-    QPushButton* RzBitBtn1 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr;
-    QPushButton* RzBitBtn3 = nullptr;
     QLabel* programLabel = nullptr;  // the program's name and number
     CardDeletion* screenWait = nullptr;  // timer 1
-    CardDeletion* bothWait = nullptr;    // timer 2
+    CardDeletion* bothWait = nullptr;  // timer 2
 
 private:
+    QPushButton* deleteFromScreenButton = nullptr;
+    QPushButton* deleteFromStoreButton = nullptr;
+    QPushButton* deleteFromBothButton = nullptr;
+
     bool confirm(const QString& question);
     bool startWait(CardDeletion* wait);
     void removeFromStore(qint64 programId);

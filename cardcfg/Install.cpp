@@ -10,6 +10,7 @@
 #include "cardcfg/PowerScheduleDialog.h"
 #include "cardcfg/ScreenParametersDialog.h"
 #include "cardcfg/UploadPanel.h"
+#include "control/CardConsole.h"
 #include "link/CardLink.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -49,9 +50,9 @@ void reportingStoreErrors(QWidget* parent, Run run) {
 
 // Deleting a program's old number on the card from the renumber dialog, with
 // its own flag and a countdown of 1,000 ticks of 5 ms.
-void serveOldNumberDeletion(AppContext& context) {
+void serveOldNumberDeletion(AppContext& context, CardConsole& console) {
     QMainWindow* main = context.shell.mainWindow();
-    auto* wait = new CardDeletion(context.store, context.link, 5, main);
+    auto* wait = new CardDeletion(context.store, console, 5, main);
     wait->setObjectName(QStringLiteral("oldNumberDeletion"));
     // The messages belong to the renumber dialog, which asked.
     auto asker = [main]() -> QWidget* {
@@ -79,15 +80,14 @@ void serveOldNumberDeletion(AppContext& context) {
 // Clearing a screen's card: its ledger is unknown from the moment the
 // command goes, and known and empty once the card confirms it (its 'D'
 // answer within the wait of a deletion).
-void serveCardClearing(AppContext& context) {
+void serveCardClearing(AppContext& context, CardConsole& console) {
     struct Pending {
         qint64 screen = -1;
         QElapsedTimer since;
     };
     auto pending = std::make_shared<Pending>();
     Store& store = context.store;
-    CardLink& link = context.link;
-    QObject::connect(&link.events(), &LinkEvents::deleteAcknowledged, context.shell.mainWindow(), [&store, pending] {
+    QObject::connect(&console.events(), &LinkEvents::deleteAcknowledged, context.shell.mainWindow(), [&store, pending] {
         if (pending->screen < 0 || pending->since.elapsed() > kClearAnswerMs) {
             return;
         }
@@ -99,14 +99,14 @@ void serveCardClearing(AppContext& context) {
         }
     });
     QObject::connect(&context.commands, &Commands::clearCardRequested, context.shell.mainWindow(),
-                     [&store, &link, pending](qint64 screenId) {
+                     [&store, &console, pending](qint64 screenId) {
                          try {
                              ledger::markUnknown(store, screenId);
                          } catch (const StoreError&) {
                          }
                          pending->screen = screenId;
                          pending->since.start();
-                         link.send(deleteAllProgramsCommand());
+                         console.send(deleteAllProgramsCommand());
                      });
 }
 
@@ -115,32 +115,28 @@ void serveCardClearing(AppContext& context) {
 void installCardConfigWindows(AppContext& context) {
     QMainWindow* main = context.shell.mainWindow();
     Commands& commands = context.commands;
-    CardLink& link = context.link;
+    // The dialogs see the sign only through its console: commands, answers, uploads.
+    auto* console = new LinkConsole(context.link, main);
+    console->setObjectName(QStringLiteral("cardConsole"));
     Shell& shell = context.shell;
     const InterfaceTexts& texts = context.texts;
 
     // Created once, in the order the program has always made them.
-    auto* hardware = new ScreenParametersDialog(context.store, link, shell, context.settings, main);
-    auto* upload = new UploadPanel(link, shell, context.settings, hardware);
-    hardware->uploadArea()->addWidget(upload);
-    // The panel is made after its page: Tab reaches it where it stands, between
-    // the card commands and the output test.
-    QWidget::setTabOrder(hardware->RzBitBtn28, upload->RzBitBtn1);
-    QWidget::setTabOrder(upload->RzBitBtn1, upload->RzBitBtn15);
-    QWidget::setTabOrder(upload->RzBitBtn15, upload->invertButton);
-    QWidget::setTabOrder(upload->invertButton, hardware->RzBitBtn17);
-    auto* deletion = new DeleteProgramDialog(context.store, link, shell, main);
-    auto* alarm = new AlarmDialog(link, main);
+    auto* hardware = new ScreenParametersDialog(context.store, *console, shell, context.settings, main);
+    auto* upload = new UploadPanel(*console, shell, context.settings, hardware);
+    hardware->addUploadPanel(upload);
+    auto* deletion = new DeleteProgramDialog(context.store, *console, shell, main);
+    auto* alarm = new AlarmDialog(*console, main);
     ClockDialog* clock = nullptr;
     try {
-        clock = new ClockDialog(context.store, link, shell, texts.LanguageSetting, main);
+        clock = new ClockDialog(context.store, *console, shell, texts, main);
     } catch (const StoreError&) {
         // Without its lists the program cannot work: it ends with this message.
         throw StoreError(messages::copyToHardDisk());
     }
     auto* password = new PasswordDialog(context.settings, main);
-    auto* brightness = new BrightnessDialog(link, shell, main);
-    auto* power = new PowerScheduleDialog(context.store, link, shell, main);
+    auto* brightness = new BrightnessDialog(*console, shell, main);
+    auto* power = new PowerScheduleDialog(context.store, *console, shell, main);
 
     // The administrator password guards the screen parameters and the alarm
     // texts, unless the service marker was there at start.
@@ -170,15 +166,15 @@ void installCardConfigWindows(AppContext& context) {
 
     // The screen-control menu and the screen popup's clearing send at once;
     // the card's answers put the acknowledgement text into the result pane.
-    QObject::connect(&commands, &Commands::screenControlRequested, main, [&link, &shell](ScreenControl control) {
-        link.send(screenControlCommand(control));
+    QObject::connect(&commands, &Commands::screenControlRequested, main, [console, &shell](ScreenControl control) {
+        console->send(screenControlCommand(control));
         if (control != ScreenControl::Restart) {
             shell.showResultText(QString());
         }
     });
-    serveCardClearing(context);
+    serveCardClearing(context, *console);
 
-    serveOldNumberDeletion(context);
+    serveOldNumberDeletion(context, *console);
 }
 
 }  // namespace lumivex

@@ -17,30 +17,30 @@ PasswordDialog::PasswordDialog(const AppSettings& settings, QWidget* parent) : Q
     setWindowTitle(QStringLiteral("Password"));
     auto* grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit1->setEchoMode(QLineEdit::Password);
-    RzEdit1->setMinimumWidth(160);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("RzEdit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMinimumWidth(160);
     grid->addWidget(label(this, "RzLabel1", QStringLiteral("密码")), 0, 0);
-    grid->addWidget(RzEdit1, 0, 1);
+    grid->addWidget(passwordEdit, 0, 1);
     grid->addLayout(
         dialog_parts::okCancelRow(this, "RzBitBtn1", QStringLiteral("确定"), "RzBitBtn2", QStringLiteral("取消")), 1, 0,
         1, 2);
 }
 
 bool PasswordDialog::AskAdminPassword() {
-    RzEdit1->clear();
+    passwordEdit->clear();
     m_tag = -1;
-    RzEdit1->setFocus();
+    passwordEdit->setFocus();
     ui::execDialog(this);
     const bool granted = m_tag == 1;
     // The typed text does not stay in the window.
-    RzEdit1->clear();
+    passwordEdit->clear();
     return granted;
 }
 
 void PasswordDialog::tryAccept() {
-    if (m_settings.checkAdminPassword(RzEdit1->text())) {
+    if (m_settings.checkAdminPassword(passwordEdit->text())) {
         m_tag = 1;
         accept();
         return;
@@ -48,8 +48,8 @@ void PasswordDialog::tryAccept() {
     // The language table gives the message; the built-in one otherwise.
     const QString text = property("languageMessage").toString();
     ui::warning(this, text.isEmpty() ? cardcfg_texts::wrongPassword() : text);
-    RzEdit1->selectAll();
-    RzEdit1->setFocus();
+    passwordEdit->selectAll();
+    passwordEdit->setFocus();
 }
 
 }  // namespace lumivex

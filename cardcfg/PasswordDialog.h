@@ -27,9 +27,9 @@ public:
     // dialog's message and keeps it open.
     void tryAccept();
 
-    QLineEdit* RzEdit1 = nullptr;
-
 private:
+    QLineEdit* passwordEdit = nullptr;
+
     const AppSettings& m_settings;
     int m_tag = -1;
 };

@@ -2,12 +2,13 @@
 
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,24 +24,24 @@ namespace lumivex {
 using dialog_parts::button;
 using dialog_parts::label;
 
-PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent)
-    : QDialog(parent), m_store(store), m_link(link), m_shell(shell) {
+PowerScheduleDialog::PowerScheduleDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent)
+    : QDialog(parent), m_store(store), m_console(console), m_shell(shell) {
     setObjectName(QStringLiteral("Tautodownf"));
     setWindowTitle(QStringLiteral("自动关机设置"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    RzRadioButton1 = new QRadioButton(QStringLiteral("不自动关机"), this);
-    RzRadioButton1->setObjectName(QStringLiteral("RzRadioButton1"));
-    RzRadioButton2 = new QRadioButton(QStringLiteral("自动关机"), this);
-    RzRadioButton2->setObjectName(QStringLiteral("RzRadioButton2"));
+    noPowerOffButton = new QRadioButton(QStringLiteral("不自动关机"), this);
+    noPowerOffButton->setObjectName(QStringLiteral("RzRadioButton1"));
+    automaticPowerOffButton = new QRadioButton(QStringLiteral("自动关机"), this);
+    automaticPowerOffButton->setObjectName(QStringLiteral("RzRadioButton2"));
     auto* modes = new QButtonGroup(this);
-    modes->addButton(RzRadioButton1);
-    modes->addButton(RzRadioButton2);
-    RzRadioButton1->setChecked(true);
+    modes->addButton(noPowerOffButton);
+    modes->addButton(automaticPowerOffButton);
+    noPowerOffButton->setChecked(true);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(RzRadioButton1);
-    modeRow->addWidget(RzRadioButton2);
+    modeRow->addWidget(noPowerOffButton);
+    modeRow->addWidget(automaticPowerOffButton);
     modeRow->addStretch();
     layout->addLayout(modeRow);
 
@@ -90,19 +91,19 @@ PowerScheduleDialog::PowerScheduleDialog(Store& store, CardLink& link, Shell& sh
     layout->addWidget(groupPanel);
     layout->addWidget(label(this, "RzLabel40", QStringLiteral("（自动关机1分钟左右检测一次，因此可能稍有误差）")));
 
-    RzBitBtn13 = button(this, "RzBitBtn13", QStringLiteral("发送"));
+    sendButton = button(this, "RzBitBtn13", QStringLiteral("发送"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn13);
+    buttons->addWidget(sendButton);
     layout->addLayout(buttons);
 
-    m_sendMark = new AnswerMark(RzBitBtn13, link.events(), commands::powerSchedule());
-    connect(RzBitBtn13, &QPushButton::clicked, this, &PowerScheduleDialog::sendSchedule);
+    m_sendMark = new AnswerMark(sendButton, console.events(), commands::powerSchedule());
+    connect(sendButton, &QPushButton::clicked, this, &PowerScheduleDialog::sendSchedule);
     connect(modes, &QButtonGroup::buttonToggled, this, &PowerScheduleDialog::modeChosen);
     modeChosen();
 }
 
-void PowerScheduleDialog::modeChosen() { groupPanel->setEnabled(RzRadioButton2->isChecked()); }
+void PowerScheduleDialog::modeChosen() { groupPanel->setEnabled(automaticPowerOffButton->isChecked()); }
 
 void PowerScheduleDialog::openFor(qint64 screenId) {
     const std::optional<CardRow> row = screens::byId(m_store, screenId);
@@ -116,7 +117,7 @@ void PowerScheduleDialog::openFor(qint64 screenId) {
 }
 
 void PowerScheduleDialog::loadFields(const CardRow& row) {
-    (row.powerMode == '1' ? RzRadioButton2 : RzRadioButton1)->setChecked(true);
+    (row.powerMode == '1' ? automaticPowerOffButton : noPowerOffButton)->setChecked(true);
     const bool enabled[] = {row.firstEnabled, row.secondEnabled};
     const QString times[][2] = {{row.firstOn, row.firstOff}, {row.secondOn, row.secondOff}};
     for (std::size_t g = 0; g < 2; ++g) {
@@ -131,7 +132,7 @@ void PowerScheduleDialog::loadFields(const CardRow& row) {
 
 PowerSchedule PowerScheduleDialog::schedule() const {
     PowerSchedule s;
-    s.automatic = RzRadioButton2->isChecked();
+    s.automatic = automaticPowerOffButton->isChecked();
     for (std::size_t g = 0; g < 2; ++g) {
         const Group& group = groups[g];
         s.groups[g] = PowerSchedule::Group{group.box->isChecked(), group.on->time().hour(), group.on->time().minute(),
@@ -142,15 +143,15 @@ PowerSchedule PowerScheduleDialog::schedule() const {
 
 void PowerScheduleDialog::sendSchedule() {
     m_sendMark->sent();
-    QString problem;
+    PowerSchedule::Problem problem = PowerSchedule::Problem::None;
     const std::optional<CardCommand> command = powerScheduleCommand(schedule(), &problem);
     if (!command) {
         // Nothing went to the card: the button waits for no answer.
         m_sendMark->reset();
-        ui::information(this, problem);
+        ui::information(this, powerScheduleProblemText(problem));
         return;
     }
-    m_link.send(*command);
+    m_console.send(*command);
     m_shell.showResultText(QString());
 }
 
@@ -167,7 +168,7 @@ void PowerScheduleDialog::save() {
     }
     CardRow row;
     row.id = m_screenId;
-    row.powerMode = RzRadioButton2->isChecked() ? '1' : '0';
+    row.powerMode = automaticPowerOffButton->isChecked() ? '1' : '0';
     row.firstEnabled = groups[0].box->isChecked();
     row.firstOn = storedTimeText(groups[0].on->time());
     row.firstOff = storedTimeText(groups[0].off->time());

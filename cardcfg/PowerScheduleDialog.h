@@ -22,7 +22,7 @@ class QWidget;
 namespace lumivex {
 
 class AnswerMark;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
 struct CardRow;
@@ -30,7 +30,7 @@ struct CardRow;
 class PowerScheduleDialog : public QDialog {
     Q_OBJECT
 public:
-    PowerScheduleDialog(Store& store, CardLink& link, Shell& shell, QWidget* parent);
+    PowerScheduleDialog(Store& store, CardConsole& console, Shell& shell, QWidget* parent);
 
     // Loads the screen's schedule and runs the dialog modally; nothing
     // happens when the screen is not in the store.
@@ -51,18 +51,19 @@ public:
         QTimeEdit* on = nullptr;
         QTimeEdit* off = nullptr;
     };
-    QRadioButton* RzRadioButton1 = nullptr;  // 不自动关机
-    QRadioButton* RzRadioButton2 = nullptr;  // 自动关机
     std::array<Group, 2> groups{};
     QWidget* groupPanel = nullptr;
-    QPushButton* RzBitBtn13 = nullptr;  // 发送
 
 private:
+    QRadioButton* noPowerOffButton = nullptr;  // 不自动关机
+    QRadioButton* automaticPowerOffButton = nullptr;  // 自动关机
+    QPushButton* sendButton = nullptr;  // 发送
+
     void modeChosen();
     void save();
 
     Store& m_store;
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     AnswerMark* m_sendMark = nullptr;
     qint64 m_screenId = -1;

@@ -1,9 +1,10 @@
 #include "cardcfg/ScreenParametersDialog.h"
 
 #include "cardcfg/DialogTexts.h"
+#include "cardcfg/UploadPanel.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "link/Choices.h"
 #include "store/AppSettings.h"
 #include "store/Messages.h"
@@ -11,6 +12,7 @@
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,9 +58,9 @@ int listIndex(const QComboBox* list, int index, int fallback) {
 
 }  // namespace
 
-ScreenParametersDialog::ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings,
+ScreenParametersDialog::ScreenParametersDialog(Store& store, CardConsole& console, Shell& shell, const AppSettings& settings,
                                                QWidget* parent)
-    : QDialog(parent), m_store(store), m_link(link), m_shell(shell), m_settings(settings) {
+    : QDialog(parent), m_store(store), m_console(console), m_shell(shell), m_settings(settings) {
     setObjectName(QStringLiteral("Thardsetf"));
     setWindowTitle(QStringLiteral("硬件设置"));
     auto* layout = new QVBoxLayout(this);
@@ -71,10 +73,10 @@ ScreenParametersDialog::ScreenParametersDialog(Store& store, CardLink& link, She
     pages->addTab(buildCommandsPage(), QStringLiteral("操作指令"));
     layout->addWidget(pages);
 
-    RzBitBtn10 = button(this, "RzBitBtn10", QStringLiteral("关闭"));
+    closeButton = button(this, "RzBitBtn10", QStringLiteral("关闭"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(RzBitBtn10);
+    bottom->addWidget(closeButton);
     layout->addLayout(bottom);
 
     connectButtons();
@@ -88,22 +90,22 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
     auto* group = new QGroupBox(QStringLiteral("屏参设定"), page);
     group->setObjectName(QStringLiteral("RzGroupBox2"));
     auto* grid = new QGridLayout(group);
-    kw = spin(group, "kw", 16, 2032, 16, 64);
-    kh = spin(group, "kh", 16, 512, 8, 32);
-    cl = list(group, "cl");
-    cl->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
-    cl->addItem(QStringLiteral("双色"), QStringLiteral("1"));
-    RzComboBox4 = list(group, "RzComboBox4");
-    RzComboBox4->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
-    RzComboBox4->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
-    RzComboBox4->setCurrentIndex(1);
-    RzComboBox7 = list(group, "RzComboBox7");
+    widthField = spin(group, "kw", 16, 2032, 16, 64);
+    heightField = spin(group, "kh", 16, 512, 8, 32);
+    colourList = list(group, "cl");
+    colourList->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
+    colourList->addItem(QStringLiteral("双色"), QStringLiteral("1"));
+    oeList = list(group, "RzComboBox4");
+    oeList->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
+    oeList->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
+    oeList->setCurrentIndex(1);
+    scanList = list(group, "RzComboBox7");
     for (const ScanMode& mode : scanModes()) {
-        RzComboBox7->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
+        scanList->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
     }
-    RzCheckBox2 = checkBox(group, "RzCheckBox2", QStringLiteral("数据反向"), false);
-    RzCheckBox3 = checkBox(group, "RzCheckBox3", QStringLiteral("数据8点镜像"), false);
-    RzCheckBox12 = checkBox(group, "RzCheckBox12", QStringLiteral("138译码(常规模组都有138)"), true);
+    dataReverseBox = checkBox(group, "RzCheckBox2", QStringLiteral("数据反向"), false);
+    mirrorBox = checkBox(group, "RzCheckBox3", QStringLiteral("数据8点镜像"), false);
+    decoder138Box = checkBox(group, "RzCheckBox12", QStringLiteral("138译码(常规模组都有138)"), true);
     // The help texts speak the language the run speaks when they are asked for.
     auto help = [group](const char* name, QString (*text)()) {
         auto* b = new QToolButton(group);
@@ -114,23 +116,23 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
     };
     // The controller model is kept with the screen but never offered.
     auto* modelLabel = label(group, "RzLabel3", QStringLiteral("控制卡型号"));
-    RzComboBox13 = list(group, "RzComboBox13");
-    RzComboBox13->addItem(QStringLiteral("1"), QStringLiteral("1"));
-    RzComboBox13->addItem(QStringLiteral("2"), QStringLiteral("2"));
+    modelList = list(group, "RzComboBox13");
+    modelList->addItem(QStringLiteral("1"), QStringLiteral("1"));
+    modelList->addItem(QStringLiteral("2"), QStringLiteral("2"));
     modelLabel->setVisible(false);
-    RzComboBox13->setVisible(false);
+    modelList->setVisible(false);
 
     int row = 0;
     grid->addWidget(label(group, "RzLabel5", QStringLiteral("宽度")), row, 0);
-    grid->addWidget(kw, row, 1);
+    grid->addWidget(widthField, row, 1);
     grid->addWidget(label(group, "RzLabel1", QStringLiteral("高度")), row, 2);
-    grid->addWidget(kh, row++, 3);
+    grid->addWidget(heightField, row++, 3);
     grid->addWidget(label(group, "RzLabel2", QStringLiteral("色彩")), row, 0);
-    grid->addWidget(cl, row, 1);
+    grid->addWidget(colourList, row, 1);
     grid->addWidget(label(group, "RzLabel4", QStringLiteral("OE")), row, 2);
-    grid->addWidget(RzComboBox4, row++, 3);
+    grid->addWidget(oeList, row++, 3);
     grid->addWidget(label(group, "RzLabel10", QStringLiteral("扫描")), row, 0);
-    grid->addWidget(RzComboBox7, row++, 1, 1, 3);
+    grid->addWidget(scanList, row++, 1, 1, 3);
     auto boxRow = [&](QCheckBox* box, QToolButton* info) {
         auto* h = new QHBoxLayout;
         h->addWidget(box);
@@ -140,35 +142,35 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
     };
     auto* reverseHelp = help("RzBitBtn25", &cardcfg_texts::dataReverseHelp);
     auto* mirrorHelp = help("RzBitBtn24", &cardcfg_texts::mirrorHelp);
-    boxRow(RzCheckBox2, reverseHelp);
-    boxRow(RzCheckBox3, mirrorHelp);
-    boxRow(RzCheckBox12, nullptr);
+    boxRow(dataReverseBox, reverseHelp);
+    boxRow(mirrorBox, mirrorHelp);
+    boxRow(decoder138Box, nullptr);
     // Tab reaches each help button right after the box it explains.
-    QWidget::setTabOrder(RzCheckBox2, reverseHelp);
-    QWidget::setTabOrder(reverseHelp, RzCheckBox3);
-    QWidget::setTabOrder(RzCheckBox3, mirrorHelp);
-    QWidget::setTabOrder(mirrorHelp, RzCheckBox12);
+    QWidget::setTabOrder(dataReverseBox, reverseHelp);
+    QWidget::setTabOrder(reverseHelp, mirrorBox);
+    QWidget::setTabOrder(mirrorBox, mirrorHelp);
+    QWidget::setTabOrder(mirrorHelp, decoder138Box);
     grid->addWidget(modelLabel, row, 0);
-    grid->addWidget(RzComboBox13, row++, 1);
+    grid->addWidget(modelList, row++, 1);
     layout->addWidget(group);
 
     auto* note = label(page, "RzLabel50", QStringLiteral("按鈕變藍表示通訊失敗"));
     note->setStyleSheet(QStringLiteral("color: red;"));
-    cardver = label(page, "cardver", QStringLiteral("固件版本："));
+    firmwareLabel = label(page, "cardver", QStringLiteral("固件版本："));
     auto* status = new QHBoxLayout;
     status->addWidget(note);
     status->addStretch();
-    status->addWidget(cardver);
+    status->addWidget(firmwareLabel);
     layout->addLayout(status);
 
-    RzBitBtn9 = button(page, "RzBitBtn9", QStringLiteral("Read"));
-    RzBitBtn7 = button(page, "RzBitBtn7", QStringLiteral("发送"));
+    readButton = button(page, "RzBitBtn9", QStringLiteral("Read"));
+    sendButton = button(page, "RzBitBtn7", QStringLiteral("发送"));
     // Reading the card's parameters is a service function (see showEvent).
-    RzBitBtn9->setVisible(false);
+    readButton->setVisible(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn9);
-    buttons->addWidget(RzBitBtn7);
+    buttons->addWidget(readButton);
+    buttons->addWidget(sendButton);
     layout->addLayout(buttons);
     layout->addStretch();
     return page;
@@ -197,22 +199,22 @@ QWidget* ScreenParametersDialog::buildCommandsPage() {
         grid->addWidget(label(speeds, levels[i].labelName, QString::fromUtf8(levels[i].text)), i / 3, (i % 3) * 2);
         grid->addWidget(speed[std::size_t(i)], i / 3, (i % 3) * 2 + 1);
     }
-    RzBitBtn19 = button(speeds, "RzBitBtn19", QStringLiteral("读取"));
-    RzBitBtn20 = button(speeds, "RzBitBtn20", QStringLiteral("发送"));
+    readSpeedsButton = button(speeds, "RzBitBtn19", QStringLiteral("读取"));
+    sendSpeedsButton = button(speeds, "RzBitBtn20", QStringLiteral("发送"));
     auto* speedButtons = new QHBoxLayout;
     speedButtons->addWidget(label(speeds, "RzLabel61", QStringLiteral("最终显示速度为: 消息速度 x 速度等级")));
     speedButtons->addStretch();
-    speedButtons->addWidget(RzBitBtn19);
-    speedButtons->addWidget(RzBitBtn20);
+    speedButtons->addWidget(readSpeedsButton);
+    speedButtons->addWidget(sendSpeedsButton);
     grid->addLayout(speedButtons, 2, 0, 1, 6);
     layout->addWidget(speeds);
 
     restartButton = button(page, "重启", QStringLiteral("重启控制卡"));
-    RzBitBtn5 = button(page, "RzBitBtn5", QStringLiteral("黑屏"));
-    RzBitBtn4 = button(page, "RzBitBtn4", QStringLiteral("亮屏"));
-    RzBitBtn28 = button(page, "RzBitBtn28", QStringLiteral("清空节目"));
+    screenOffButton = button(page, "RzBitBtn5", QStringLiteral("黑屏"));
+    screenOnButton = button(page, "RzBitBtn4", QStringLiteral("亮屏"));
+    clearProgramsButton = button(page, "RzBitBtn28", QStringLiteral("清空节目"));
     auto* operations = new QHBoxLayout;
-    for (QPushButton* b : {restartButton, RzBitBtn5, RzBitBtn4, RzBitBtn28}) {
+    for (QPushButton* b : {restartButton, screenOffButton, screenOnButton, clearProgramsButton}) {
         operations->addWidget(b);
     }
     operations->addStretch();
@@ -226,10 +228,10 @@ QWidget* ScreenParametersDialog::buildCommandsPage() {
     auto* test = new QGroupBox(QStringLiteral("测试"), page);
     test->setObjectName(QStringLiteral("RzGroupBox4"));
     auto* testLayout = new QGridLayout(test);
-    RzBitBtn17 = button(test, "RzBitBtn17", QStringLiteral("输出全高"));
-    RzBitBtn18 = button(test, "RzBitBtn18", QStringLiteral("输出全低"));
-    testLayout->addWidget(RzBitBtn17, 0, 0);
-    testLayout->addWidget(RzBitBtn18, 1, 0);
+    allHighButton = button(test, "RzBitBtn17", QStringLiteral("输出全高"));
+    allLowButton = button(test, "RzBitBtn18", QStringLiteral("输出全低"));
+    testLayout->addWidget(allHighButton, 0, 0);
+    testLayout->addWidget(allLowButton, 1, 0);
     testLayout->addWidget(label(test, "RzLabel6",
                                 QStringLiteral("请先发送黑屏指令再发送全低或全高,然后用电压\n"
                                                "表测量控制卡输出口(OE极性可能会根据实际反转)")),
@@ -247,41 +249,41 @@ QWidget* ScreenParametersDialog::buildCommandsPage() {
 }
 
 void ScreenParametersDialog::connectButtons() {
-    LinkEvents& events = m_link.events();
-    auto* paramsMark = new AnswerMark(RzBitBtn7, events, commands::writeScreenParameters());
-    auto* readMark = new AnswerMark(RzBitBtn9, events, commands::readScreenParameters());
-    auto* speedsMark = new AnswerMark(RzBitBtn20, events, commands::writeSpeedLevels());
-    auto* speedsReadMark = new AnswerMark(RzBitBtn19, events, commands::readSpeedLevels());
+    LinkEvents& events = m_console.events();
+    auto* paramsMark = new AnswerMark(sendButton, events, commands::writeScreenParameters());
+    auto* readMark = new AnswerMark(readButton, events, commands::readScreenParameters());
+    auto* speedsMark = new AnswerMark(sendSpeedsButton, events, commands::writeSpeedLevels());
+    auto* speedsReadMark = new AnswerMark(readSpeedsButton, events, commands::readSpeedLevels());
     auto* restartMark = new AnswerMark(restartButton, events, screenControlCommand(ScreenControl::Restart));
-    auto* offMark = new AnswerMark(RzBitBtn5, events, screenControlCommand(ScreenControl::Off));
-    auto* onMark = new AnswerMark(RzBitBtn4, events, screenControlCommand(ScreenControl::On));
-    auto* highMark = new AnswerMark(RzBitBtn17, events, outputTestCommand(OutputTest::AllHigh));
-    auto* lowMark = new AnswerMark(RzBitBtn18, events, outputTestCommand(OutputTest::AllLow));
+    auto* offMark = new AnswerMark(screenOffButton, events, screenControlCommand(ScreenControl::Off));
+    auto* onMark = new AnswerMark(screenOnButton, events, screenControlCommand(ScreenControl::On));
+    auto* highMark = new AnswerMark(allHighButton, events, outputTestCommand(OutputTest::AllHigh));
+    auto* lowMark = new AnswerMark(allLowButton, events, outputTestCommand(OutputTest::AllLow));
 
-    connect(RzBitBtn7, &QPushButton::clicked, this,
+    connect(sendButton, &QPushButton::clicked, this,
             [=, this] { send(paramsMark, screenParametersCommand(parameters()), true); });
-    connect(RzBitBtn9, &QPushButton::clicked, this,
+    connect(readButton, &QPushButton::clicked, this,
             [=, this] { send(readMark, readScreenParametersCommand(), false); });
-    connect(RzBitBtn20, &QPushButton::clicked, this,
+    connect(sendSpeedsButton, &QPushButton::clicked, this,
             [=, this] { send(speedsMark, speedLevelsCommand(speedLevels()), true); });
-    connect(RzBitBtn19, &QPushButton::clicked, this,
+    connect(readSpeedsButton, &QPushButton::clicked, this,
             [=, this] { send(speedsReadMark, readSpeedLevelsCommand(), false); });
     connect(restartButton, &QPushButton::clicked, this,
             [=, this] { send(restartMark, screenControlCommand(ScreenControl::Restart), false); });
-    connect(RzBitBtn5, &QPushButton::clicked, this,
+    connect(screenOffButton, &QPushButton::clicked, this,
             [=, this] { send(offMark, screenControlCommand(ScreenControl::Off), true); });
-    connect(RzBitBtn4, &QPushButton::clicked, this,
+    connect(screenOnButton, &QPushButton::clicked, this,
             [=, this] { send(onMark, screenControlCommand(ScreenControl::On), true); });
     // Clearing the card's programs shows nothing of its answer.
-    connect(RzBitBtn28, &QPushButton::clicked, this, [this] { send(nullptr, deleteAllProgramsCommand(), false); });
-    connect(RzBitBtn17, &QPushButton::clicked, this,
+    connect(clearProgramsButton, &QPushButton::clicked, this, [this] { send(nullptr, deleteAllProgramsCommand(), false); });
+    connect(allHighButton, &QPushButton::clicked, this,
             [=, this] { send(highMark, outputTestCommand(OutputTest::AllHigh), false); });
-    connect(RzBitBtn18, &QPushButton::clicked, this,
+    connect(allLowButton, &QPushButton::clicked, this,
             [=, this] { send(lowMark, outputTestCommand(OutputTest::AllLow), false); });
-    connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    connect(kw, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
-    connect(kh, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundHeight);
+    connect(widthField, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
+    connect(heightField, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundHeight);
     // The speed fields have always shared the width field's exit rule.
     for (QSpinBox* s : speed) {
         connect(s, &QSpinBox::editingFinished, this, &ScreenParametersDialog::roundWidth);
@@ -295,15 +297,15 @@ void ScreenParametersDialog::send(AnswerMark* mark, const CardCommand& command, 
     if (mark) {
         mark->sent();
     }
-    m_link.send(command);
+    m_console.send(command);
     if (clearResult) {
         m_shell.showResultText(QString());
     }
 }
 
-void ScreenParametersDialog::roundWidth() { kw->setValue(kw->value() / 16 * 16); }
+void ScreenParametersDialog::roundWidth() { widthField->setValue(widthField->value() / 16 * 16); }
 
-void ScreenParametersDialog::roundHeight() { kh->setValue(kh->value() / 8 * 8); }
+void ScreenParametersDialog::roundHeight() { heightField->setValue(heightField->value() / 8 * 8); }
 
 bool ScreenParametersDialog::pointAt(qint64 screenId) { return aim(screenId).has_value(); }
 
@@ -331,57 +333,57 @@ void ScreenParametersDialog::openFor(qint64 screenId) {
 void ScreenParametersDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The service marker is looked for again each time the dialog shows.
-    RzBitBtn9->setVisible(m_settings.serviceMarkerPresent());
+    readButton->setVisible(m_settings.serviceMarkerPresent());
 }
 
 void ScreenParametersDialog::loadFields(const CardRow& row) {
     m_ctype = row.ctype;
-    RzComboBox13->setCurrentIndex(listIndex(RzComboBox13, row.ctype, -1));
-    kw->setValue(row.width);
-    kh->setValue(row.height);
-    RzComboBox4->setCurrentIndex(listIndex(RzComboBox4, row.oe, 1));
-    cl->setCurrentIndex(listIndex(cl, row.color, 0));
-    RzComboBox7->setCurrentIndex(listIndex(RzComboBox7, row.scanmode, 0));
-    RzCheckBox3->setChecked(row.mirror);
-    RzCheckBox2->setChecked(row.turnover);
+    modelList->setCurrentIndex(listIndex(modelList, row.ctype, -1));
+    widthField->setValue(row.width);
+    heightField->setValue(row.height);
+    oeList->setCurrentIndex(listIndex(oeList, row.oe, 1));
+    colourList->setCurrentIndex(listIndex(colourList, row.color, 0));
+    scanList->setCurrentIndex(listIndex(scanList, row.scanmode, 0));
+    mirrorBox->setChecked(row.mirror);
+    dataReverseBox->setChecked(row.turnover);
     const int levels[] = {row.dspeed, row.dtime, row.lspeed, row.bdspeed1, row.bdspeed2};
     for (int i = 0; i < 5; ++i) {
         speed[std::size_t(i)]->setValue(levels[i]);
     }
-    RzCheckBox12->setChecked(row.use138);
+    decoder138Box->setChecked(row.use138);
 }
 
 CardRow ScreenParametersDialog::fieldsRow() const {
     CardRow row;
     row.id = m_screenId;
     // The model is not offered: it goes back as it came.
-    row.ctype = RzComboBox13->currentIndex() >= 0 ? RzComboBox13->currentIndex() : m_ctype;
-    row.width = kw->value();
-    row.height = kh->value();
-    row.oe = std::max(RzComboBox4->currentIndex(), 0);
-    row.color = std::max(cl->currentIndex(), 0);
-    row.scanmode = std::max(RzComboBox7->currentIndex(), 0);
-    row.mirror = RzCheckBox3->isChecked();
-    row.turnover = RzCheckBox2->isChecked();
+    row.ctype = modelList->currentIndex() >= 0 ? modelList->currentIndex() : m_ctype;
+    row.width = widthField->value();
+    row.height = heightField->value();
+    row.oe = std::max(oeList->currentIndex(), 0);
+    row.color = std::max(colourList->currentIndex(), 0);
+    row.scanmode = std::max(scanList->currentIndex(), 0);
+    row.mirror = mirrorBox->isChecked();
+    row.turnover = dataReverseBox->isChecked();
     row.dspeed = speed[0]->value();
     row.dtime = speed[1]->value();
     row.lspeed = speed[2]->value();
     row.bdspeed1 = speed[3]->value();
     row.bdspeed2 = speed[4]->value();
-    row.use138 = RzCheckBox12->isChecked();
+    row.use138 = decoder138Box->isChecked();
     return row;
 }
 
 ScreenParameters ScreenParametersDialog::parameters() const {
     ScreenParameters p;
-    p.width = kw->value();
-    p.height = kh->value();
-    p.colorIndex = std::max(cl->currentIndex(), 0);
-    p.dataReverse = RzCheckBox2->isChecked();
-    p.oeIndex = std::max(RzComboBox4->currentIndex(), 0);
-    p.scanValue = scanModeValue(RzComboBox7->currentIndex());
-    p.mirror = RzCheckBox3->isChecked();
-    p.use138 = RzCheckBox12->isChecked();
+    p.width = widthField->value();
+    p.height = heightField->value();
+    p.colorIndex = std::max(colourList->currentIndex(), 0);
+    p.dataReverse = dataReverseBox->isChecked();
+    p.oeIndex = std::max(oeList->currentIndex(), 0);
+    p.scanValue = scanModeValue(scanList->currentIndex());
+    p.mirror = mirrorBox->isChecked();
+    p.use138 = decoder138Box->isChecked();
     return p;
 }
 
@@ -399,19 +401,19 @@ void ScreenParametersDialog::applyReadBack(const ScreenParamsReadBack& p) {
     // The fields in the answer's order; the first one a control cannot take
     // ends the filling.
     const bool filled = [&] {
-        if (!fits(kw, p.width) || !fits(kh, p.height)) return false;
-        kw->setValue(p.width);
-        kh->setValue(p.height);
-        if (!fitsList(cl, p.colorIndex)) return false;
-        cl->setCurrentIndex(p.colorIndex);
-        RzCheckBox2->setChecked(p.dataReverse);
-        if (!fitsList(RzComboBox4, p.oeIndex)) return false;
-        RzComboBox4->setCurrentIndex(p.oeIndex);
-        if (!fitsList(RzComboBox7, p.scanIndex)) return false;
-        RzComboBox7->setCurrentIndex(p.scanIndex);
-        RzCheckBox3->setChecked(p.mirror);
-        RzCheckBox12->setChecked(p.use138);
-        cardver->setText(p.firmwareText());
+        if (!fits(widthField, p.width) || !fits(heightField, p.height)) return false;
+        widthField->setValue(p.width);
+        heightField->setValue(p.height);
+        if (!fitsList(colourList, p.colorIndex)) return false;
+        colourList->setCurrentIndex(p.colorIndex);
+        dataReverseBox->setChecked(p.dataReverse);
+        if (!fitsList(oeList, p.oeIndex)) return false;
+        oeList->setCurrentIndex(p.oeIndex);
+        if (!fitsList(scanList, p.scanIndex)) return false;
+        scanList->setCurrentIndex(p.scanIndex);
+        mirrorBox->setChecked(p.mirror);
+        decoder138Box->setChecked(p.use138);
+        firmwareLabel->setText(firmwareVersionText(p));
         return true;
     }();
     if (!filled) {
@@ -442,6 +444,18 @@ void ScreenParametersDialog::save() {
         // Saving on close has never reported a failure; the next opening
         // shows what the store holds.
     }
+}
+
+void ScreenParametersDialog::addUploadPanel(UploadPanel* panel) {
+    m_uploadArea->addWidget(panel);
+    // The panel is made after its page: its buttons join the Tab chain after
+    // the card commands and before the output test.
+    QWidget* before = clearProgramsButton;
+    for (QWidget* w : panel->tabChain()) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+    QWidget::setTabOrder(before, allHighButton);
 }
 
 }  // namespace lumivex

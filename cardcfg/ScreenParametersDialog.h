@@ -27,15 +27,16 @@ namespace lumivex {
 
 class AnswerMark;
 class AppSettings;
-class CardLink;
+class CardConsole;
 class Shell;
 class Store;
+class UploadPanel;
 struct ScreenParamsReadBack;
 
 class ScreenParametersDialog : public QDialog {
     Q_OBJECT
 public:
-    ScreenParametersDialog(Store& store, CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+    ScreenParametersDialog(Store& store, CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent);
 
     // Takes the screen's id and the caption "Configuration -- " + its name.
     // False when the screen is not in the store.
@@ -61,35 +62,39 @@ public:
     // Where the font and firmware upload controls go, on the "操作指令" page
     // between the card operations and the output test.
     QVBoxLayout* uploadArea() const { return m_uploadArea; }
+    // Puts the upload panel there; Tab reaches its buttons where they stand,
+    // between the card commands and the output test.
+    void addUploadPanel(UploadPanel* panel);
 
     QTabWidget* pages = nullptr;
-    QSpinBox* kw = nullptr;
-    QSpinBox* kh = nullptr;
-    QComboBox* cl = nullptr;
-    QComboBox* RzComboBox4 = nullptr;   // OE
-    QComboBox* RzComboBox7 = nullptr;   // scan mode
-    QComboBox* RzComboBox13 = nullptr;  // controller model, never shown
-    QCheckBox* RzCheckBox2 = nullptr;   // 数据反向
-    QCheckBox* RzCheckBox3 = nullptr;   // 数据8点镜像
-    QCheckBox* RzCheckBox12 = nullptr;  // 138译码
-    QLabel* cardver = nullptr;
-    QPushButton* RzBitBtn9 = nullptr;   // Read
-    QPushButton* RzBitBtn7 = nullptr;   // 发送
     std::array<QSpinBox*, 5> speed{};   // RzSpinEdit1 .. RzSpinEdit5
-    QPushButton* RzBitBtn19 = nullptr;  // 读取 speeds
-    QPushButton* RzBitBtn20 = nullptr;  // 发送 speeds
     QPushButton* restartButton = nullptr;  // 重启
-    QPushButton* RzBitBtn5 = nullptr;   // 黑屏
-    QPushButton* RzBitBtn4 = nullptr;   // 亮屏
-    QPushButton* RzBitBtn28 = nullptr;  // 清空节目
-    QPushButton* RzBitBtn17 = nullptr;  // 输出全高
-    QPushButton* RzBitBtn18 = nullptr;  // 输出全低
-    QPushButton* RzBitBtn10 = nullptr;  // 关闭
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QSpinBox* widthField = nullptr;
+    QSpinBox* heightField = nullptr;
+    QComboBox* colourList = nullptr;
+    QComboBox* oeList = nullptr;  // OE
+    QComboBox* scanList = nullptr;  // scan mode
+    QComboBox* modelList = nullptr;  // controller model, never shown
+    QCheckBox* dataReverseBox = nullptr;  // 数据反向
+    QCheckBox* mirrorBox = nullptr;  // 数据8点镜像
+    QCheckBox* decoder138Box = nullptr;  // 138译码
+    QLabel* firmwareLabel = nullptr;
+    QPushButton* readButton = nullptr;  // Read
+    QPushButton* sendButton = nullptr;  // 发送
+    QPushButton* readSpeedsButton = nullptr;  // 读取 speeds
+    QPushButton* sendSpeedsButton = nullptr;  // 发送 speeds
+    QPushButton* screenOffButton = nullptr;  // 黑屏
+    QPushButton* screenOnButton = nullptr;  // 亮屏
+    QPushButton* clearProgramsButton = nullptr;  // 清空节目
+    QPushButton* allHighButton = nullptr;  // 输出全高
+    QPushButton* allLowButton = nullptr;  // 输出全低
+    QPushButton* closeButton = nullptr;  // 关闭
+
     std::optional<CardRow> aim(qint64 screenId);
     QWidget* buildBasicPage();
     QWidget* buildCommandsPage();
@@ -100,7 +105,7 @@ private:
     void send(AnswerMark* mark, const CardCommand& command, bool clearResult);
 
     Store& m_store;
-    CardLink& m_link;
+    CardConsole& m_console;
     Shell& m_shell;
     const AppSettings& m_settings;
     qint64 m_screenId = -1;

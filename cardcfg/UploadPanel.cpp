@@ -1,11 +1,12 @@
 #include "cardcfg/UploadPanel.h"
 
-#include "link/CardLink.h"
+#include "control/CardConsole.h"
 #include "store/AppSettings.h"
 #include "store/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,44 +30,44 @@ const char* kSucceededStyle = "color: green;";
 
 }  // namespace
 
-UploadPanel::UploadPanel(CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent)
-    : QGroupBox(parent), m_shell(shell), m_settings(settings), m_uploader(link) {
+UploadPanel::UploadPanel(CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent)
+    : QGroupBox(parent), m_shell(shell), m_settings(settings), m_uploader(console.uploader()) {
     setObjectName(QStringLiteral("uploadGroup"));
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("写字库"));
-    RzBitBtn15 = button(this, "RzBitBtn15", QStringLiteral("升级固件"));
+    fontButton = button(this, "RzBitBtn1", QStringLiteral("写字库"));
+    firmwareButton = button(this, "RzBitBtn15", QStringLiteral("升级固件"));
     invertButton = button(this, "文件取反", QStringLiteral("文件取反"));
     invertButton->setVisible(false);
-    RzLabel51 = label(this, "RzLabel51", QStringLiteral("文件大小:"));
-    RzProgressStatus1 = new QProgressBar(this);
-    RzProgressStatus1->setObjectName(QStringLiteral("RzProgressStatus1"));
-    RzProgressStatus1->setRange(0, 100);
-    RzProgressStatus1->setValue(0);
-    RzLabel8 = label(this, "RzLabel8", QString());
-    updatelabel = label(this, "updatelabel", QString());
-    updatelabel->setStyleSheet(QString::fromLatin1(kFailedStyle));
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    fileSizeLabel = label(this, "RzLabel51", QStringLiteral("文件大小:"));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("RzProgressStatus1"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    elapsedLabel = label(this, "RzLabel8", QString());
+    resultLabel = label(this, "updatelabel", QString());
+    resultLabel->setStyleSheet(QString::fromLatin1(kFailedStyle));
+    secondTimer = new QTimer(this);
+    secondTimer->setObjectName(QStringLiteral("Timer1"));
+    secondTimer->setInterval(1000);
 
     auto* layout = new QGridLayout(this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn15);
+    buttons->addWidget(fontButton);
+    buttons->addWidget(firmwareButton);
     buttons->addWidget(invertButton);
     buttons->addStretch();
-    buttons->addWidget(RzLabel51);
+    buttons->addWidget(fileSizeLabel);
     layout->addLayout(buttons, 0, 0, 1, 2);
-    layout->addWidget(RzProgressStatus1, 1, 0, 1, 2);
-    layout->addWidget(RzLabel8, 2, 0);
-    layout->addWidget(updatelabel, 2, 1, Qt::AlignRight);
+    layout->addWidget(progressBar, 1, 0, 1, 2);
+    layout->addWidget(elapsedLabel, 2, 0);
+    layout->addWidget(resultLabel, 2, 1, Qt::AlignRight);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
+    connect(fontButton, &QPushButton::clicked, this, [this] {
         const QString path = chooseFile();
         if (!path.isEmpty()) {
             startUpload(UploadKind::Font, path);
         }
     });
-    connect(RzBitBtn15, &QPushButton::clicked, this, [this] {
+    connect(firmwareButton, &QPushButton::clicked, this, [this] {
         const QString path = chooseFile();
         if (!path.isEmpty() && confirmFirmware(path)) {
             startUpload(UploadKind::Firmware, path);
@@ -78,9 +79,9 @@ UploadPanel::UploadPanel(CardLink& link, Shell& shell, const AppSettings& settin
             invertFile(path);
         }
     });
-    connect(Timer1, &QTimer::timeout, this, &UploadPanel::tick);
+    connect(secondTimer, &QTimer::timeout, this, &UploadPanel::tick);
     connect(&m_uploader, &Uploader::progressChanged, this,
-            [this](int done, int count) { RzProgressStatus1->setValue(count > 0 ? done * 100 / count : 0); });
+            [this](int done, int count) { progressBar->setValue(count > 0 ? done * 100 / count : 0); });
     connect(&m_uploader, &Uploader::finished, this, &UploadPanel::onFinished);
 }
 
@@ -122,32 +123,32 @@ void UploadPanel::startUpload(UploadKind kind, const QString& path) {
         return;
     }
     // Both uploads report in the same controls: one at a time.
-    RzBitBtn1->setEnabled(false);
-    RzBitBtn15->setEnabled(false);
-    RzProgressStatus1->setValue(0);
-    RzLabel51->setText(messages::uploadFileSize(QFileInfo(path).size()));
+    fontButton->setEnabled(false);
+    firmwareButton->setEnabled(false);
+    progressBar->setValue(0);
+    fileSizeLabel->setText(messages::uploadFileSize(QFileInfo(path).size()));
     showResult(QString(), false);
     m_seconds = 0;
-    RzLabel8->setText(messages::uploadElapsed(0));
-    Timer1->start();
+    elapsedLabel->setText(messages::uploadElapsed(0));
+    secondTimer->start();
 }
 
 void UploadPanel::tick() {
     ++m_seconds;
-    RzLabel8->setText(messages::uploadElapsed(m_seconds));
+    elapsedLabel->setText(messages::uploadElapsed(m_seconds));
 }
 
 void UploadPanel::showResult(const QString& text, bool ok) {
-    updatelabel->setStyleSheet(QString::fromLatin1(ok ? kSucceededStyle : kFailedStyle));
-    updatelabel->setText(text);
+    resultLabel->setStyleSheet(QString::fromLatin1(ok ? kSucceededStyle : kFailedStyle));
+    resultLabel->setText(text);
 }
 
 void UploadPanel::onFinished(const UploadResult& result) {
-    Timer1->stop();
-    RzBitBtn1->setEnabled(true);
-    RzBitBtn15->setEnabled(true);
+    secondTimer->stop();
+    fontButton->setEnabled(true);
+    firmwareButton->setEnabled(true);
     if (result.ok) {
-        RzProgressStatus1->setValue(100);
+        progressBar->setValue(100);
         const QString done =
             result.kind == UploadKind::Font ? messages::fontWritten() : messages::uploadSucceeded();
         showResult(done, true);
@@ -156,9 +157,9 @@ void UploadPanel::onFinished(const UploadResult& result) {
     }
     const TransferFailure& why = result.failure;
     showResult(messages::uploadFailed(), false);
-    m_shell.showResultText(messages::uploadFailed() + QStringLiteral(": ") + why.text(messages::language()));
+    m_shell.showResultText(messages::uploadFailed() + QStringLiteral(": ") + transferFailureText(why, messages::language()));
     if (result.kind == UploadKind::Firmware) {
-        RzProgressStatus1->setValue(0);
+        progressBar->setValue(0);
     }
     using Kind = TransferFailure::Kind;
     switch (why.kind) {
@@ -177,7 +178,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
     case Kind::FileUnreadable:
     case Kind::FileEmpty:
     case Kind::FileTooLarge:
-        ui::warning(this, why.text(messages::language()));
+        ui::warning(this, transferFailureText(why, messages::language()));
         break;
     case Kind::None:
     case Kind::NoPort:
@@ -194,5 +195,7 @@ void UploadPanel::invertFile(const QString& path) {
         ui::warning(this, messages::invertFailed(error));
     }
 }
+
+QList<QWidget*> UploadPanel::tabChain() const { return {fontButton, firmwareButton, invertButton}; }
 
 }  // namespace lumivex

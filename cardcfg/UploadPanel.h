@@ -18,13 +18,13 @@ class QTimer;
 namespace lumivex {
 
 class AppSettings;
-class CardLink;
+class CardConsole;
 class Shell;
 
 class UploadPanel : public QGroupBox {
     Q_OBJECT
 public:
-    UploadPanel(CardLink& link, Shell& shell, const AppSettings& settings, QWidget* parent);
+    UploadPanel(CardConsole& console, Shell& shell, const AppSettings& settings, QWidget* parent);
 
     // Starts an upload of the file, as the buttons do once a file is chosen.
     void startUpload(UploadKind kind, const QString& path);
@@ -33,20 +33,23 @@ public:
 
     Uploader& uploader() { return m_uploader; }
     int elapsedSeconds() const { return m_seconds; }
+    // The buttons in their Tab order: fonts, firmware, the file tool.
+    QList<QWidget*> tabChain() const;
 
-    QPushButton* RzBitBtn1 = nullptr;      // 写字库
-    QPushButton* RzBitBtn15 = nullptr;     // 升级固件
-    QPushButton* invertButton = nullptr;   // 文件取反 (service mode)
-    QLabel* RzLabel51 = nullptr;           // file size
-    QProgressBar* RzProgressStatus1 = nullptr;
-    QLabel* RzLabel8 = nullptr;            // elapsed time
-    QLabel* updatelabel = nullptr;         // result
-    QTimer* Timer1 = nullptr;              // one second, while an upload runs
+    QPushButton* invertButton = nullptr;  // 文件取反 (service mode)
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QPushButton* fontButton = nullptr;  // 写字库
+    QPushButton* firmwareButton = nullptr;  // 升级固件
+    QLabel* fileSizeLabel = nullptr;  // file size
+    QProgressBar* progressBar = nullptr;
+    QLabel* elapsedLabel = nullptr;  // elapsed time
+    QLabel* resultLabel = nullptr;  // result
+    QTimer* secondTimer = nullptr;  // one second, while an upload runs
+
     // The file the operator chooses; empty when cancelled.
     QString chooseFile();
     // Asks before a firmware upgrade, naming the file and its size; refuses
@@ -59,7 +62,7 @@ private:
 
     Shell& m_shell;
     const AppSettings& m_settings;
-    Uploader m_uploader;
+    Uploader& m_uploader;  // the console's
     int m_seconds = 0;
 };
 

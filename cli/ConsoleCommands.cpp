@@ -12,6 +12,7 @@
 #include "link/Upload.h"
 #include "link/commands/CommandSpec.h"
 #include "store/Messages.h"
+#include "linktexts/LinkTexts.h"
 
 #include <algorithm>
 #include <functional>
@@ -75,7 +76,7 @@ int encode(Context& ctx) {
     const CommandVerb::Built built = verb->verb->build(a.mid(1));
     if (!built.command) {
         if (!built.usage) {
-            err(built.error);
+            err(built.refusal != PowerSchedule::Problem::None ? powerScheduleProblemText(built.refusal) : built.error);
             return kFailed;
         }
         return usageError(built.error.isEmpty() ? usage : built.error);
@@ -125,7 +126,7 @@ int upload(Context& ctx, UploadKind kind, const QString& file, const Endpoint& p
     } else {
         err(messages::uploadFailed());
     }
-    err(result.failure.text(messages::language()));
+    err(transferFailureText(result.failure, messages::language()));
     return kFailed;
 }
 

@@ -12,6 +12,7 @@
 #include "link/CardLink.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -49,7 +50,6 @@ int send(Context& ctx) {
     if (!openLink(ctx, link, *port, baud)) {
         return kFailed;
     }
-    link.setLanguage(messages::language());
     StderrReporter reporter;
     // Every requested program must be sent whole: one that is missing, gives
     // no blocks (an image program) or is cut short fails the command.
@@ -117,7 +117,7 @@ int send(Context& ctx) {
     link.refreshStatus();
     // A failed transfer says why, not only the counters.
     if (result.failure.failed()) {
-        err(result.failure.text(messages::language()));
+        err(transferFailureText(result.failure, messages::language()));
     }
     err(QStringLiteral("ok: %1").arg(link.okCount()));
     if (!result.ok || compileFailed || interrupted || !screenOn) {

@@ -166,19 +166,19 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
             markModified();
         }
     });
-    connect(rve, &QTextEdit::cursorPositionChanged, this, &RichTextEditor::updateControls);
-    connect(rve, &QTextEdit::currentCharFormatChanged, this, &RichTextEditor::updateControls);
+    connect(documentView, &QTextEdit::cursorPositionChanged, this, &RichTextEditor::updateControls);
+    connect(documentView, &QTextEdit::currentCharFormatChanged, this, &RichTextEditor::updateControls);
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     updateControls();
-    rve->setFocus();
+    documentView->setFocus();
 }
 
 RichTextEditor::~RichTextEditor() {
     // The view goes with the widgets; the document it shows must outlive it.
-    delete rve;
-    rve = nullptr;
+    delete documentView;
+    documentView = nullptr;
 }
 
 // ------------------------------------------------------------------ building
@@ -192,53 +192,53 @@ void RichTextEditor::buildControls() {
     auto* formatBar = new QToolBar(this);
     formatBar->setObjectName(QStringLiteral("formatbar"));
     formatBar->setIconSize(QSize(16, 16));
-    fbold = toggle(this, "fbold", QStringLiteral("B"));
-    QFont f = fbold->font();
+    boldButton = toggle(this, "fbold", QStringLiteral("B"));
+    QFont f = boldButton->font();
     f.setBold(true);
-    fbold->setFont(f);
-    fitalic = toggle(this, "fitalic", QStringLiteral("I"));
-    f = fitalic->font();
+    boldButton->setFont(f);
+    italicButton = toggle(this, "fitalic", QStringLiteral("I"));
+    f = italicButton->font();
     f.setItalic(true);
-    fitalic->setFont(f);
-    funderline = toggle(this, "funderline", QStringLiteral("U"));
-    f = funderline->font();
+    italicButton->setFont(f);
+    underlineButton = toggle(this, "funderline", QStringLiteral("U"));
+    f = underlineButton->font();
     f.setUnderline(true);
-    funderline->setFont(f);
-    formatBar->addWidget(fbold);
-    formatBar->addWidget(fitalic);
-    formatBar->addWidget(funderline);
+    underlineButton->setFont(f);
+    formatBar->addWidget(boldButton);
+    formatBar->addWidget(italicButton);
+    formatBar->addWidget(underlineButton);
     formatBar->addSeparator();
     formatBar->addWidget(label(this, "lbfont", "字体"));
-    fontsel = dialog_parts::list(this, "fontsel");
-    fontsel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    fontsel->setMinimumContentsLength(8);
+    fontList = dialog_parts::list(this, "fontsel");
+    fontList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fontList->setMinimumContentsLength(8);
     {
         // "宋体" stands first whether or not it is installed: documents name
         // it, and it is drawn with an installed CJK font when absent.
         QStringList families = QFontDatabase::families();
         families.removeAll(QStringLiteral("宋体"));
         families.prepend(QStringLiteral("宋体"));
-        fontsel->addItems(families);
-        fontsel->setCurrentIndex(0);
+        fontList->addItems(families);
+        fontList->setCurrentIndex(0);
     }
-    formatBar->addWidget(fontsel);
+    formatBar->addWidget(fontList);
     formatBar->addWidget(label(this, "lbsize", "大小"));
-    fsize = spin(this, "fsize", 1, 1000, 13);
-    formatBar->addWidget(fsize);
+    fontSizeField = spin(this, "fsize", 1, 1000, 13);
+    formatBar->addWidget(fontSizeField);
     formatBar->addWidget(label(this, "lbcolor", "颜色"));
-    colorsel = dialog_parts::list(this, "colorsel");
-    formatBar->addWidget(colorsel);
+    colourList = dialog_parts::list(this, "colorsel");
+    formatBar->addWidget(colourList);
     formatBar->addSeparator();
     formatBar->addWidget(label(this, "lbcharspace", "字间距"));
-    charspace = spin(this, "charspace", -100, 100, 0);
-    formatBar->addWidget(charspace);
+    letterSpacingField = spin(this, "charspace", -100, 100, 0);
+    formatBar->addWidget(letterSpacingField);
     formatBar->addWidget(label(this, "lblinespace", "行间距"));
-    linespace = dialog_parts::list(this, "linespace");
+    lineSpacingList = dialog_parts::list(this, "linespace");
     for (int v : kLineSpacings) {
-        linespace->addItem(QString::number(v) + QLatin1Char('%'), v);
+        lineSpacingList->addItem(QString::number(v) + QLatin1Char('%'), v);
     }
-    linespace->setCurrentIndex(linespace->findData(100));
-    formatBar->addWidget(linespace);
+    lineSpacingList->setCurrentIndex(lineSpacingList->findData(100));
+    formatBar->addWidget(lineSpacingList);
     formatBar->addSeparator();
     m_alignGroup = new QActionGroup(this);
     m_alignGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -312,19 +312,19 @@ void RichTextEditor::buildControls() {
     });
     commandBar->addSeparator();
     commandBar->addWidget(label(this, "lbnumber", "编号"));
-    itno = editor_parts::numberLabel(this, -1);
-    itno->setMinimumWidth(24);
-    commandBar->addWidget(itno);
-    ncard = editor_parts::screenLabel(this, m_screenId, QString());
-    ncard->setContentsMargins(8, 0, 0, 0);
-    commandBar->addWidget(ncard);
+    programNumberLabel = editor_parts::numberLabel(this, -1);
+    programNumberLabel->setMinimumWidth(24);
+    commandBar->addWidget(programNumberLabel);
+    screenNameLabel = editor_parts::screenLabel(this, m_screenId, QString());
+    screenNameLabel->setContentsMargins(8, 0, 0, 0);
+    commandBar->addWidget(screenNameLabel);
     layout->addWidget(commandBar);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(4);
-    rve = new RichDocumentView(*m_doc, this);
-    rve->setContextMenuPolicy(Qt::CustomContextMenu);
-    body->addWidget(rve, 1);
+    documentView = new RichDocumentView(*m_doc, this);
+    documentView->setContextMenuPolicy(Qt::CustomContextMenu);
+    body->addWidget(documentView, 1);
 
     // Play settings and how the pages are drawn.
     auto* group = new QGroupBox(QStringLiteral("播放属性"), this);
@@ -332,46 +332,46 @@ void RichTextEditor::buildControls() {
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setVerticalSpacing(2);
-    RzEdit1 = new QLineEdit(QStringLiteral("RTF"), group);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit1->hide();
-    mode2 = dialog_parts::list(group, "mode2");
-    lmode2 = dialog_parts::list(group, "lmode2");
-    sborder = dialog_parts::list(group, "sborder");
-    sp2 = spin(group, "sp2", 1, 255, 5);
-    cpb1 = spin(group, "cpb1", 0, 255, 5);
-    rpt = spin(group, "rpt", 1, 255, 1);
-    pstop = spin(group, "pstop", 1, 255, 1);
-    pstop->hide();
-    stmode2 = dialog_parts::list(group, "stmode2");
-    stmode2->hide();
-    lmarg = spin(group, "lmarg", -100, 999, 0);
-    rmarg = spin(group, "rmarg", -100, 999, 0);
-    pmarg = spin(group, "pmarg", -100, 999, 0);
-    bmarg = spin(group, "bmarg", -100, 999, 0);
-    hval = dialog_parts::list(group, "hval");
-    valarea = spin(group, "valarea", 10, 250, 30);
-    singleline = new QCheckBox(QStringLiteral("单行处理"), group);
-    singleline->setObjectName(QStringLiteral("singleline"));
-    singleline->hide();
+    nameEdit = new QLineEdit(QStringLiteral("RTF"), group);
+    nameEdit->setObjectName(QStringLiteral("RzEdit1"));
+    nameEdit->hide();
+    entryList = dialog_parts::list(group, "mode2");
+    exitList = dialog_parts::list(group, "lmode2");
+    borderList = dialog_parts::list(group, "sborder");
+    speedField = spin(group, "sp2", 1, 255, 5);
+    stayField = spin(group, "cpb1", 0, 255, 5);
+    repeatField = spin(group, "rpt", 1, 255, 1);
+    pageStopField = spin(group, "pstop", 1, 255, 1);
+    pageStopField->hide();
+    showModeList = dialog_parts::list(group, "stmode2");
+    showModeList->hide();
+    leftMarginField = spin(group, "lmarg", -100, 999, 0);
+    rightMarginField = spin(group, "rmarg", -100, 999, 0);
+    topMarginField = spin(group, "pmarg", -100, 999, 0);
+    bottomMarginField = spin(group, "bmarg", -100, 999, 0);
+    verticalAlignmentList = dialog_parts::list(group, "hval");
+    thresholdField = spin(group, "valarea", 10, 250, 30);
+    singleLineBox = new QCheckBox(QStringLiteral("单行处理"), group);
+    singleLineBox->setObjectName(QStringLiteral("singleline"));
+    singleLineBox->hide();
     int row = 0;
     auto add = [&](const char* name, const char* text, QWidget* field) {
         grid->addWidget(label(group, name, text), row, 0);
         grid->addWidget(field, row, 1);
         ++row;
     };
-    add("lbentry", "显示方式", mode2);
-    add("lbexit", "清屏方式", lmode2);
-    add("lbborder", "边框效果", sborder);
-    add("lbspeed", "速度", sp2);
-    add("lbstay", "停留", cpb1);
-    add("lbrepeat", "重复", rpt);
-    add("lblmarg", "左边距", lmarg);
-    add("lbrmarg", "右边距", rmarg);
-    add("lbpmarg", "上边距", pmarg);
-    add("lbbmarg", "下边距", bmarg);
-    add("lbvalign", "上下", hval);
-    add("lbthreshold", "域值", valarea);
+    add("lbentry", "显示方式", entryList);
+    add("lbexit", "清屏方式", exitList);
+    add("lbborder", "边框效果", borderList);
+    add("lbspeed", "速度", speedField);
+    add("lbstay", "停留", stayField);
+    add("lbrepeat", "重复", repeatField);
+    add("lblmarg", "左边距", leftMarginField);
+    add("lbrmarg", "右边距", rightMarginField);
+    add("lbpmarg", "上边距", topMarginField);
+    add("lbbmarg", "下边距", bottomMarginField);
+    add("lbvalign", "上下", verticalAlignmentList);
+    add("lbthreshold", "域值", thresholdField);
     grid->setRowStretch(row, 1);
     auto* side = new QScrollArea(this);
     side->setObjectName(QStringLiteral("settingsarea"));
@@ -385,16 +385,16 @@ void RichTextEditor::buildControls() {
     layout->addLayout(body, 1);
 
     // Formatting.
-    connect(fbold, &QToolButton::clicked, this, [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setBold(c, on); }); });
-    connect(fitalic, &QToolButton::clicked, this,
+    connect(boldButton, &QToolButton::clicked, this, [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setBold(c, on); }); });
+    connect(italicButton, &QToolButton::clicked, this,
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setItalic(c, on); }); });
-    connect(funderline, &QToolButton::clicked, this,
+    connect(underlineButton, &QToolButton::clicked, this,
             [this](bool on) { format([this, on](QTextCursor& c) { m_doc->setUnderline(c, on); }); });
     // Ctrl+B, Ctrl+I and Ctrl+U press the three buttons.
     const struct {
         QToolButton* button;
         QKeyCombination key;
-    } formatKeys[] = {{fbold, Qt::CTRL | Qt::Key_B}, {fitalic, Qt::CTRL | Qt::Key_I}, {funderline, Qt::CTRL | Qt::Key_U}};
+    } formatKeys[] = {{boldButton, Qt::CTRL | Qt::Key_B}, {italicButton, Qt::CTRL | Qt::Key_I}, {underlineButton, Qt::CTRL | Qt::Key_U}};
     for (const auto& k : formatKeys) {
         auto* key = new QShortcut(QKeySequence(k.key), this);
         key->setContext(Qt::WidgetWithChildrenShortcut);
@@ -402,31 +402,31 @@ void RichTextEditor::buildControls() {
     }
     // A choice from a list goes back to the document, so the next key typed
     // is text, not another choice.
-    connect(fontsel, &QComboBox::activated, this, [this](int index) {
-        const QString name = fontsel->itemText(index);
+    connect(fontList, &QComboBox::activated, this, [this](int index) {
+        const QString name = fontList->itemText(index);
         format([this, &name](QTextCursor& c) { m_doc->setFontName(c, name); });
-        rve->setFocus();
+        documentView->setFocus();
     });
-    connect(fsize, &QSpinBox::valueChanged, this, [this](int size) {
+    connect(fontSizeField, &QSpinBox::valueChanged, this, [this](int size) {
         if (!m_quiet) {
             format([this, size](QTextCursor& c) { m_doc->setFontSize(c, size); });
         }
     });
-    connect(colorsel, &QComboBox::activated, this, [this](int index) {
+    connect(colourList, &QComboBox::activated, this, [this](int index) {
         format([this, index](QTextCursor& c) { m_doc->setColor(c, Document::listColor(index)); });
         markModified();
-        rve->setFocus();
+        documentView->setFocus();
     });
-    connect(charspace, &QSpinBox::valueChanged, this, [this](int px) {
+    connect(letterSpacingField, &QSpinBox::valueChanged, this, [this](int px) {
         if (!m_quiet) {
             format([this, px](QTextCursor& c) { m_doc->setCharSpacing(c, px); });
         }
     });
-    connect(linespace, &QComboBox::activated, this, [this](int index) {
-        const int percent = linespace->itemData(index).toInt();
+    connect(lineSpacingList, &QComboBox::activated, this, [this](int index) {
+        const int percent = lineSpacingList->itemData(index).toInt();
         format([this, percent](QTextCursor& c) { m_doc->setLineSpacing(c, percent); });
         markModified();
-        rve->setFocus();
+        documentView->setFocus();
     });
     connect(m_alignGroup, &QActionGroup::triggered, this, [this] {
         // Justify when none of the other three is down.
@@ -439,38 +439,38 @@ void RichTextEditor::buildControls() {
 
     // Play settings and the threshold: each marks the program modified, the
     // speed without the mark in the caption.
-    for (QComboBox* c : {mode2, lmode2, sborder, stmode2}) {
+    for (QComboBox* c : {entryList, exitList, borderList, showModeList}) {
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_quiet) {
                 markModified();
             }
         });
     }
-    connect(mode2, &QComboBox::currentIndexChanged, this, [this] {
+    connect(entryList, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_quiet) {
             // Continuous left scrolling shows the document as one line.
-            singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
+            singleLineBox->setChecked(dialog_parts::codeOf(entryList) == 'f');
         }
     });
-    connect(singleline, &QCheckBox::toggled, this, [this](bool on) {
-        rve->setSingleLine(on);
+    connect(singleLineBox, &QCheckBox::toggled, this, [this](bool on) {
+        documentView->setSingleLine(on);
         if (!m_quiet) {
             markModified();
         }
     });
-    for (QSpinBox* s : {cpb1, rpt, pstop, valarea}) {
+    for (QSpinBox* s : {stayField, repeatField, pageStopField, thresholdField}) {
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (!m_quiet) {
                 markModified();
             }
         });
     }
-    connect(sp2, &QSpinBox::valueChanged, this, [this] {
+    connect(speedField, &QSpinBox::valueChanged, this, [this] {
         if (!m_quiet) {
             markModified(false);
         }
     });
-    for (QSpinBox* s : {lmarg, rmarg, pmarg, bmarg}) {
+    for (QSpinBox* s : {leftMarginField, rightMarginField, topMarginField, bottomMarginField}) {
         connect(s, &QSpinBox::valueChanged, this, [this] {
             applyMargins();
             if (!m_quiet) {
@@ -478,15 +478,15 @@ void RichTextEditor::buildControls() {
             }
         });
     }
-    connect(hval, &QComboBox::currentIndexChanged, this, [this] {
+    connect(verticalAlignmentList, &QComboBox::currentIndexChanged, this, [this] {
         applyMargins();
         if (!m_quiet) {
             markModified();
         }
     });
-    connect(rve, &RichDocumentView::paragraphRefused, this, [] { QApplication::beep(); });
-    connect(rve, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { contextMenu->popup(rve->viewport()->mapToGlobal(pos)); });
+    connect(documentView, &RichDocumentView::paragraphRefused, this, [] { QApplication::beep(); });
+    connect(documentView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { contextMenu->popup(documentView->viewport()->mapToGlobal(pos)); });
 }
 
 void RichTextEditor::buildTableMenu() {
@@ -521,7 +521,7 @@ void RichTextEditor::buildTableMenu() {
         [this, &d] { tableCommand([&d](QTextCursor& c) { return tables::mergeCells(d, c); }); });
     QMenu* split = sub(tableMenu, "tSplitMenu", "拆分单元格");
     act(split, "tSplitRows", "水平拆分", [this, &d] {
-        if (!rve->textCursor().currentTable()) {
+        if (!documentView->textCursor().currentTable()) {
             return;
         }
         const int n = askNumber(QStringLiteral("水平拆分"), QStringLiteral("行数量:"), 1, 100);
@@ -530,7 +530,7 @@ void RichTextEditor::buildTableMenu() {
         }
     });
     act(split, "tSplitColumns", "垂直拆分", [this, &d] {
-        if (!rve->textCursor().currentTable()) {
+        if (!documentView->textCursor().currentTable()) {
             return;
         }
         const int n = askNumber(QStringLiteral("垂直拆分"), QStringLiteral("列数量:"), 1, 100);
@@ -583,7 +583,7 @@ void RichTextEditor::buildTableMenu() {
         });
     }
     act(tableMenu, "tBorderWidth", "边框大小", [this, &d] {
-        if (!rve->textCursor().currentTable()) {
+        if (!documentView->textCursor().currentTable()) {
             return;
         }
         const int w = askNumber(QStringLiteral("表格边框"), QStringLiteral("边框宽度:"), 0, 100);
@@ -596,7 +596,7 @@ void RichTextEditor::buildTableMenu() {
     }
     // The commands that need a table are offered only inside one.
     connect(tableMenu, &QMenu::aboutToShow, this, [this] {
-        const bool inTable = rve->textCursor().currentTable() != nullptr;
+        const bool inTable = documentView->textCursor().currentTable() != nullptr;
         for (QAction* a : tableMenu->actions()) {
             if (a->objectName() != QStringLiteral("tInsertTable")) {
                 a->setEnabled(inTable);
@@ -628,44 +628,44 @@ void RichTextEditor::buildContextMenu() {
     QAction* tables = contextMenu->addMenu(tableMenu);
     tables->setVisible(false);
     contextMenu->addSeparator();
-    QAction* copy = act("cCopy", "复制", QKeySequence::Copy, [this] { rve->copy(); });
-    QAction* paste = act("cPaste", "粘贴", QKeySequence::Paste, [this] { rve->paste(); });
-    QAction* cut = act("cCut", "剪切", QKeySequence::Cut, [this] { rve->cut(); });
+    QAction* copy = act("cCopy", "复制", QKeySequence::Copy, [this] { documentView->copy(); });
+    QAction* paste = act("cPaste", "粘贴", QKeySequence::Paste, [this] { documentView->paste(); });
+    QAction* cut = act("cCut", "剪切", QKeySequence::Cut, [this] { documentView->cut(); });
     contextMenu->addSeparator();
-    QAction* undo = act("cUndo", "撤消", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { rve->undo(); });
-    QAction* redo = act("cRedo", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { rve->redo(); });
+    QAction* undo = act("cUndo", "撤消", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { documentView->undo(); });
+    QAction* redo = act("cRedo", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { documentView->redo(); });
     contextMenu->addSeparator();
     act("cSeparator", "添加分隔线", {}, [this] { insertSeparator(); });
     connect(contextMenu, &QMenu::aboutToShow, this, [=, this] {
-        const bool selected = rve->textCursor().hasSelection();
+        const bool selected = documentView->textCursor().hasSelection();
         copy->setEnabled(selected);
         cut->setEnabled(selected);
-        paste->setEnabled(rve->canPaste());
+        paste->setEnabled(documentView->canPaste());
         undo->setEnabled(m_doc->textDocument()->isUndoAvailable());
         redo->setEnabled(m_doc->textDocument()->isRedoAvailable());
     });
     // Ctrl+Y redoes as well as the platform's own redo keys.
-    auto* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), rve);
+    auto* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), documentView);
     redoKey->setContext(Qt::WidgetShortcut);
-    connect(redoKey, &QShortcut::activated, rve, &QTextEdit::redo);
+    connect(redoKey, &QShortcut::activated, documentView, &QTextEdit::redo);
 }
 
 void RichTextEditor::fillLists() {
     Store& store = m_context.store();
     const int language = m_context.texts().LanguageSetting;
     const EditorEffectLists lists = EffectListsFor(store, EditorKind::Rich);
-    dialog_parts::fillCodes(mode2, lists.entry);
-    dialog_parts::fillCodes(lmode2, lists.exit);
-    dialog_parts::fillCodes(sborder, lists.border);
-    mode2->setCurrentIndex(0);
-    lmode2->setCurrentIndex(std::min(1, lmode2->count() - 1));
-    sborder->setCurrentIndex(0);
-    editor_parts::fillColours(colorsel, language);
-    hval->addItem(byLanguage(language, "上对齐", "上對齊", "Top"), 0);
-    hval->addItem(byLanguage(language, "居中", "居中", "Center"), 1);
-    hval->addItem(byLanguage(language, "下对齐", "下對齊", "Bottom"), 2);
-    hval->setCurrentIndex(1);
-    stmode2->addItems({QStringLiteral("固定显示"), QStringLiteral("亮灭闪"), QStringLiteral("反白闪")});
+    dialog_parts::fillCodes(entryList, lists.entry);
+    dialog_parts::fillCodes(exitList, lists.exit);
+    dialog_parts::fillCodes(borderList, lists.border);
+    entryList->setCurrentIndex(0);
+    exitList->setCurrentIndex(std::min(1, exitList->count() - 1));
+    borderList->setCurrentIndex(0);
+    editor_parts::fillColours(colourList, language);
+    verticalAlignmentList->addItem(byLanguage(language, "上对齐", "上對齊", "Top"), 0);
+    verticalAlignmentList->addItem(byLanguage(language, "居中", "居中", "Center"), 1);
+    verticalAlignmentList->addItem(byLanguage(language, "下对齐", "下對齊", "Bottom"), 2);
+    verticalAlignmentList->setCurrentIndex(1);
+    showModeList->addItems({QStringLiteral("固定显示"), QStringLiteral("亮灭闪"), QStringLiteral("反白闪")});
 }
 
 void RichTextEditor::applyTexts() {
@@ -694,13 +694,13 @@ void RichTextEditor::applyTexts() {
 
 void RichTextEditor::prepareNew() {
     ++m_quiet;
-    editor_parts::showScreen(ncard, m_screenId, m_screenName);
-    itno->setProperty("Tag", qint64(-1));
+    editor_parts::showScreen(screenNameLabel, m_screenId, m_screenName);
+    programNumberLabel->setProperty("Tag", qint64(-1));
     if (const auto g = screens::geometry(m_context.store(), m_screenId)) {
         m_width = g->width;
         m_height = g->height;
     }
-    singleline->setChecked(dialog_parts::codeOf(mode2) == 'f');
+    singleLineBox->setChecked(dialog_parts::codeOf(entryList) == 'f');
     applyMargins();
     m_doc->textDocument()->clearUndoRedoStacks();
     --m_quiet;
@@ -717,30 +717,30 @@ void RichTextEditor::load(qint64 itemId) {
     ++m_quiet;
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
-    editor_parts::showScreen(ncard, m_screenId, m_screenName);
+    editor_parts::showScreen(screenNameLabel, m_screenId, m_screenName);
     const RichProgramFields f = RichProgramFieldsOf(row);
-    RzEdit1->setText(f.name);
-    dialog_parts::selectCode(mode2, f.entry);
-    dialog_parts::selectCode(lmode2, f.exit);
-    dialog_parts::selectCode(sborder, f.border);
-    colorsel->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
-    stmode2->setCurrentIndex(std::clamp(f.showMode, 0, 2));
-    sp2->setValue(f.speed);
+    nameEdit->setText(f.name);
+    dialog_parts::selectCode(entryList, f.entry);
+    dialog_parts::selectCode(exitList, f.exit);
+    dialog_parts::selectCode(borderList, f.border);
+    colourList->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
+    showModeList->setCurrentIndex(std::clamp(f.showMode, 0, 2));
+    speedField->setValue(f.speed);
     m_pages = row.frame;
     m_number = row.item;
-    editor_parts::showProgram(this, itno, itemId, m_number);
-    pstop->setValue(f.pageStop);
-    cpb1->setValue(f.stay);
+    editor_parts::showProgram(this, programNumberLabel, itemId, m_number);
+    pageStopField->setValue(f.pageStop);
+    stayField->setValue(f.stay);
     LoadDocument(*m_doc, row.content);
-    lmarg->setValue(f.margins.left());
-    rmarg->setValue(f.margins.right());
-    pmarg->setValue(f.margins.top());
-    bmarg->setValue(f.margins.bottom());
-    hval->setCurrentIndex(std::clamp(f.valign, 0, 2));
-    singleline->setChecked(f.singleLine);
-    rve->setSingleLine(f.singleLine);
-    valarea->setValue(f.threshold);
-    rpt->setValue(f.repeat);
+    leftMarginField->setValue(f.margins.left());
+    rightMarginField->setValue(f.margins.right());
+    topMarginField->setValue(f.margins.top());
+    bottomMarginField->setValue(f.margins.bottom());
+    verticalAlignmentList->setCurrentIndex(std::clamp(f.valign, 0, 2));
+    singleLineBox->setChecked(f.singleLine);
+    documentView->setSingleLine(f.singleLine);
+    thresholdField->setValue(f.threshold);
+    repeatField->setValue(f.repeat);
     if (const auto g = screens::geometry(store, m_screenId)) {
         m_width = g->width;
         m_height = g->height;
@@ -752,20 +752,20 @@ void RichTextEditor::load(qint64 itemId) {
 
 RichProgramFields RichTextEditor::fields() const {
     RichProgramFields f;
-    f.name = RzEdit1->text();
-    f.colorIndex = colorsel->currentIndex();
-    f.showMode = stmode2->currentIndex();
-    f.entry = dialog_parts::codeOf(mode2);
-    f.exit = dialog_parts::codeOf(lmode2);
-    f.border = dialog_parts::codeOf(sborder);
-    f.speed = sp2->value();
-    f.stay = cpb1->value();
-    f.repeat = rpt->value();
-    f.pageStop = pstop->value();
-    f.margins = QMargins(lmarg->value(), pmarg->value(), rmarg->value(), bmarg->value());
-    f.valign = hval->currentIndex();
-    f.threshold = valarea->value();
-    f.singleLine = singleline->isChecked();
+    f.name = nameEdit->text();
+    f.colorIndex = colourList->currentIndex();
+    f.showMode = showModeList->currentIndex();
+    f.entry = dialog_parts::codeOf(entryList);
+    f.exit = dialog_parts::codeOf(exitList);
+    f.border = dialog_parts::codeOf(borderList);
+    f.speed = speedField->value();
+    f.stay = stayField->value();
+    f.repeat = repeatField->value();
+    f.pageStop = pageStopField->value();
+    f.margins = QMargins(leftMarginField->value(), topMarginField->value(), rightMarginField->value(), bottomMarginField->value());
+    f.valign = verticalAlignmentList->currentIndex();
+    f.threshold = thresholdField->value();
+    f.singleLine = singleLineBox->isChecked();
     return f;
 }
 
@@ -791,7 +791,7 @@ bool RichTextEditor::save() {
     m_itemId = out->id;
     m_number = out->number;
     m_pages = out->pages;
-    editor_parts::showProgram(this, itno, m_itemId, m_number);
+    editor_parts::showProgram(this, programNumberLabel, m_itemId, m_number);
     editor_parts::setCaption(this, m_screenName + QStringLiteral("-> ") + f.name);
     m_context.programSaved(m_itemId, out->inserted);
     clearModified();
@@ -848,10 +848,10 @@ bool RichTextEditor::loadDocumentFile(const QString& path) {
     LoadDocument(*m_doc, data);
     // The file's margins come with it.
     const QMargins m = m_doc->margins();
-    lmarg->setValue(m.left());
-    rmarg->setValue(m.right());
-    pmarg->setValue(m.top());
-    bmarg->setValue(m.bottom());
+    leftMarginField->setValue(m.left());
+    rightMarginField->setValue(m.right());
+    topMarginField->setValue(m.top());
+    bottomMarginField->setValue(m.bottom());
     --m_quiet;
     applyMargins();
     updateControls();
@@ -890,19 +890,19 @@ bool RichTextEditor::insertPictureFile(const QString& path) {
                               reader.errorString());
         return false;
     }
-    QTextCursor c = rve->textCursor();
+    QTextCursor c = documentView->textCursor();
     m_doc->insertPicture(c, picture.convertToFormat(QImage::Format_RGB32));
-    rve->setTextCursor(c);
-    rve->setFocus();
+    documentView->setTextCursor(c);
+    documentView->setFocus();
     return true;
 }
 
 void RichTextEditor::insertTable() {
-    m_tableDialog->fitWidth(m_width - lmarg->value() - rmarg->value());
+    m_tableDialog->fitWidth(m_width - leftMarginField->value() - rightMarginField->value());
     if (ui::execDialog(m_tableDialog) != QDialog::Accepted) {
         return;
     }
-    QTextCursor c = rve->textCursor();
+    QTextCursor c = documentView->textCursor();
     int depth = 0;
     for (QTextFrame* f = c.currentFrame(); f; f = f->parentFrame()) {
         depth += qobject_cast<QTextTable*>(f) ? 1 : 0;
@@ -912,39 +912,39 @@ void RichTextEditor::insertTable() {
         ui::information(this, QStringLiteral("插入表格失败!"));
         return;
     }
-    rve->setTextCursor(c);
-    rve->setFocus();
+    documentView->setTextCursor(c);
+    documentView->setFocus();
 }
 
 void RichTextEditor::insertSeparator() {
-    QTextCursor c = rve->textCursor();
+    QTextCursor c = documentView->textCursor();
     m_doc->insertSeparator(c);
-    rve->setTextCursor(c);
-    rve->setFocus();
+    documentView->setTextCursor(c);
+    documentView->setFocus();
 }
 
 // ---------------------------------------------------------------- editing
 
 void RichTextEditor::format(const std::function<void(QTextCursor&)>& change) {
-    QTextCursor c = rve->textCursor();
+    QTextCursor c = documentView->textCursor();
     change(c);
-    rve->setTextCursor(c);
+    documentView->setTextCursor(c);
     if (!c.hasSelection()) {
         // The typing format of the caret; the view takes it as its own.
-        rve->setCurrentCharFormat(c.charFormat());
+        documentView->setCurrentCharFormat(c.charFormat());
     }
     updateControls();
 }
 
 void RichTextEditor::tableCommand(const std::function<bool(QTextCursor&)>& command) {
-    if (rve->isReadOnly()) {
+    if (documentView->isReadOnly()) {
         return;
     }
-    QTextCursor c = rve->textCursor();
+    QTextCursor c = documentView->textCursor();
     if (command(c)) {
-        rve->setTextCursor(c);
+        documentView->setTextCursor(c);
     }
-    rve->setFocus();
+    documentView->setFocus();
 }
 
 int RichTextEditor::askNumber(const QString& title, const QString& label, int from, int to) {
@@ -962,34 +962,34 @@ int RichTextEditor::askNumber(const QString& title, const QString& label, int fr
 }
 
 void RichTextEditor::applyMargins() {
-    const QMargins m(lmarg->value(), pmarg->value(), rmarg->value(), bmarg->value());
+    const QMargins m(leftMarginField->value(), topMarginField->value(), rightMarginField->value(), bottomMarginField->value());
     m_doc->setMargins(m);
-    rve->setPageLayout(QSize(m_width, m_height), m, hval->currentIndex());
+    documentView->setPageLayout(QSize(m_width, m_height), m, verticalAlignmentList->currentIndex());
 }
 
 void RichTextEditor::updateControls() {
     // Shows the caret's formats without applying them again.
     ++m_quiet;
-    const QTextCursor c = rve->textCursor();
+    const QTextCursor c = documentView->textCursor();
     // A selection shows the style it starts with, the caret the style that
     // typing would give.
-    int styleNumber = Document::textStyleOf(rve->currentCharFormat());
+    int styleNumber = Document::textStyleOf(documentView->currentCharFormat());
     if (c.hasSelection() || styleNumber < 0) {
         styleNumber = m_doc->textStyleAt(c.hasSelection() ? c.selectionStart() : c.position());
     }
     const TextStyle& s = m_doc->styles().text(m_doc->styles().validText(styleNumber));
-    const QSignalBlocker b1(fbold), b2(fitalic), b3(funderline), b4(fontsel), b5(fsize), b6(colorsel), b7(charspace),
-        b8(linespace);
-    fbold->setChecked(s.bold);
-    fitalic->setChecked(s.italic);
-    funderline->setChecked(s.underline);
-    int font = fontsel->findText(s.fontName);
+    const QSignalBlocker b1(boldButton), b2(italicButton), b3(underlineButton), b4(fontList), b5(fontSizeField), b6(colourList), b7(letterSpacingField),
+        b8(lineSpacingList);
+    boldButton->setChecked(s.bold);
+    italicButton->setChecked(s.italic);
+    underlineButton->setChecked(s.underline);
+    int font = fontList->findText(s.fontName);
     if (font < 0) {
-        fontsel->addItem(s.fontName);
-        font = fontsel->count() - 1;
+        fontList->addItem(s.fontName);
+        font = fontList->count() - 1;
     }
-    fontsel->setCurrentIndex(font);
-    fsize->setValue(s.size);
+    fontList->setCurrentIndex(font);
+    fontSizeField->setValue(s.size);
     // A colour other than the list's three shows as red.
     int color = 0;
     for (int i = 1; i < 3; ++i) {
@@ -997,14 +997,14 @@ void RichTextEditor::updateControls() {
             color = i;
         }
     }
-    colorsel->setCurrentIndex(color);
-    charspace->setValue(s.charSpacing);
+    colourList->setCurrentIndex(color);
+    letterSpacingField->setValue(s.charSpacing);
     const ParagraphStyle& p = m_doc->styles().paragraph(m_doc->paragraphStyleAt(c.position()));
-    const int spacing = linespace->findData(p.lineSpacing);
+    const int spacing = lineSpacingList->findData(p.lineSpacing);
     if (spacing >= 0) {
-        linespace->setCurrentIndex(spacing);
+        lineSpacingList->setCurrentIndex(spacing);
     } else {
-        linespace->setCurrentIndex(-1);
+        lineSpacingList->setCurrentIndex(-1);
     }
     for (int i = 0; i < 4; ++i) {
         alignButtons[i]->defaultAction()->setChecked(int(p.alignment) == i);

@@ -43,7 +43,7 @@ public:
     qint64 itemId() const { return m_itemId; }
     bool isModified() const { return m_modified; }
     Document& document() { return *m_doc; }
-    RichDocumentView* view() const { return rve; }
+    RichDocumentView* view() const { return documentView; }
     TableDialog* tableDialog() const { return m_tableDialog; }
 
     // The program's settings as the fields show them.
@@ -67,36 +67,8 @@ public:
     void insertTable();
     void insertSeparator();
 
-    // Controls, named as the language table and the operators know them.
-    QLineEdit* RzEdit1 = nullptr;   // program name (hidden)
-    QLabel* ncard = nullptr;        // screen name
-    QLabel* itno = nullptr;         // program number
-    QComboBox* mode2 = nullptr;     // entry effect
-    QComboBox* lmode2 = nullptr;    // exit effect
-    QComboBox* sborder = nullptr;   // border effect
-    QComboBox* colorsel = nullptr;  // colour at the caret
-    QSpinBox* sp2 = nullptr;        // speed
-    QSpinBox* cpb1 = nullptr;       // stay
-    QSpinBox* rpt = nullptr;        // repeat
-    QSpinBox* pstop = nullptr;      // page stop (hidden)
-    QComboBox* stmode2 = nullptr;   // show mode (hidden)
-    QSpinBox* lmarg = nullptr;
-    QSpinBox* rmarg = nullptr;
-    QSpinBox* pmarg = nullptr;
-    QSpinBox* bmarg = nullptr;
-    QComboBox* hval = nullptr;      // vertical alignment
-    QSpinBox* valarea = nullptr;    // threshold
-    QCheckBox* singleline = nullptr;  // single-line mode (hidden)
-    RichDocumentView* rve = nullptr;
-
-    // Formatting controls.
-    QToolButton* fbold = nullptr;
-    QToolButton* fitalic = nullptr;
-    QToolButton* funderline = nullptr;
-    QComboBox* fontsel = nullptr;
-    QSpinBox* fsize = nullptr;
-    QSpinBox* charspace = nullptr;
-    QComboBox* linespace = nullptr;
+    // The alignment buttons (the other controls are found by the object
+    // names the language table and the operators know them by).
     QToolButton* alignButtons[4] = {};  // left, centre, right, justify
 
     QMenu* tableMenu = nullptr;
@@ -106,6 +78,34 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QLineEdit* nameEdit = nullptr;  // program name (hidden)
+    QLabel* screenNameLabel = nullptr;  // screen name
+    QLabel* programNumberLabel = nullptr;  // program number
+    QComboBox* entryList = nullptr;  // entry effect
+    QComboBox* exitList = nullptr;  // exit effect
+    QComboBox* borderList = nullptr;  // border effect
+    QComboBox* colourList = nullptr;  // colour at the caret
+    QSpinBox* speedField = nullptr;  // speed
+    QSpinBox* stayField = nullptr;  // stay
+    QSpinBox* repeatField = nullptr;  // repeat
+    QSpinBox* pageStopField = nullptr;  // page stop (hidden)
+    QComboBox* showModeList = nullptr;  // show mode (hidden)
+    QSpinBox* leftMarginField = nullptr;
+    QSpinBox* rightMarginField = nullptr;
+    QSpinBox* topMarginField = nullptr;
+    QSpinBox* bottomMarginField = nullptr;
+    QComboBox* verticalAlignmentList = nullptr;  // vertical alignment
+    QSpinBox* thresholdField = nullptr;  // threshold
+    QCheckBox* singleLineBox = nullptr;  // single-line mode (hidden)
+    RichDocumentView* documentView = nullptr;
+    QToolButton* boldButton = nullptr;
+    QToolButton* italicButton = nullptr;
+    QToolButton* underlineButton = nullptr;
+    QComboBox* fontList = nullptr;
+    QSpinBox* fontSizeField = nullptr;
+    QSpinBox* letterSpacingField = nullptr;
+    QComboBox* lineSpacingList = nullptr;
+
     void buildControls();
     void buildTableMenu();
     void buildContextMenu();

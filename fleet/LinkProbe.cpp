@@ -3,6 +3,7 @@
 #include "control/SignSession.h"
 #include "link/CardCommands.h"
 #include "control/SessionPool.h"
+#include "linktexts/LinkTexts.h"
 
 namespace lumivex {
 
@@ -37,7 +38,7 @@ void LinkProbe::answered(const CommandResult& r) {
     QString detail = r.lostReason;
     const std::optional<ScreenParamsReadBack> params = r.answered() ? r.answer.screenParams() : std::nullopt;
     if (params) {
-        detail = QStringLiteral("%1 × %2, %3").arg(params->width).arg(params->height).arg(params->firmwareText().trimmed());
+        detail = QStringLiteral("%1 × %2, %3").arg(params->width).arg(params->height).arg(firmwareVersionText(*params).trimmed());
     }
     emit finished(params.has_value(), detail);
 }

@@ -7,6 +7,7 @@
 #include "store/LinkLock.h"
 #include "store/Messages.h"
 #include "store/Store.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QTimer>
 
@@ -130,7 +131,7 @@ private:
     QString stoppedText() const {
         TransferFailure why;
         why.kind = TransferFailure::Kind::Stopped;
-        return why.text(messages::language());
+        return transferFailureText(why, messages::language());
     }
 
     // The session of this screen's link, open.
@@ -280,7 +281,7 @@ private:
         if (!ok && m_result.error.isEmpty()) {
             m_result.error = r.refused() ? transferBusyText(messages::language() == 3)
                              : m_stopping ? stoppedText()
-                                          : r.failure.text(messages::language());
+                                          : transferFailureText(r.failure, messages::language());
         }
         endScreen(ok && m_result.error.isEmpty());
     }

@@ -162,19 +162,19 @@ uint32_t PowerSchedule::Group::value() const {
            (uint32_t(uint8_t(offHour)) << 8) | uint32_t(uint8_t(offMinute));
 }
 
-QString PowerSchedule::problem() const {
+PowerSchedule::Problem PowerSchedule::problem() const {
     if (!automatic) {
-        return {};
+        return Problem::None;
     }
     for (const Group& g : groups) {
         if (g.enabled && g.onHour * 60 + g.onMinute > g.offHour * 60 + g.offMinute) {
-            return QStringLiteral("关机时间必须大于开机时间");
+            return Problem::OffBeforeOn;
         }
     }
     if (groups[0].value() == 0 && groups[1].value() == 0) {
-        return QStringLiteral("至少选择一组关机时间");
+        return Problem::NoGroup;
     }
-    return {};
+    return Problem::None;
 }
 
 QByteArray PowerSchedule::encode() const {
@@ -187,12 +187,12 @@ QByteArray PowerSchedule::encode() const {
     return d;
 }
 
-std::optional<CardCommand> powerScheduleCommand(const PowerSchedule& schedule, QString* problem) {
-    const QString text = schedule.problem();
+std::optional<CardCommand> powerScheduleCommand(const PowerSchedule& schedule, PowerSchedule::Problem* problem) {
+    const PowerSchedule::Problem why = schedule.problem();
     if (problem) {
-        *problem = text;
+        *problem = why;
     }
-    if (!text.isEmpty()) {
+    if (why != PowerSchedule::Problem::None) {
         return std::nullopt;
     }
     return command('O', schedule.encode());

@@ -161,16 +161,17 @@ struct PowerSchedule {
     bool automatic = false;  // automatic power-off
     std::array<Group, 2> groups{};
 
-    // Empty when the schedule can be sent, else the operator's message:
-    // "关机时间必须大于开机时间" for a group that powers on after it powers
-    // off, "至少选择一组关机时间" for automatic power-off without a group.
-    QString problem() const;
+    // Why the schedule cannot be sent: a group that powers on after it
+    // powers off, or automatic power-off without a group.
+    enum class Problem { None, OffBeforeOn, NoGroup };
+    Problem problem() const;
     // Nine bytes: '0' or '1', then each group's value big-endian (zeros when
     // the power-off is not automatic).
     QByteArray encode() const;
 };
-// Nothing (and the message in `problem`) when the schedule cannot be sent.
-std::optional<CardCommand> powerScheduleCommand(const PowerSchedule& schedule, QString* problem = nullptr);
+// Nothing (and why in `problem`) when the schedule cannot be sent.
+std::optional<CardCommand> powerScheduleCommand(const PowerSchedule& schedule,
+                                                PowerSchedule::Problem* problem = nullptr);
 
 // ---------------------------------------------------------------- 'B'
 

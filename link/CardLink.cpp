@@ -11,10 +11,8 @@ CardLink::CardLink(QObject* parent) : QObject(parent), m_sender(m_port) {
     connect(&m_port, &LinkPort::lost, this, &CardLink::connectionLost);
     connect(&m_sender, &CommandSender::monitorLine, this, &CardLink::monitorLine, Qt::DirectConnection);
     connect(&m_receive, &ReceivePath::echoChanged, this, &CardLink::echoChanged);
-    connect(&events(), &LinkEvents::ackText, this, &CardLink::resultTextChanged);
-    connect(&m_counters, &LinkCounters::resultTextChanged, this, &CardLink::resultTextChanged);
-    connect(&m_counters, &LinkCounters::okTextChanged, this, &CardLink::okTextChanged);
-    connect(&m_counters, &LinkCounters::loseTextChanged, this, &CardLink::loseTextChanged);
+    connect(&m_counters, &LinkCounters::statusReported, this, &CardLink::transferStatusReported);
+    connect(&m_counters, &LinkCounters::countersCleared, this, &CardLink::countersCleared);
     connect(&events(), &LinkEvents::answered, this, [this](char letter, char) {
         if (uchar(letter) < m_answerCounts.size()) {
             m_answerCounts[uchar(letter)].fetch_add(1);

@@ -135,24 +135,16 @@ public:
     bool uploadRunning() const { return m_uploadRunning.load(); }
     void setUploadRunning(bool running) { m_uploadRunning.store(running); }
 
-    // --- interface texts (UI thread) ----------------------------------------
-    void setSendOkText(const QString& text) { m_counters.setSendOkText(text); }
-    void setSendFailText(const QString& text) { m_counters.setSendFailText(text); }
-    void setResponseText1(const QString& text) { events().setResponseText1(text); }
-    void setResponseText2(const QString& text) { events().setResponseText2(text); }
-    void setResponseText3(const QString& text) { events().setResponseText3(text); }
-    void setEnglishWeekdays(bool english) { events().setEnglishWeekdays(english); }
-    // The language of the reasons a failed transfer gives.
-    void setLanguage(int language) { m_counters.setLanguage(language); }
-
     void setBusyHookForTest(std::function<void()> hook) { m_sender.setBusyHookForTest(std::move(hook)); }
 
 signals:
-    // Status-bar texts: RzStatusPane1, RzStatusPane2, sucstates, loosstates, comcap.
+    // The received bytes as the echo pane shows them (RzStatusPane1).
     void echoChanged(const QString& text);
-    void resultTextChanged(const QString& text);
-    void okTextChanged(const QString& text);
-    void loseTextChanged(const QString& text);
+    // The counters each tick and their clearing (LinkStatusTexts words them
+    // for the result and counter panes); the card's acknowledgements come
+    // from `events()`.
+    void transferStatusReported(const lumivex::TransferStatus& status);
+    void countersCleared();
     void linkCaptionChanged(const QString& text);
     // One line of the traffic monitor for each frame SendCommand sent while
     // the monitor was started (emitted on the sending thread).

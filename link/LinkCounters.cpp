@@ -3,6 +3,7 @@
 namespace lumivex {
 
 LinkCounters::LinkCounters(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<lumivex::TransferStatus>();
     m_sendstatt.setObjectName(QStringLiteral("sendstatt"));
     m_sendstatt.setInterval(100);
     connect(&m_sendstatt, &QTimer::timeout, this, &LinkCounters::refreshStatus);
@@ -32,29 +33,23 @@ void LinkCounters::ClearCounters() {
     m_statusCodePending.store(0);
     m_okCount.store(0);
     m_loseCount.store(0);
-    emit resultTextChanged(QString());
-    emit okTextChanged(QString());
-    emit loseTextChanged(QString());
+    emit countersCleared();
 }
 
 void LinkCounters::refreshStatus() {
     // Taken and reset in one step, so an outcome reported between reading and
     // resetting is shown at the next tick instead of being lost.
     const int pending = m_statusCodePending.exchange(0);
+    TransferStatus status;
     if (pending == 1) {
-        emit resultTextChanged(m_sendOkText);
+        status.latest = TransferStatus::Latest::BlockAcknowledged;
     } else if (pending == 2) {
-        const TransferFailure why = lastFailure();
-        if (!why.failed()) {
-            emit resultTextChanged(m_sendFailText);
-        } else if (m_sendFailText.isEmpty()) {
-            emit resultTextChanged(why.text(m_language));
-        } else {
-            emit resultTextChanged(m_sendFailText + QStringLiteral(": ") + why.text(m_language));
-        }
+        status.latest = TransferStatus::Latest::TransferFailed;
+        status.failure = lastFailure();
     }
-    emit loseTextChanged(QStringLiteral("lose: ") + QString::number(m_loseCount.load()));
-    emit okTextChanged(QStringLiteral("ok: ") + QString::number(m_okCount.load()));
+    status.failedTransfers = m_loseCount.load();
+    status.acknowledgedBlocks = m_okCount.load();
+    emit statusReported(status);
 }
 
 }  // namespace lumivex

@@ -1,14 +1,14 @@
 #pragma once
 
-// The transfer counters and the status texts made from them. Program
-// transfers report each acknowledged block and each failed transfer from
-// their worker threads; the 100 ms timer `sendstatt` on the UI thread turns
-// them into the result, "ok: " and "lose: " texts.
+// The transfer counters. Program transfers report each acknowledged block
+// and each failed transfer from their worker threads; the 100 ms timer
+// `sendstatt` on the UI thread reports them as a `TransferStatus`, which the
+// front ends word for the result and counter panes.
 
 #include "link/TransferFailure.h"
 
+#include <QMetaType>
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include <atomic>
@@ -16,14 +16,25 @@
 
 namespace lumivex {
 
+// What one tick of the counters reports.
+struct TransferStatus {
+    // What happened since the previous tick: nothing, a block was
+    // acknowledged, or a transfer failed (`failure` says why; a failure
+    // without a reason is shown by its general text alone).
+    enum class Latest { Nothing, BlockAcknowledged, TransferFailed };
+    Latest latest = Latest::Nothing;
+    TransferFailure failure{};
+    int acknowledgedBlocks = 0;
+    int failedTransfers = 0;
+};
+
 class LinkCounters : public QObject {
     Q_OBJECT
 public:
     // Create on the UI thread: the timer runs there.
     explicit LinkCounters(QObject* parent = nullptr);
 
-    // Any thread. A failed transfer says why: the result pane shows the
-    // failure text followed by the reason.
+    // Any thread. A failed transfer says why.
     void ReportBlockOk();
     void ReportTransferFailed(const TransferFailure& why = {});
     TransferFailure lastFailure() const;
@@ -33,29 +44,25 @@ public:
 
     // UI thread: empties the three panes and sets the counters to 0.
     void ClearCounters();
-    void setSendOkText(const QString& text) { m_sendOkText = text; }
-    void setSendFailText(const QString& text) { m_sendFailText = text; }
-    // The language of the reasons (the interface-language values).
-    void setLanguage(int language) { m_language = language; }
     QTimer& sendstatt() { return m_sendstatt; }
     // One tick of the timer.
     void refreshStatus();
 
 signals:
-    void resultTextChanged(const QString& text);
-    void okTextChanged(const QString& text);
-    void loseTextChanged(const QString& text);
+    // Each tick: the counters and what happened since the last tick.
+    void statusReported(const lumivex::TransferStatus& status);
+    // The counters were set to 0: the panes are emptied.
+    void countersCleared();
 
 private:
     std::atomic<int> m_okCount{0};
     std::atomic<int> m_loseCount{0};
     std::atomic<int> m_statusCodePending{0};
-    QString m_sendOkText;
-    QString m_sendFailText;
-    int m_language = 1;
     mutable std::mutex m_failureMutex;
     TransferFailure m_failure;
     QTimer m_sendstatt;
 };
 
 }  // namespace lumivex
+
+Q_DECLARE_METATYPE(lumivex::TransferStatus)

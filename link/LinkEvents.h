@@ -11,7 +11,6 @@
 #include "link/Protocol.h"
 
 #include <QObject>
-#include <QString>
 
 #include <atomic>
 
@@ -21,17 +20,6 @@ class LinkEvents : public QObject {
     Q_OBJECT
 public:
     explicit LinkEvents(QObject* parent = nullptr);
-
-    // Interface texts the answers show; given by the language layer.
-    void setResponseText1(const QString& text) { m_responseText1 = text; }
-    void setResponseText2(const QString& text) { m_responseText2 = text; }
-    void setResponseText3(const QString& text) { m_responseText3 = text; }
-    // Weekday names in the clock answer (English interface) instead of numbers.
-    void setEnglishWeekdays(bool english) { m_english = english; }
-    const QString& responseText1() const { return m_responseText1; }
-    const QString& responseText2() const { return m_responseText2; }
-    const QString& responseText3() const { return m_responseText3; }
-    bool englishWeekdays() const { return m_english; }
 
     // Shared values (read by workers, written by the dispatcher).
     std::atomic<uint16_t> ackNumber{0xFFFF};     // 0xFFFF: nothing received
@@ -48,8 +36,12 @@ signals:
     // The same answer whole, with its frame, emitted right after `answered`
     // (the control layer completes the command waiting for it).
     void answerReceived(const lumivex::CardAnswer& answer);
-    // The acknowledgement text for the result pane (ResponseText2).
-    void ackText(const QString& text);
+    // The card acknowledged a command whose answer the result pane shows as
+    // acknowledged (the front ends word it: ResponseText2).
+    void acknowledged();
+    // A window's command got no answer in time; `what` names it as the
+    // window shows it (its window and button). The front ends word it.
+    void commandUnanswered(const QString& what);
     void ackNumberSet(quint16 number);
     void fontChunkReplySet(quint32 chunkSize);
     void firmwareReadySet();
@@ -57,15 +49,9 @@ signals:
     void screenParamsRead(const lumivex::ScreenParamsReadBack& params);
     void paramsReadSet();
     void speedLevelsRead(const lumivex::SpeedLevels& levels);
-    // The clock as read and the label text built from it.
-    void clockRead(const lumivex::CardClock& clock, const QString& label);
+    // The clock as read (the windows word it with `clockText`).
+    void clockRead(const lumivex::CardClock& clock);
     void brightnessRead(const lumivex::BrightnessReadBack& schedule);
-
-private:
-    QString m_responseText1;
-    QString m_responseText2;
-    QString m_responseText3;
-    bool m_english = false;
 };
 
 }  // namespace lumivex

@@ -239,13 +239,6 @@ std::optional<uint16_t> decodeAckNumber(const FrameView& f) {
     return uint16_t((f.d(1) << 8) | f.d(2));
 }
 
-QString ScreenParamsReadBack::firmwareText() const {
-    return QStringLiteral("固件版本： %1.%2.%3")
-        .arg(firmware[0])
-        .arg(firmware[1])
-        .arg(int(firmware[2]), 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace lumivex
 
 // ---------------------------------------------------------------------------

@@ -165,8 +165,6 @@ std::optional<uint32_t> decodeChunkSize(const FrameView& f);
 struct ScreenParamsReadBack : ScreenParameters {
     int scanIndex = -1;     // list index of scanValue, -1 for an unknown value
     std::array<uint8_t, 3> firmware{};
-    // "固件版本： 2.1.05"
-    QString firmwareText() const;
     // Every field within what the screen parameters can hold: a size, colour
     // 0 or 1, OE 0 or 1, a known scan mode.
     bool valid() const;
@@ -185,9 +183,6 @@ struct CardClock {
     int minute = 0;
     int second = 0;
     int weekday = 0;  // 0 = Sunday
-    // responseText1 + " " + date + "  " + time + " " + responseText3 + " " + weekday,
-    // the weekday by name when `english` (and the number when it has no name).
-    QString text(const QString& responseText1, const QString& responseText3, bool english) const;
     // A real date and time (the year's two BCD digits included) and a weekday 0 to 6.
     bool valid() const;
 };

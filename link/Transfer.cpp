@@ -9,10 +9,6 @@
 
 namespace lumivex {
 
-QString transferBusyText(bool english) {
-    return english ? QStringLiteral("Busy: wait for the transfer to end") : QStringLiteral("正在发送,请稍候");
-}
-
 // ------------------------------------------------------------ TransferWorker
 
 TransferWorker::TransferWorker(CardLink& link, QByteArray stream, SendMode mode, qint64 programId, QObject* parent)

@@ -165,7 +165,4 @@ private:
     std::chrono::milliseconds m_ackTimeout{5000};
 };
 
-// Result-pane text for a refused transfer.
-QString transferBusyText(bool english);
-
 }  // namespace lumivex

@@ -1,7 +1,7 @@
 #pragma once
 
-// Why a program transfer or an upload failed, for the result pane and the
-// command line: which block or chunk had no answer within how long, or the
+// Why a program transfer or an upload failed, as values for the result pane,
+// the command line and the service: which block or chunk had no answer within how long, or the
 // card did not take up the upload, or the port closed, or the device server
 // went away, or the transfer was stopped; for uploads also what was wrong
 // with the file or with the chunk size.
@@ -41,9 +41,7 @@ struct TransferFailure {
     QString detail{};
 
     bool failed() const { return kind != Kind::None; }
-    // One sentence in the interface language (1 Simplified Chinese,
-    // 2 Traditional Chinese, 3 English; anything else Simplified Chinese).
-    QString text(int language) const;
+    // The operator's sentence is `transferFailureText` (linktexts/LinkTexts.h).
 };
 
 }  // namespace lumivex

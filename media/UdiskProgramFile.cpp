@@ -1,6 +1,7 @@
 #include "media/UdiskProgramFile.h"
 
 #include "link/Protocol.h"
+#include "linktexts/LinkTexts.h"
 
 #include <cstring>
 
@@ -95,7 +96,7 @@ QString UdiskFileProblem(const UdiskScreen& screen, const UdiskSettings& setting
     if (recordCount > kUdiskMaxRecords) {
         return udisk_messages::tooManyRecords(recordCount);
     }
-    return settings.power.problem();
+    return powerScheduleProblemText(settings.power.problem());
 }
 
 std::optional<QByteArray> BuildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,

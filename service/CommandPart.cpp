@@ -7,13 +7,14 @@
 // sends the screen's stored power schedule.
 
 #include "link/CardCommands.h"
-#include "link/ConsoleArguments.h"
+#include "link/commands/VerbArguments.h"
 #include "service/Parts.h"
 #include "service/Service.h"
 #include "service/Signs.h"
 #include "store/Messages.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,9 +23,7 @@
 namespace lumivex::service {
 namespace {
 
-QString twoDigits(int v) {
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
+using verbs::twoDigits;
 
 struct ConsoleCommand {
     QString name;
@@ -91,8 +90,8 @@ const QList<ConsoleCommand>& consoleCommands() {
          [](Service& s, qint64 screen, const QStringList&) { ledger::markUnknown(s.store(), screen); }},
         {QStringLiteral("delete"), QStringLiteral("FIRST LAST"),
          [](Service&, qint64, const QStringList& a, QString* e) -> std::optional<CardCommand> {
-             const auto first = console::number(a.value(0), 0, 255);
-             const auto last = console::number(a.value(1), 0, 255);
+             const auto first = verbs::number(a.value(0), 0, 255);
+             const auto last = verbs::number(a.value(1), 0, 255);
              if (a.size() != 2 || !first || !last || *first > *last) {
                  *e = QStringLiteral("delete takes FIRST LAST, program numbers from 0 to 255, FIRST not above LAST");
                  return std::nullopt;
@@ -135,7 +134,7 @@ const QList<ConsoleCommand>& consoleCommands() {
          }},
         {QStringLiteral("brightness-set"), QStringLiteral("fixed LEVEL | auto | schedule HH:MM=LEVEL|- ..."),
          [](Service&, qint64, const QStringList& a, QString* e) -> std::optional<CardCommand> {
-             const auto s = console::brightness(a, e);
+             const auto s = verbs::brightness(a, e);
              return s ? std::optional<CardCommand>(brightnessCommand(*s)) : std::nullopt;
          },
          {}},
@@ -164,12 +163,20 @@ const QList<ConsoleCommand>& consoleCommands() {
                      schedule = storedPowerSchedule(*row);
                  }
              } else {
-                 schedule = console::powerSchedule(a, e);
+                 schedule = verbs::powerSchedule(a, e);
+                 if (!schedule && e->isEmpty()) {
+                     *e = QStringLiteral("the power schedule is: off | on HH:MM-HH:MM|- HH:MM-HH:MM|-");
+                 }
              }
              if (!schedule) {
                  return std::nullopt;
              }
-             return powerScheduleCommand(*schedule, e);
+             PowerSchedule::Problem problem = PowerSchedule::Problem::None;
+             const std::optional<CardCommand> command = powerScheduleCommand(*schedule, &problem);
+             if (!command) {
+                 *e = powerScheduleProblemText(problem);
+             }
+             return command;
          },
          {}},
     };

@@ -9,6 +9,7 @@
 #include "store/LinkLock.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -300,7 +301,7 @@ void Signs::finishJob(const QString& id, const SendResult& result) {
             if (result.admission == SendResult::Admission::NothingToSend) {
                 it->error = QStringLiteral("the programs give nothing to send (only text and rich-text programs are sent)");
             } else if (result.failure.failed()) {
-                it->error = result.failure.text(messages::kEnglish);
+                it->error = transferFailureText(result.failure, messages::kEnglish);
             } else {
                 it->error = QStringLiteral("the transfer did not complete");
             }

@@ -11,15 +11,16 @@ set(rules
     "domain"
     "store         domain"
     "link          domain store"
+    "linktexts     domain link store"
     "control       domain link store"
     "content       domain link store"
     "schedule      domain store"
-    "media         domain content link store"
-    "fleet         domain content control link store"
+    "media         content domain link linktexts store"
+    "fleet         content control domain link linktexts store"
     "live          domain content control fleet link service store"
     "sim           domain link store"
-    "cli           domain content control fleet link live media schedule store"
-    "service       domain cli content control fleet link live schedule store"
+    "cli           content control domain fleet link linktexts live media schedule store"
+    "service       cli content control domain fleet link linktexts live schedule store"
     "ui            domain content link store"
     "store/ui      domain store ui"
     "schedule/ui   domain schedule store ui"
@@ -27,8 +28,8 @@ set(rules
     "fleet/ui      domain content control fleet link store ui"
     "media/ui      domain content link media schedule schedule/ui store ui"
     "editors       domain content media schedule schedule/ui store ui"
-    "cardcfg       domain content link link/ui store ui"
-    "app           domain cardcfg content control editors fleet fleet/ui link link/ui media/ui schedule store store/ui ui")
+    "cardcfg       content control domain link link/ui linktexts store ui"
+    "app           cardcfg content control domain editors fleet fleet/ui link link/ui linktexts media/ui schedule store store/ui ui")
 set(rule_folders "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^ ]+" f "${rule}")

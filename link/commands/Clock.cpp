@@ -10,15 +10,6 @@
 
 namespace lumivex {
 
-QString CardClock::text(const QString& responseText1, const QString& responseText3, bool english) const {
-    static const char* const names[] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
-    const QString dayText = (english && weekday >= 0 && weekday <= 6) ? QString::fromLatin1(names[weekday])
-                                                                     : QString::number(weekday);
-    return responseText1 + QLatin1Char(' ') +
-           QStringLiteral("%1-%2-%3  %4:%5:%6").arg(year).arg(month).arg(day).arg(hour).arg(minute).arg(second) +
-           QLatin1Char(' ') + responseText3 + QLatin1Char(' ') + dayText;
-}
-
 std::optional<CardClock> decodeCardClock(const FrameView& f) {
     if (!answerFits(f, {'h'})) {
         return std::nullopt;
@@ -101,8 +92,7 @@ const CommandSpec& readClock() {
         c.answerMinDataLength = 8;
         c.onAnswer = [](const FrameView& f, LinkEvents& events) {
             const CardClock clock = *decodeCardClock(f);
-            emit events.clockRead(
-                clock, clock.text(events.responseText1(), events.responseText3(), events.englishWeekdays()));
+            emit events.clockRead(clock);
             return char(0);
         };
         c.reply = [](CardState& card, QByteArrayView) -> std::optional<CardReply> {

@@ -45,7 +45,9 @@ struct CommandVerb {
     struct Built {
         std::optional<CardCommand> command;
         QString error;       // why not
-        bool usage = true;   // the error is a usage error (else the operator's message of a refused value)
+        bool usage = true;   // the error is a usage error (else a refused value)
+        // A power schedule the card cannot take (the words are the caller's).
+        PowerSchedule::Problem refusal = PowerSchedule::Problem::None;
     };
     QString name;            // "brightness-set"
     QString arguments;       // "fixed LEVEL | auto | schedule HH:MM=LEVEL..."

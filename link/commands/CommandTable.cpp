@@ -39,7 +39,7 @@ QByteArray replyBytes(std::initializer_list<int> values) {
 
 CardReply acknowledge(char letter) { return CardReply{letter, replyBytes({0})}; }
 
-void showAcknowledged(LinkEvents& events) { emit events.ackText(events.responseText2()); }
+void showAcknowledged(LinkEvents& events) { emit events.acknowledged(); }
 
 char acknowledgedInPane(const FrameView&, LinkEvents& events) {
     showAcknowledged(events);

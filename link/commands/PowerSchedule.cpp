@@ -12,26 +12,18 @@ const CommandSpec& powerSchedule() {
         c.encodeVerbs = {
             {QStringLiteral("power"), QStringLiteral("off | power on (HH:MM-HH:MM|-) (HH:MM-HH:MM|-)"), {}, 2,
              [](const QStringList& a) {
-                 PowerSchedule s;
-                 if (a == QStringList{QStringLiteral("off")}) {
-                     s.automatic = false;
-                 } else if (a.size() == 3 && a[0] == QStringLiteral("on")) {
-                     s.automatic = true;
-                     for (int g = 0; g < 2; ++g) {
-                         const auto group = verbs::powerGroup(a[g + 1]);
-                         if (!group) {
-                             return CommandVerb::Built{
-                                 std::nullopt, QStringLiteral("a group is HH:MM-HH:MM or -: %1").arg(a[g + 1]), true};
-                         }
-                         s.groups[std::size_t(g)] = *group;
-                     }
-                 } else {
-                     return CommandVerb::Built{};
+                 QString error;
+                 const std::optional<PowerSchedule> s = verbs::powerSchedule(a, &error);
+                 if (!s) {
+                     // A malformed group says which; any other shape gets the usage.
+                     return CommandVerb::Built{std::nullopt, error, true};
                  }
-                 QString problem;
-                 const std::optional<CardCommand> command = powerScheduleCommand(s, &problem);
+                 PowerSchedule::Problem problem = PowerSchedule::Problem::None;
+                 const std::optional<CardCommand> command = powerScheduleCommand(*s, &problem);
                  if (!command) {
-                     return CommandVerb::Built{std::nullopt, problem, false};
+                     CommandVerb::Built refused{std::nullopt, {}, false};
+                     refused.refusal = problem;
+                     return refused;
                  }
                  return CommandVerb::Built{command, {}, true};
              }},

@@ -101,6 +101,27 @@ std::optional<PowerSchedule::Group> powerGroup(const QString& text) {
     return PowerSchedule::Group{true, on->first, on->second, off->first, off->second};
 }
 
+std::optional<PowerSchedule> powerSchedule(const QStringList& a, QString* error) {
+    PowerSchedule s;
+    if (a == QStringList{QStringLiteral("off")}) {
+        s.automatic = false;
+        return s;
+    }
+    if (a.size() == 3 && a[0] == QStringLiteral("on")) {
+        s.automatic = true;
+        for (int g = 0; g < 2; ++g) {
+            const auto group = powerGroup(a[g + 1]);
+            if (!group) {
+                *error = QStringLiteral("a group is HH:MM-HH:MM or -: %1").arg(a[g + 1]);
+                return std::nullopt;
+            }
+            s.groups[std::size_t(g)] = *group;
+        }
+        return s;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> digit(const QString& text, int min, int max) {
     return text.size() == 1 ? number(text, min, max) : std::nullopt;
 }

@@ -26,6 +26,10 @@ std::optional<std::pair<int, int>> clockTime(const QString& text);
 std::optional<BrightnessSchedule> brightness(const QStringList& arguments, QString* error);
 // "HH:MM-HH:MM" (power on, power off) or "-" for an unchecked group.
 std::optional<PowerSchedule::Group> powerGroup(const QString& text);
+// off | on GROUP1 GROUP2 (each HH:MM-HH:MM or -). Nothing when the arguments
+// are not of that form; `error` then names a malformed group and stays
+// empty for any other shape.
+std::optional<PowerSchedule> powerSchedule(const QStringList& arguments, QString* error);
 // One ASCII digit from min to max, given as text ("0" .. "9").
 std::optional<int> digit(const QString& text, int min, int max);
 // A code character of an effect or border list.

@@ -3,8 +3,6 @@
 #include "link/LinkEvents.h"
 #include "link/commands/CommandSpec.h"
 
-#include "store/Messages.h"
-
 #include <QAbstractButton>
 
 namespace lumivex {
@@ -68,7 +66,7 @@ void AnswerMark::noAnswer() {
     if (!window.isEmpty()) {
         what = window + QStringLiteral(" / ") + what;
     }
-    emit m_events.ackText(messages::noAnswer(what));
+    emit m_events.commandUnanswered(what);
 }
 
 }  // namespace lumivex

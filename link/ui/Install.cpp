@@ -31,7 +31,7 @@ void installLinkWindows(AppContext& context) {
     QObject::connect(settings, &LinkSettingsDialog::linkCaptionChanged, main,
                      [&shell](const QString& text) { shell.showLinkCaption(text); });
     QObject::connect(&commands, &Commands::linkSettingsRequested, settings, &LinkSettingsDialog::openModal);
-    QObject::connect(&commands, &Commands::started, settings, &LinkSettingsDialog::OpenLinkAtStartup);
+    QObject::connect(&commands, &Commands::started, settings, &LinkSettingsDialog::openLinkAtStartup);
     // An endpoint typed in the dialog is kept in the settings file's port map.
     QObject::connect(settings, &LinkSettingsDialog::portBound, settings,
                      [file = context.settings](int com, const QString& device) mutable { file.setPortDevice(com, device); });

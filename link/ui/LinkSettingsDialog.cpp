@@ -1,5 +1,7 @@
 #include "link/ui/LinkSettingsDialog.h"
 
+#include "link/ui/LinkDialogTexts.h"
+
 #include "ui/Ui.h"
 #include "link/ui/AnswerMark.h"
 #include "link/commands/CommandTable.h"
@@ -48,13 +50,13 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
 
     auto* installedLabel = new QLabel(QStringLiteral("本机存在的串口"), this);
     installedLabel->setObjectName(QStringLiteral("RzLabel1"));
-    RzTabbedListBox1 = new QListWidget(this);
-    RzTabbedListBox1->setObjectName(QStringLiteral("RzTabbedListBox1"));
-    RzTabbedListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+    installedPortList = new QListWidget(this);
+    installedPortList->setObjectName(QStringLiteral("RzTabbedListBox1"));
+    installedPortList->setSelectionMode(QAbstractItemView::NoSelection);
     refreshPortList();
     auto* installed = new QVBoxLayout;
     installed->addWidget(installedLabel);
-    installed->addWidget(RzTabbedListBox1, 1);
+    installed->addWidget(installedPortList, 1);
     layout->addLayout(installed, 0, 0, 4, 1);
 
     auto* portGroup = new QGroupBox(QStringLiteral("端口"), this);
@@ -62,10 +64,10 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     auto* portLayout = new QHBoxLayout(portGroup);
     auto* portLabel = new QLabel(QStringLiteral("串口"), portGroup);
     portLabel->setObjectName(QStringLiteral("RzLabel4"));
-    comsel = new QComboBox(portGroup);
-    comsel->setObjectName(QStringLiteral("comsel"));
+    portNumberList = new QComboBox(portGroup);
+    portNumberList->setObjectName(QStringLiteral("comsel"));
     for (int i = 1; i <= 12; ++i) {
-        comsel->addItem(QStringLiteral("COM%1").arg(i), QString::number(i));
+        portNumberList->addItem(QStringLiteral("COM%1").arg(i), QString::number(i));
     }
     portEntry = new QLineEdit(portGroup);
     portEntry->setObjectName(QStringLiteral("portEntry"));
@@ -73,7 +75,7 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     portEntry->setToolTip(QStringLiteral("tcp://HOST:PORT"));
     portEntry->setMinimumWidth(170);
     portLayout->addWidget(portLabel);
-    portLayout->addWidget(comsel, 1);
+    portLayout->addWidget(portNumberList, 1);
     portLayout->addWidget(portEntry, 2);
     layout->addWidget(portGroup, 0, 1);
 
@@ -82,18 +84,18 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     auto* rateLayout = new QHBoxLayout(rateGroup);
     auto* rateLabel = new QLabel(QStringLiteral("波特率"), rateGroup);
     rateLabel->setObjectName(QStringLiteral("RzLabel6"));
-    RzComboBox3 = new QComboBox(rateGroup);
-    RzComboBox3->setObjectName(QStringLiteral("RzComboBox3"));
+    rateList = new QComboBox(rateGroup);
+    rateList->setObjectName(QStringLiteral("RzComboBox3"));
     for (const LinkRate& r : offeredRates()) {
-        RzComboBox3->addItem(QString::number(r.baud), QString(QLatin1Char(r.value)));
+        rateList->addItem(QString::number(r.baud), QString(QLatin1Char(r.value)));
     }
-    RzBitBtn3 = new QPushButton(QStringLiteral("发送"), rateGroup);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn3->setAutoDefault(false);
-    m_rateMark = new AnswerMark(RzBitBtn3, m_link.events(), commands::rate());
+    sendRateButton = new QPushButton(QStringLiteral("发送"), rateGroup);
+    sendRateButton->setObjectName(QStringLiteral("RzBitBtn3"));
+    sendRateButton->setAutoDefault(false);
+    m_rateMark = new AnswerMark(sendRateButton, m_link.events(), commands::rate());
     rateLayout->addWidget(rateLabel);
-    rateLayout->addWidget(RzComboBox3, 1);
-    rateLayout->addWidget(RzBitBtn3);
+    rateLayout->addWidget(rateList, 1);
+    rateLayout->addWidget(sendRateButton);
     layout->addWidget(rateGroup, 1, 1);
 
     auto* note = new QLabel(QStringLiteral("注:波特率出厂为115200\n请在选择波特率后点击发送按钮!\n"
@@ -102,17 +104,17 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     note->setObjectName(QStringLiteral("RzLabel2"));
     layout->addWidget(note, 2, 1);
 
-    RzBitBtn4 = new QPushButton(QStringLiteral("通讯检测"), this);
-    RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
-    RzBitBtn4->setStyleSheet(QStringLiteral("color: red;"));
-    RzBitBtn4->setAutoDefault(false);
-    RzLabel3 = new QLabel(QStringLiteral("检测结果:"), this);
-    RzLabel3->setObjectName(QStringLiteral("RzLabel3"));
+    detectButton = new QPushButton(QStringLiteral("通讯检测"), this);
+    detectButton->setObjectName(QStringLiteral("RzBitBtn4"));
+    detectButton->setStyleSheet(QStringLiteral("color: red;"));
+    detectButton->setAutoDefault(false);
+    detectionLabel = new QLabel(QStringLiteral("检测结果:"), this);
+    detectionLabel->setObjectName(QStringLiteral("RzLabel3"));
     // Detection is kept out of the operator's way; the command line offers it.
-    RzBitBtn4->setVisible(false);
-    RzLabel3->setVisible(false);
-    layout->addWidget(RzBitBtn4, 3, 1);
-    layout->addWidget(RzLabel3, 4, 0, 1, 2);
+    detectButton->setVisible(false);
+    detectionLabel->setVisible(false);
+    layout->addWidget(detectButton, 3, 1);
+    layout->addWidget(detectionLabel, 4, 0, 1, 2);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("RzBitBtn1"));
@@ -128,22 +130,22 @@ LinkSettingsDialog::LinkSettingsDialog(CardLink& link, Store& store, QWidget* pa
     // stored whenever the dialog closes.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(comsel, &QComboBox::activated, this, &LinkSettingsDialog::portChosen);
-    connect(comsel, &QComboBox::currentIndexChanged, this, &LinkSettingsDialog::showEntryFor);
+    connect(portNumberList, &QComboBox::activated, this, &LinkSettingsDialog::portChosen);
+    connect(portNumberList, &QComboBox::currentIndexChanged, this, &LinkSettingsDialog::showEntryFor);
     connect(portEntry, &QLineEdit::editingFinished, this, &LinkSettingsDialog::endpointEntered);
-    showEntryFor(comsel->currentIndex());
-    connect(RzBitBtn3, &QPushButton::clicked, this, &LinkSettingsDialog::sendRate);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &LinkSettingsDialog::startDetection);
+    showEntryFor(portNumberList->currentIndex());
+    connect(sendRateButton, &QPushButton::clicked, this, &LinkSettingsDialog::sendRate);
+    connect(detectButton, &QPushButton::clicked, this, &LinkSettingsDialog::startDetection);
 }
 
 char LinkSettingsDialog::selectedRateValue() const {
-    const QString v = RzComboBox3->currentData().toString();
+    const QString v = rateList->currentData().toString();
     return v.isEmpty() ? '7' : v.at(0).toLatin1();
 }
 
 void LinkSettingsDialog::selectRateValue(char value) {
-    const int i = RzComboBox3->findData(QString(QLatin1Char(value)));
-    RzComboBox3->setCurrentIndex(i);
+    const int i = rateList->findData(QString(QLatin1Char(value)));
+    rateList->setCurrentIndex(i);
 }
 
 bool LinkSettingsDialog::reopen(int com, char rateValue) {
@@ -171,8 +173,8 @@ bool LinkSettingsDialog::openPort(int com, int32_t baud) {
 
 void LinkSettingsDialog::refreshPortList() {
     // A COM number given a new device or address is shown by what it stands for now.
-    RzTabbedListBox1->clear();
-    RzTabbedListBox1->addItems(m_link.portNames().installedPortNames());
+    installedPortList->clear();
+    installedPortList->addItems(m_link.portNames().installedPortNames());
 }
 
 void LinkSettingsDialog::showEntryFor(int index) {
@@ -180,10 +182,15 @@ void LinkSettingsDialog::showEntryFor(int index) {
     portEntry->setModified(false);
 }
 
-void LinkSettingsDialog::warnOpenFailed() {
+QString LinkSettingsDialog::openFailedText() const {
     // The wording comes from the interface language when one is applied.
     const QString text = property("languageMessage").toString();
-    const QString title = text.isEmpty() ? QStringLiteral("打开端口错误!") : text;
+    return text.isEmpty() ? link_texts::openFailedDefault() : text;
+}
+
+void LinkSettingsDialog::warnOpenFailed() {
+    // The wording comes from the interface language when one is applied.
+    const QString title = openFailedText();
     ui::warning(this, m_openFailure.isEmpty() ? title : title + QLatin1Char('\n') + m_openFailure);
 }
 
@@ -202,14 +209,14 @@ void LinkSettingsDialog::endpointEntered() {
     }
     portEntry->setModified(false);
     const QString text = portEntry->text().trimmed();
-    if (text.isEmpty() || text == m_link.portNames().deviceFor(comsel->currentIndex() + 1)) {
+    if (text.isEmpty() || text == m_link.portNames().deviceFor(portNumberList->currentIndex() + 1)) {
         return;
     }
     QString error;
     const std::optional<Endpoint> endpoint = parseEndpoint(text, &error);
     // "COMn" picks that number from the list.
-    if (endpoint && endpoint->isCom() && endpoint->com >= 1 && endpoint->com <= comsel->count()) {
-        comsel->setCurrentIndex(endpoint->com - 1);
+    if (endpoint && endpoint->isCom() && endpoint->com >= 1 && endpoint->com <= portNumberList->count()) {
+        portNumberList->setCurrentIndex(endpoint->com - 1);
         portChosen(endpoint->com - 1);
         return;
     }
@@ -217,24 +224,24 @@ void LinkSettingsDialog::endpointEntered() {
         m_openFailure = endpoint ? QStringLiteral("%1: COM%2 is not present").arg(text).arg(endpoint->com)
                                  : text + QStringLiteral(": ") + error;
         warnOpenFailed();
-        showEntryFor(comsel->currentIndex());
+        showEntryFor(portNumberList->currentIndex());
         return;
     }
-    const int com = comsel->currentIndex() + 1;
+    const int com = portNumberList->currentIndex() + 1;
     m_link.portNames().bind(com, *endpoint);
     emit portBound(com, endpoint->text());
     refreshPortList();
-    showEntryFor(comsel->currentIndex());
-    portChosen(comsel->currentIndex());
+    showEntryFor(portNumberList->currentIndex());
+    portChosen(portNumberList->currentIndex());
 }
 
-void LinkSettingsDialog::OpenLinkAtStartup() {
+void LinkSettingsDialog::openLinkAtStartup() {
     LinkSettings stored;
     try {
         stored = link::read(m_store);
     } catch (const StoreError&) {
     }
-    comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
+    portNumberList->setCurrentIndex(std::clamp(stored.port, 0, 11));
     // The link pane shows the port that is open, or that none is.
     const int baud = baudForRateValue(char(stored.rateCode));
     if (openPort(stored.port + 1, baud)) {
@@ -243,14 +250,14 @@ void LinkSettingsDialog::OpenLinkAtStartup() {
     }
     const QStringList installed = m_link.portNames().installedPortNames();
     if (installed.isEmpty()) {
-        ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 未找到串口    "));
+        ui::warning(parentWidget(), link_texts::noPortFound(openFailedText()));
     } else if (installed.size() == 1) {
         const int com = portNumberFromName(installed.first());
         if (openPort(com, baud)) {
             emit linkCaptionChanged(linkStatusCaption(com - 1, stored.rateCode));
         }
     } else {
-        ui::warning(parentWidget(), QStringLiteral("    打开端口错误! 请选择串口   "));
+        ui::warning(parentWidget(), link_texts::choosePort(openFailedText()));
         openModal();
     }
 }
@@ -258,7 +265,7 @@ void LinkSettingsDialog::OpenLinkAtStartup() {
 void LinkSettingsDialog::openModal() {
     try {
         const LinkSettings stored = link::read(m_store);
-        comsel->setCurrentIndex(std::clamp(stored.port, 0, 11));
+        portNumberList->setCurrentIndex(std::clamp(stored.port, 0, 11));
         selectRateValue(char(stored.rateCode));
     } catch (const StoreError&) {
     }
@@ -273,7 +280,7 @@ void LinkSettingsDialog::done(int result) {
 
 void LinkSettingsDialog::saveSettings() {
     try {
-        link::write(m_store, {std::max(0, comsel->currentIndex()), selectedRateValue()});
+        link::write(m_store, {std::max(0, portNumberList->currentIndex()), selectedRateValue()});
     } catch (const StoreError& e) {
         ui::error(this, e.text());
     }
@@ -303,40 +310,39 @@ void LinkSettingsDialog::sendRate() {
     // The card switches after its answer; give the answer time to arrive
     // at the old rate before the link follows.
     QTimer::singleShot(m_ratePause, this, [this, v] {
-        if (!reopen(comsel->currentIndex() + 1, v)) {
-            ui::warning(this, QStringLiteral(" 打开端口错误!         ") + QLatin1Char('\n') + m_openFailure);
+        if (!reopen(portNumberList->currentIndex() + 1, v)) {
+            ui::warning(this, link_texts::reopenFailed(openFailedText()) + QLatin1Char('\n') + m_openFailure);
             return;
         }
-        emit linkCaptionChanged(linkStatusCaption(comsel->currentIndex(), v));
+        emit linkCaptionChanged(linkStatusCaption(portNumberList->currentIndex(), v));
     });
 }
 
 void LinkSettingsDialog::startDetection() {
     if (m_link.detectionGate().busy() || m_detector) {
-        RzBitBtn4->setEnabled(true);
+        detectButton->setEnabled(true);
         return;
     }
-    RzBitBtn4->setEnabled(false);
-    RzLabel3->clear();
+    detectButton->setEnabled(false);
+    detectionLabel->clear();
     m_link.events().paramsRead.store(false);
     auto* detector = new PortDetector(m_link, m_link.portNames().installedPortNames(), this);
     m_detector = detector;
     connect(detector, &PortDetector::found, this, [this](const QString& name, int com, int baud) {
-        RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
-        RzLabel3->setText(QStringLiteral("在 ") + name + QStringLiteral(" 检测到控制卡,波特率为:") +
-                          QString::number(baud));
-        comsel->setCurrentIndex(std::clamp(com - 1, 0, 11));
+        detectionLabel->setStyleSheet(QStringLiteral("color: blue;"));
+        detectionLabel->setText(link_texts::cardFound(name, baud));
+        portNumberList->setCurrentIndex(std::clamp(com - 1, 0, 11));
         selectRateValue(rateValueForBaud(baud));
-        emit linkCaptionChanged(QStringLiteral("串口:") + name + QStringLiteral(", ") + QString::number(baud));
+        emit linkCaptionChanged(link_texts::detectedCaption(name, baud));
         emit detectionFinished(true);
     });
     connect(detector, &PortDetector::notFound, this, [this] {
-        RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
-        RzLabel3->setText(QStringLiteral("没有检测到控制卡"));
+        detectionLabel->setStyleSheet(QStringLiteral("color: red;"));
+        detectionLabel->setText(link_texts::noCardFound());
         emit detectionFinished(false);
     });
     connect(detector, &QThread::finished, this, [this, detector] {
-        RzBitBtn4->setEnabled(true);
+        detectButton->setEnabled(true);
         detector->deleteLater();
     });
     detector->start();

@@ -31,7 +31,7 @@ public:
     LinkSettingsDialog(CardLink& link, Store& store, QWidget* parent = nullptr);
 
     // Opens the stored port at start-up, with the fallbacks when it fails.
-    void OpenLinkAtStartup();
+    void openLinkAtStartup();
     // Loads the stored port and rate into the lists and shows the dialog modally.
     void openModal();
     // Writes the chosen port and rate to the store.
@@ -48,13 +48,7 @@ public:
     // link opens it.
     void endpointEntered();
 
-    QListWidget* RzTabbedListBox1 = nullptr;  // installed ports
-    QComboBox* comsel = nullptr;              // COM1..COM12
-    QLineEdit* portEntry = nullptr;           // what the chosen number stands for
-    QComboBox* RzComboBox3 = nullptr;         // rates
-    QPushButton* RzBitBtn3 = nullptr;         // send the rate
-    QPushButton* RzBitBtn4 = nullptr;         // detection
-    QLabel* RzLabel3 = nullptr;               // detection result
+    QLineEdit* portEntry = nullptr;  // what the chosen number stands for
 
     // The selected rate's value character ('7' .. '3').
     char selectedRateValue() const;
@@ -76,6 +70,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QListWidget* installedPortList = nullptr;  // installed ports
+    QComboBox* portNumberList = nullptr;  // COM1..COM12
+    QComboBox* rateList = nullptr;  // rates
+    QPushButton* sendRateButton = nullptr;  // send the rate
+    QPushButton* detectButton = nullptr;  // detection
+    QLabel* detectionLabel = nullptr;  // detection result
+
     bool reopen(int com, char rateValue);
     // Opens COM `com`; a failure keeps its reason for the warning and shows
     // in the link pane that no port is open.
@@ -83,6 +84,8 @@ private:
     void showEntryFor(int index);
     void refreshPortList();
     // The open-error warning with the port and the reason of the last failure.
+    // "打开端口错误!" in the interface language.
+    QString openFailedText() const;
     void warnOpenFailed();
 
     CardLink& m_link;

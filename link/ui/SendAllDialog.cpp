@@ -1,5 +1,7 @@
 #include "link/ui/SendAllDialog.h"
 
+#include "store/Messages.h"
+
 #include "ui/Ui.h"
 #include "store/Tables.h"
 
@@ -17,43 +19,43 @@ SendAllDialog::SendAllDialog(SignSession& session, Store& store, std::function<Q
     setObjectName(QStringLiteral("Tsendallf"));
     setWindowTitle(QStringLiteral("发送节目"));
     auto* layout = new QVBoxLayout(this);
-    RzCheckTree1 = new QTreeWidget(this);
-    RzCheckTree1->setObjectName(QStringLiteral("RzCheckTree1"));
-    RzCheckTree1->setHeaderHidden(true);
-    RzCheckTree1->setRootIsDecorated(false);
-    layout->addWidget(RzCheckTree1);
+    programTree = new QTreeWidget(this);
+    programTree->setObjectName(QStringLiteral("RzCheckTree1"));
+    programTree->setHeaderHidden(true);
+    programTree->setRootIsDecorated(false);
+    layout->addWidget(programTree);
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setRange(0, 100);
     progress->setValue(0);
     layout->addWidget(progress);
-    auto* all = new QPushButton(QStringLiteral("全选"), this);
+    auto* all = m_allButton = new QPushButton(QStringLiteral("全选"), this);
     all->setObjectName(QStringLiteral("RzBitBtn2"));
-    auto* none = new QPushButton(QStringLiteral("全不选"), this);
+    auto* none = m_noneButton = new QPushButton(QStringLiteral("全不选"), this);
     none->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn4 = new QPushButton(QStringLiteral("发   送"), this);
-    RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
-    for (QPushButton* b : {all, none, RzBitBtn4}) b->setAutoDefault(false);
+    sendButton = new QPushButton(QStringLiteral("发   送"), this);
+    sendButton->setObjectName(QStringLiteral("RzBitBtn4"));
+    for (QPushButton* b : {all, none, sendButton}) b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(all);
     buttons->addWidget(none);
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn4);
+    buttons->addWidget(sendButton);
     layout->addLayout(buttons);
     resize(360, 420);
 
     connect(all, &QPushButton::clicked, this, [this] { checkAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { checkAll(false); });
-    connect(RzBitBtn4, &QPushButton::clicked, this, &SendAllDialog::startSending);
+    connect(sendButton, &QPushButton::clicked, this, &SendAllDialog::startSending);
 
     // The worker writes the progress; the window shows it at its own pace.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] {
+    progressTimer = new QTimer(this);
+    progressTimer->setObjectName(QStringLiteral("Timer1"));
+    progressTimer->setInterval(100);
+    connect(progressTimer, &QTimer::timeout, this, [this] {
         if (m_mine && m_session.sending()) progress->setValue(m_session.sendProgressValue());
     });
-    Timer1->start();
+    progressTimer->start();
 
     connect(&m_session, &SignSession::sendFinished, this, [this](const SendResult& result) {
         if (!m_mine || result.mode != SendMode::All) return;
@@ -71,7 +73,7 @@ bool SendAllDialog::fill(qint64 screenId) {
     if (rows.isEmpty()) {
         return false;
     }
-    RzCheckTree1->clear();
+    programTree->clear();
     const QString suffix = m_frameSuffix ? m_frameSuffix() : QString();
     for (const ItemRow& r : rows) {
         auto* node = new QTreeWidgetItem(
@@ -80,15 +82,24 @@ bool SendAllDialog::fill(qint64 screenId) {
         node->setData(0, Qt::UserRole, r.id);
         node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
         node->setCheckState(0, Qt::Checked);
-        RzCheckTree1->addTopLevelItem(node);
+        programTree->addTopLevelItem(node);
     }
     return true;
+}
+
+void SendAllDialog::applyLanguage() {
+    using messages::pick;
+    setWindowTitle(pick(QStringLiteral("发送节目"), QStringLiteral("發送節目"), QStringLiteral("Send programs")));
+    m_allButton->setText(pick(QStringLiteral("全选"), QStringLiteral("全選"), QStringLiteral("All")));
+    m_noneButton->setText(pick(QStringLiteral("全不选"), QStringLiteral("全不選"), QStringLiteral("None")));
+    sendButton->setText(pick(QStringLiteral("发   送"), QStringLiteral("發   送"), QStringLiteral("Send")));
 }
 
 bool SendAllDialog::openFor(qint64 screenId) {
     if (!fill(screenId)) {
         return false;
     }
+    applyLanguage();
     if (!m_mine) {
         progress->setValue(0);
     }
@@ -97,23 +108,23 @@ bool SendAllDialog::openFor(qint64 screenId) {
 }
 
 void SendAllDialog::checkAll(bool checked) {
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        RzCheckTree1->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i) {
+        programTree->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
 QList<qint64> SendAllDialog::checkedPrograms() const {
     QList<qint64> out;
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = programTree->topLevelItem(i);
         if (node->checkState(0) == Qt::Checked) out.append(node->data(0, Qt::UserRole).toLongLong());
     }
     return out;
 }
 
 void SendAllDialog::setIdle(bool idle) {
-    RzCheckTree1->setEnabled(idle);
-    RzBitBtn4->setEnabled(idle);
+    programTree->setEnabled(idle);
+    sendButton->setEnabled(idle);
 }
 
 void SendAllDialog::startSending() {

@@ -37,17 +37,22 @@ public:
     void startSending();
     QList<qint64> checkedPrograms() const;
 
-    QTreeWidget* RzCheckTree1 = nullptr;
     QProgressBar* progress = nullptr;
-    QPushButton* RzBitBtn4 = nullptr;
-    QTimer* Timer1 = nullptr;
 
 signals:
     // The transfer started here is over.
     void sendingFinished(bool ok);
 
 private:
+    QTreeWidget* programTree = nullptr;
+    QPushButton* sendButton = nullptr;
+    QTimer* progressTimer = nullptr;
+
     void setIdle(bool idle);
+    // The title and buttons in the interface language of the moment.
+    void applyLanguage();
+    QPushButton* m_allButton = nullptr;
+    QPushButton* m_noneButton = nullptr;
 
     SignSession& m_session;
     Store& m_store;

@@ -1,6 +1,7 @@
 #include "link/ui/TrafficMonitor.h"
 
 #include "link/CardLink.h"
+#include "store/Messages.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -46,6 +47,8 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
     m_clear = new QPushButton(QStringLiteral("清除"), this);
     m_clear->setObjectName(QStringLiteral("RzBitBtn1"));
     m_output = memo(QStringLiteral("RzMemo1"), this);
+    m_texts = {{outLabel, outLabel->text()}, {m_started, m_started->text()}, {m_hex, m_hex->text()},
+               {m_clear, m_clear->text()}};
     auto* outBar = new QHBoxLayout;
     outBar->addWidget(outLabel);
     outBar->addStretch(1);
@@ -66,6 +69,8 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
     auto* inClear = new QPushButton(QStringLiteral("清除"), this);
     inClear->setObjectName(QStringLiteral("RzBitBtn2"));
     m_input = memo(QStringLiteral("RzMemo2"), this);
+    m_texts += {{inLabel, inLabel->text()}, {inTime, inTime->text()}, {inHex, inHex->text()},
+                {inClear, inClear->text()}};
     auto* inBar = new QHBoxLayout;
     inBar->addWidget(inLabel);
     inBar->addStretch(1);
@@ -86,5 +91,29 @@ TrafficMonitor::TrafficMonitor(CardLink* link, QWidget* parent) : QWidget(parent
 }
 
 void TrafficMonitor::appendLine(const QString& line) { m_output->appendPlainText(line); }
+
+void TrafficMonitor::showEvent(QShowEvent* event) {
+    applyLanguage();
+    QWidget::showEvent(event);
+}
+
+void TrafficMonitor::applyLanguage() {
+    static const struct {
+        const char* simplified;
+        const char* traditional;
+        const char* english;
+    } words[] = {{"输出", "輸出", "Output"},     {"启用", "啟用", "On"},        {"十六进制", "十六進位", "Hex"},
+                 {"清除", "清除", "Clear"},      {"输入", "輸入", "Input"},     {"显示时间", "顯示時間", "Show time"}};
+    for (const auto& [control, simplified] : m_texts) {
+        for (const auto& w : words) {
+            if (simplified == QString::fromUtf8(w.simplified)) {
+                const QString text = messages::pick(simplified, QString::fromUtf8(w.traditional),
+                                                    QString::fromUtf8(w.english));
+                if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
+                if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(text);
+            }
+        }
+    }
+}
 
 }  // namespace lumivex

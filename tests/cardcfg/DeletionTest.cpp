@@ -5,6 +5,7 @@
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Controls.h"
 
 #include "cardcfg/CardDeletion.h"
 #include "cardcfg/DeleteProgramDialog.h"
@@ -89,7 +90,7 @@ struct DeletionScene {
 
 TEST(ProgramDeletion, FromTheScreenSendsTheProgramsNumbersAndKeepsTheStore) {
     DeletionScene s;
-    s.dialog->RzBitBtn1->click();
+    control<QPushButton>(s.dialog, "RzBitBtn1")->click();
     ASSERT_TRUE(s.waitForMessage(kDeleted));
     EXPECT_EQ(s.fx.messages.first(), QString("确定从屏中删除本节目?"));
     ASSERT_EQ(s.commands->list.size(), 1);
@@ -108,7 +109,7 @@ TEST(ProgramDeletion, FromBothRemovesTheProgramOnlyOnceTheCardHasAnswered) {
         s.window().openNode(s.window().FindItemNode(s.program));
         ASSERT_NE(s.window().FindEditorWindow(s.program), nullptr);
 
-        s.dialog->RzBitBtn3->click();
+        control<QPushButton>(s.dialog, "RzBitBtn3")->click();
         EXPECT_EQ(s.fx.messages.value(0), QString("确定从屏和软件中都删除本节目?"));
         // Nothing changes before the card answers.
         EXPECT_TRUE(s.inStore());
@@ -129,14 +130,14 @@ TEST(ProgramDeletion, FromSoftwareSendsNothingAndCancelKeepsEverything) {
     ASSERT_NE(s.window().FindEditorWindow(s.program), nullptr);
 
     s.fx.answer = QMessageBox::Cancel;
-    for (QPushButton* b : {s.dialog->RzBitBtn1, s.dialog->RzBitBtn2, s.dialog->RzBitBtn3}) b->click();
+    for (QPushButton* b : {control<QPushButton>(s.dialog, "RzBitBtn1"), control<QPushButton>(s.dialog, "RzBitBtn2"), control<QPushButton>(s.dialog, "RzBitBtn3")}) b->click();
     EXPECT_EQ(s.fx.messages.size(), 3);
     EXPECT_TRUE(s.commands->list.isEmpty());
     EXPECT_TRUE(s.inStore());
 
     s.fx.answer = QMessageBox::Ok;
     s.fx.messages.clear();
-    s.dialog->RzBitBtn2->click();
+    control<QPushButton>(s.dialog, "RzBitBtn2")->click();
     EXPECT_EQ(s.fx.messages, QStringList{"确定在软件中删除本节目?"});
     EXPECT_FALSE(s.inStore());
     EXPECT_EQ(s.window().FindItemNode(s.program), nullptr);

@@ -2,6 +2,7 @@
 
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/Hex.h"
+#include "tests/support/Controls.h"
 
 #include "cardcfg/AlarmDialog.h"
 #include "cardcfg/BrightnessDialog.h"
@@ -53,14 +54,14 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
         auto* dialog = qobject_cast<ScreenParametersDialog*>(d);
         ASSERT_NE(dialog, nullptr);
         captions << dialog->windowTitle();
-        dialog->kw->setValue(2032);
-        dialog->kh->setValue(512);
-        dialog->cl->setCurrentIndex(1);
-        dialog->RzComboBox4->setCurrentIndex(1);
-        dialog->RzComboBox7->setCurrentIndex(10);  // value 'a'
-        dialog->RzCheckBox2->setChecked(false);
-        dialog->RzCheckBox3->setChecked(false);
-        dialog->RzCheckBox12->setChecked(false);
+        control<QSpinBox>(dialog, "kw")->setValue(2032);
+        control<QSpinBox>(dialog, "kh")->setValue(512);
+        control<QComboBox>(dialog, "cl")->setCurrentIndex(1);
+        control<QComboBox>(dialog, "RzComboBox4")->setCurrentIndex(1);
+        control<QComboBox>(dialog, "RzComboBox7")->setCurrentIndex(10);  // value 'a'
+        control<QCheckBox>(dialog, "RzCheckBox2")->setChecked(false);
+        control<QCheckBox>(dialog, "RzCheckBox3")->setChecked(false);
+        control<QCheckBox>(dialog, "RzCheckBox12")->setChecked(false);
         for (int i = 0; i < 5; ++i) dialog->speed[std::size_t(i)]->setValue(10 + i);
         dialog->reject();  // the window's close box or Escape
     };
@@ -78,16 +79,16 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
     fx.onDialog = [&](QDialog* d) {
         auto* dialog = qobject_cast<ScreenParametersDialog*>(d);
         captions << dialog->windowTitle();
-        EXPECT_FALSE(dialog->RzCheckBox12->isChecked());
+        EXPECT_FALSE(control<QCheckBox>(dialog, "RzCheckBox12")->isChecked());
         f.RzStatusPane2->setText("old");
-        dialog->RzBitBtn7->click();
-        EXPECT_TRUE(isSkyBlue(dialog->RzBitBtn7));
+        control<QPushButton>(dialog, "RzBitBtn7")->click();
+        EXPECT_TRUE(isSkyBlue(control<QPushButton>(dialog, "RzBitBtn7")));
         EXPECT_TRUE(f.RzStatusPane2->text().isEmpty());
         EXPECT_EQ(sent(commands.last()), "G FE 40 31 30 31 61 30 0A 00 31");  // 138 off: '1'
-        dialog->RzCheckBox12->setChecked(true);
-        dialog->RzBitBtn7->click();
+        control<QCheckBox>(dialog, "RzCheckBox12")->setChecked(true);
+        control<QPushButton>(dialog, "RzBitBtn7")->click();
         EXPECT_EQ(sent(commands.last()), "G FE 40 31 30 31 61 30 0A 00 30");
-        dialog->RzBitBtn10->click();  // 关闭
+        control<QPushButton>(dialog, "RzBitBtn10")->click();  // 关闭
     };
     f.findChild<QAction*>("N1")->trigger();
     EXPECT_EQ(captions, (QStringList{"屏参设置 -- 门口屏", "屏参设置 -- 门口屏"}));
@@ -104,17 +105,17 @@ TEST(ScreenParameters, LeavingAFieldCutsItDownToTheModuleSize) {
         int typed;
         int width;
         int height;
-    } cases[] = {{d->kw, d->kw, 100, 96, 32},         {d->kw, d->kw, 70, 64, 32},
-                 {d->kh, d->kh, 20, 64, 16},          {d->kh, d->kh, 37, 64, 32},
-                 {d->kw, d->speed[2], 104, 96, 32}};  // the speed fields share the width's rule
+    } cases[] = {{control<QSpinBox>(d, "kw"), control<QSpinBox>(d, "kw"), 100, 96, 32},         {control<QSpinBox>(d, "kw"), control<QSpinBox>(d, "kw"), 70, 64, 32},
+                 {control<QSpinBox>(d, "kh"), control<QSpinBox>(d, "kh"), 20, 64, 16},          {control<QSpinBox>(d, "kh"), control<QSpinBox>(d, "kh"), 37, 64, 32},
+                 {control<QSpinBox>(d, "kw"), d->speed[2], 104, 96, 32}};  // the speed fields share the width's rule
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        d->kw->setValue(64);
-        d->kh->setValue(32);
+        control<QSpinBox>(d, "kw")->setValue(64);
+        control<QSpinBox>(d, "kh")->setValue(32);
         c.typedInto->setValue(c.typed);
         emit c.left->editingFinished();
-        EXPECT_EQ(d->kw->value(), c.width);
-        EXPECT_EQ(d->kh->value(), c.height);
+        EXPECT_EQ(control<QSpinBox>(d, "kw")->value(), c.width);
+        EXPECT_EQ(control<QSpinBox>(d, "kh")->value(), c.height);
     }
 }
 
@@ -129,15 +130,15 @@ TEST(ScreenParameters, SpeedCardOperationAndTestButtonsSendTheirCommands) {
         QString command;
         bool marked;
     } cases[] = {
-        {d->RzBitBtn9, "g FF", true},
-        {d->RzBitBtn20, "M 01 02 03 04 05 00 00 00 00 00", true},
-        {d->RzBitBtn19, "m 32", true},
+        {control<QPushButton>(d, "RzBitBtn9"), "g FF", true},
+        {control<QPushButton>(d, "RzBitBtn20"), "M 01 02 03 04 05 00 00 00 00 00", true},
+        {control<QPushButton>(d, "RzBitBtn19"), "m 32", true},
         {d->restartButton, "K 33", true},
-        {d->RzBitBtn5, "K 32", true},
-        {d->RzBitBtn4, "K 31", true},
-        {d->RzBitBtn28, "D 00 FF", false},  // clearing shows nothing of its answer
-        {d->RzBitBtn17, "P 31", true},
-        {d->RzBitBtn18, "P 32", true},
+        {control<QPushButton>(d, "RzBitBtn5"), "K 32", true},
+        {control<QPushButton>(d, "RzBitBtn4"), "K 31", true},
+        {control<QPushButton>(d, "RzBitBtn28"), "D 00 FF", false},  // clearing shows nothing of its answer
+        {control<QPushButton>(d, "RzBitBtn17"), "P 31", true},
+        {control<QPushButton>(d, "RzBitBtn18"), "P 32", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.toStdString());
@@ -156,29 +157,29 @@ TEST(Clock, SendsTheComputersClockAndHowTheCardShowsIt) {
     // A Sunday: weekday 1.
     d->sendClock(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)));
     EXPECT_EQ(sent(commands.last()), "H 1A 0C 0D 0E 05 09 01 01");
-    d->RzBitBtn3->click();
+    control<QPushButton>(d, "RzBitBtn3")->click();
     EXPECT_EQ(commands.last().letter, 'H');
     ASSERT_EQ(commands.last().data.size(), 8);
-    EXPECT_TRUE(isSkyBlue(d->RzBitBtn3));
+    EXPECT_TRUE(isSkyBlue(control<QPushButton>(d, "RzBitBtn3")));
 
     // Defaults: shown, two lines, first entry effect, second exit effect
     // (code '1'), first border, red, speed 5, stay 3, repeat 1.
-    d->RzBitBtn6->click();
+    control<QPushButton>(d, "RzBitBtn6")->click();
     EXPECT_EQ(sent(commands.last()), "I 32 30 31 31 31 35 33 31 30 00 00 00 00");
 
-    d->RzComboBox2->setCurrentIndex(1);  // 不显示时间
+    control<QComboBox>(d, "RzComboBox2")->setCurrentIndex(1);  // 不显示时间
     EXPECT_FALSE(d->settingsPanel->isEnabled());
-    d->RzBitBtn6->click();
+    control<QPushButton>(d, "RzBitBtn6")->click();
     EXPECT_EQ(commands.last().data.left(1), QByteArray("0"));
 
-    d->RzComboBox2->setCurrentIndex(0);
+    control<QComboBox>(d, "RzComboBox2")->setCurrentIndex(0);
     EXPECT_TRUE(d->settingsPanel->isEnabled());
-    d->RzComboBox1->setCurrentIndex(0);  // 单行居中
+    control<QComboBox>(d, "RzComboBox1")->setCurrentIndex(0);  // 单行居中
     d->colorList->setCurrentIndex(2);    // yellow
     d->speedField->setValue(9);
     d->stayField->setValue(0);
     d->repeatField->setValue(1);
-    d->RzBitBtn6->click();
+    control<QPushButton>(d, "RzBitBtn6")->click();
     EXPECT_EQ(commands.last().data.left(1), QByteArray("1"));
     EXPECT_EQ(commands.last().data.mid(4, 4), QByteArray("3901"));
 }
@@ -194,14 +195,14 @@ TEST(Brightness, SendsTheScheduleTheCardTakes) {
         std::array<Period, 4> periods;
         QString data;
     } cases[] = {
-        {d->RzRadioButton4, {}, "31 E8 00 00 00 00 00 00 00 00 00 00 00"},
-        {d->RzRadioButton5, {}, "32 00 00 00 00 00 00 00 00 00 00 00 00"},
-        {d->RzRadioButton6,
+        {control<QRadioButton>(d, "RzRadioButton4"), {}, "31 E8 00 00 00 00 00 00 00 00 00 00 00"},
+        {control<QRadioButton>(d, "RzRadioButton5"), {}, "32 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {control<QRadioButton>(d, "RzRadioButton6"),
          {Period{false, QTime(0, 0), 39}, Period{true, QTime(6, 30), 248}, Period{false, QTime(19, 0), 70},
           Period{true, QTime(22, 0), 20}},
          "33 06 1E F8 16 00 14 FF FF FF FF FF FF"},
         // Checked out of time order: sent in time order.
-        {d->RzRadioButton6,
+        {control<QRadioButton>(d, "RzRadioButton6"),
          {Period{true, QTime(22, 0), 20}, Period{true, QTime(6, 30), 248}, Period{true, QTime(19, 0), 70},
           Period{true, QTime(0, 0), 39}},
          "33 00 00 27 06 1E F8 13 00 46 16 00 14"},
@@ -209,16 +210,16 @@ TEST(Brightness, SendsTheScheduleTheCardTakes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
         c.mode->setChecked(true);
-        EXPECT_EQ(d->periodPanel->isEnabled(), c.mode == d->RzRadioButton6);
+        EXPECT_EQ(d->periodPanel->isEnabled(), c.mode == control<QRadioButton>(d, "RzRadioButton6"));
         for (std::size_t k = 0; k < 4; ++k) {
             d->periods[k].box->setChecked(std::get<0>(c.periods[k]));
             d->periods[k].time->setTime(std::get<1>(c.periods[k]));
             d->periods[k].level->setValue(std::get<2>(c.periods[k]));
         }
-        if (c.mode == d->RzRadioButton4) d->RzTrackBar1->setValue(232);
-        d->RzBitBtn22->click();
+        if (c.mode == control<QRadioButton>(d, "RzRadioButton4")) control<QSlider>(d, "RzTrackBar1")->setValue(232);
+        control<QPushButton>(d, "RzBitBtn22")->click();
         EXPECT_EQ(sent(commands.last()), "U " + c.data);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d->RzBitBtn22->isEnabled(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(d, "RzBitBtn22")->isEnabled(); }, 3000));
     }
 }
 
@@ -226,7 +227,7 @@ TEST(Brightness, ThePauseKeepsTheButtonDisabledAndAnAnswerMeanwhileLeavesItWhite
     ConsoleFixture fx;
     fx.start();
     auto* d = fx.dialog<BrightnessDialog>();
-    QPushButton* send = d->RzBitBtn22;
+    QPushButton* send = control<QPushButton>(d, "RzBitBtn22");
     const QByteArray answer = EncodeFrame(hex("00"), 'U');
 
     // No answer: disabled during the pause, then sky blue.
@@ -249,10 +250,10 @@ TEST(Brightness, ThePauseKeepsTheButtonDisabledAndAnAnswerMeanwhileLeavesItWhite
     EXPECT_EQ(fx.app->window().RzStatusPane2->text(), fx.texts().ResponseText2);
 
     // "读取" pauses on its own.
-    d->RzBitBtn23->click();
-    EXPECT_FALSE(d->RzBitBtn23->isEnabled());
+    control<QPushButton>(d, "RzBitBtn23")->click();
+    EXPECT_FALSE(control<QPushButton>(d, "RzBitBtn23")->isEnabled());
     EXPECT_TRUE(send->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->RzBitBtn23->isEnabled(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(d, "RzBitBtn23")->isEnabled(); }, 3000));
 }
 
 TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
@@ -285,7 +286,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
         EXPECT_EQ(d->windowTitle(), QString("ShutDown S"));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.data.toStdString() + c.message.toStdString());
-            (c.automatic ? d->RzRadioButton2 : d->RzRadioButton1)->setChecked(true);
+            (c.automatic ? control<QRadioButton>(d, "RzRadioButton2") : control<QRadioButton>(d, "RzRadioButton1"))->setChecked(true);
             EXPECT_EQ(d->groupPanel->isEnabled(), c.automatic);
             const Group* groups[] = {&c.first, &c.second};
             for (std::size_t g = 0; g < 2; ++g) {
@@ -296,9 +297,9 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
             }
             commands.list.clear();
             fx.messages.clear();
-            d->RzBitBtn13->click();
+            control<QPushButton>(d, "RzBitBtn13")->click();
             // A schedule the dialog refuses never went out: no answer is awaited.
-            EXPECT_EQ(isSkyBlue(d->RzBitBtn13), !c.data.isEmpty());
+            EXPECT_EQ(isSkyBlue(control<QPushButton>(d, "RzBitBtn13")), !c.data.isEmpty());
             if (c.data.isEmpty()) {
                 EXPECT_TRUE(commands.list.isEmpty());
                 EXPECT_EQ(fx.messages, QStringList{c.message});
@@ -322,7 +323,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     // One it can take is kept on close, sent or not.
     fx.onDialog = [&](QDialog* dialog) {
         auto* d = qobject_cast<PowerScheduleDialog*>(dialog);
-        d->RzRadioButton2->setChecked(true);
+        control<QRadioButton>(d, "RzRadioButton2")->setChecked(true);
         d->groups[0].box->setChecked(true);
         d->groups[0].on->setTime(QTime(0, 0));
         d->groups[0].off->setTime(QTime(7, 30));
@@ -341,7 +342,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     f.conn().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
     fx.onDialog = [&](QDialog* dialog) {
         auto* d = qobject_cast<PowerScheduleDialog*>(dialog);
-        EXPECT_TRUE(d->RzRadioButton2->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(d, "RzRadioButton2")->isChecked());
         EXPECT_TRUE(d->groups[1].box->isChecked());
         EXPECT_EQ(d->groups[1].on->time(), QTime(6, 5));
         EXPECT_EQ(d->groups[1].off->time(), QTime(23, 59));
@@ -355,12 +356,12 @@ TEST(Alarm, SendsSpeedStayTenOnesAndTheTextInGbk) {
     fx.start();
     SentCommands commands(fx.link());
     auto* d = fx.dialog<AlarmDialog>();
-    EXPECT_EQ(d->RzEdit1->maxLength(), 100);
+    EXPECT_EQ(control<QLineEdit>(d, "RzEdit1")->maxLength(), 100);
     fx.onDialog = [&](QDialog* dialog) {
         ASSERT_EQ(dialog, d);
-        d->sp2->setValue(7);
-        d->cpb1->setValue(0);
-        d->RzBitBtn1->click();
+        control<QSpinBox>(d, "sp2")->setValue(7);
+        control<QSpinBox>(d, "cpb1")->setValue(0);
+        control<QPushButton>(d, "RzBitBtn1")->click();
     };
     emit fx.app->commands().alarmRequested();
     QStringEncoder gbk("GBK");

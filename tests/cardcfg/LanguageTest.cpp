@@ -2,6 +2,7 @@
 // language table names reaches its control.
 
 #include "tests/cardcfg/ConsoleFixture.h"
+#include "tests/support/Controls.h"
 
 #include <QAbstractButton>
 #include <QAction>

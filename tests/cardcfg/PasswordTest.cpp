@@ -2,6 +2,7 @@
 // alarm texts, and the service marker that makes it unnecessary.
 
 #include "tests/cardcfg/ConsoleFixture.h"
+#include "tests/support/Controls.h"
 
 #include "cardcfg/AlarmDialog.h"
 #include "cardcfg/PasswordDialog.h"
@@ -28,14 +29,14 @@ struct Operator {
     void operator()(QDialog* dialog) {
         if (auto* p = qobject_cast<PasswordDialog*>(dialog)) {
             seen << "Tpasswdf";
-            EXPECT_TRUE(p->RzEdit1->text().isEmpty());
-            EXPECT_EQ(p->RzEdit1->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(control<QLineEdit>(p, "RzEdit1")->text().isEmpty());
+            EXPECT_EQ(control<QLineEdit>(p, "RzEdit1")->echoMode(), QLineEdit::Password);
             for (const QString& t : typed) {
                 if (t.isEmpty()) {
                     p->findChild<QPushButton*>("RzBitBtn2")->click();
                     return;
                 }
-                p->RzEdit1->setText(t);
+                control<QLineEdit>(p, "RzEdit1")->setText(t);
                 p->findChild<QPushButton*>("RzBitBtn1")->click();
                 if (p->tag() == 1) {
                     return;
@@ -65,7 +66,7 @@ TEST(AdminPassword, GuardsTheScreenParametersFromToolbarMenuAndPopup) {
         EXPECT_EQ(fx.messages, QStringList{"密码错误!"});
     }
     // The typed password does not stay in the window.
-    EXPECT_TRUE(fx.dialog<PasswordDialog>()->RzEdit1->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(fx.dialog<PasswordDialog>(), "RzEdit1")->text().isEmpty());
 }
 
 TEST(AdminPassword, CancelOrNoScreenKeepsTheDialogClosed) {
@@ -105,7 +106,7 @@ TEST(AdminPassword, ServiceMarkerOpensWithoutAskingAndShowsTheReadButton) {
     fx.onDialog = [&](QDialog* d) {
         if (auto* hw = qobject_cast<ScreenParametersDialog*>(d)) {
             hw->show();
-            readShown = hw->RzBitBtn9->isVisible();
+            readShown = control<QPushButton>(hw, "RzBitBtn9")->isVisible();
             hw->hide();
         }
         person(d);
@@ -134,6 +135,6 @@ TEST(AdminPassword, GuardsTheAlarmTextsAndSpeaksTheInterfaceLanguage) {
     // Without the marker the screen parameters hide their Read button.
     auto* hw = fx.dialog<ScreenParametersDialog>();
     hw->show();
-    EXPECT_FALSE(hw->RzBitBtn9->isVisible());
+    EXPECT_FALSE(control<QPushButton>(hw, "RzBitBtn9")->isVisible());
     hw->hide();
 }

@@ -6,6 +6,7 @@
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/Files.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Controls.h"
 
 #include "cardcfg/ScreenParametersDialog.h"
 #include "cardcfg/UploadPanel.h"
@@ -55,7 +56,7 @@ public:
     }
     QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeFile(files, name, bytes); }
     bool uploadEnds() {
-        return QTest::qWaitFor([&] { return panel->RzBitBtn1->isEnabled(); }, 20000);
+        return QTest::qWaitFor([&] { return control<QPushButton>(panel, "RzBitBtn1")->isEnabled(); }, 20000);
     }
     QString resultPane() {
         auto* pane = fx.app->window().findChild<QLabel*>("RzStatusPane2");
@@ -79,26 +80,26 @@ TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
     auto& fx = t.fx;
     const QByteArray font(10000, 'x');
     t.fx.chooseFile(t.writeFile("hzk16.BIN", font));
-    panel->RzBitBtn1->click();
+    control<QPushButton>(panel, "RzBitBtn1")->click();
     // Running: one upload at a time, the clock running, the size shown.
-    EXPECT_FALSE(panel->RzBitBtn1->isEnabled());
-    EXPECT_FALSE(panel->RzBitBtn15->isEnabled());
-    EXPECT_TRUE(panel->Timer1->isActive());
-    EXPECT_EQ(panel->RzLabel51->text(), QString("文件大小: 10 KB"));
-    EXPECT_EQ(panel->RzLabel8->text(), QString("耗时: 0分0 秒"));
-    EXPECT_TRUE(panel->updatelabel->text().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->RzProgressStatus1->value() == 50; }, 10000));
+    EXPECT_FALSE(control<QPushButton>(panel, "RzBitBtn1")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(panel, "RzBitBtn15")->isEnabled());
+    EXPECT_TRUE(control<QTimer>(panel, "Timer1")->isActive());
+    EXPECT_EQ(control<QLabel>(panel, "RzLabel51")->text(), QString("文件大小: 10 KB"));
+    EXPECT_EQ(control<QLabel>(panel, "RzLabel8")->text(), QString("耗时: 0分0 秒"));
+    EXPECT_TRUE(control<QLabel>(panel, "updatelabel")->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QProgressBar>(panel, "RzProgressStatus1")->value() == 50; }, 10000));
 
     ASSERT_TRUE(t.uploadEnds());
     // A font says it was written, not that an upgrade succeeded.
-    EXPECT_EQ(panel->updatelabel->text(), QString("字库已写入"));
-    EXPECT_TRUE(t.isGreen(panel->updatelabel));
-    EXPECT_EQ(panel->RzProgressStatus1->value(), 100);
-    EXPECT_TRUE(panel->RzBitBtn15->isEnabled());
-    EXPECT_FALSE(panel->Timer1->isActive());
+    EXPECT_EQ(control<QLabel>(panel, "updatelabel")->text(), QString("字库已写入"));
+    EXPECT_TRUE(t.isGreen(control<QLabel>(panel, "updatelabel")));
+    EXPECT_EQ(control<QProgressBar>(panel, "RzProgressStatus1")->value(), 100);
+    EXPECT_TRUE(control<QPushButton>(panel, "RzBitBtn15")->isEnabled());
+    EXPECT_FALSE(control<QTimer>(panel, "Timer1")->isActive());
     // Five answers 350 ms late: the clock ticked once at least, and shows it.
     EXPECT_GE(panel->elapsedSeconds(), 1);
-    EXPECT_EQ(panel->RzLabel8->text(), QString("耗时: 0分%1 秒").arg(panel->elapsedSeconds()));
+    EXPECT_EQ(control<QLabel>(panel, "RzLabel8")->text(), QString("耗时: 0分%1 秒").arg(panel->elapsedSeconds()));
     EXPECT_EQ(t.resultPane(), QString("字库已写入"));
     EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join('|').toStdString();
     QFile stored(t.card.stateDir() + "/font.bin");
@@ -107,8 +108,8 @@ TEST(UploadPanel, FontUploadShowsItsProgressAndEnds) {
 
     // Cancelling the file choice starts nothing.
     fx.onDialog = nullptr;
-    panel->RzBitBtn15->click();
-    EXPECT_TRUE(panel->RzBitBtn15->isEnabled());
+    control<QPushButton>(panel, "RzBitBtn15")->click();
+    EXPECT_TRUE(control<QPushButton>(panel, "RzBitBtn15")->isEnabled());
     EXPECT_FALSE(t.card.receivedLetters().contains("S"));
 }
 
@@ -144,14 +145,14 @@ TEST(UploadPanel, FailuresSayWhatHappenedAndLeaveTheButtonsUsable) {
         t.panel->uploader().setAckTimeout(300ms);
         t.panel->uploader().setHandshakeTimeout(300ms);
         t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(10000, 'y')));
-        (c.font ? t.panel->RzBitBtn1 : t.panel->RzBitBtn15)->click();
+        (c.font ? control<QPushButton>(t.panel, "RzBitBtn1") : control<QPushButton>(t.panel, "RzBitBtn15"))->click();
         ASSERT_TRUE(t.uploadEnds());
-        EXPECT_EQ(t.panel->updatelabel->text(), QString("升级失败"));
-        EXPECT_FALSE(t.isGreen(t.panel->updatelabel));
+        EXPECT_EQ(control<QLabel>(t.panel, "updatelabel")->text(), QString("升级失败"));
+        EXPECT_FALSE(t.isGreen(control<QLabel>(t.panel, "updatelabel")));
         EXPECT_EQ(t.fx.messages, c.messages);
-        EXPECT_EQ(t.panel->RzProgressStatus1->value(), c.progress);
-        EXPECT_TRUE(t.panel->RzBitBtn15->isEnabled());
-        EXPECT_FALSE(t.panel->Timer1->isActive());
+        EXPECT_EQ(control<QProgressBar>(t.panel, "RzProgressStatus1")->value(), c.progress);
+        EXPECT_TRUE(control<QPushButton>(t.panel, "RzBitBtn15")->isEnabled());
+        EXPECT_FALSE(control<QTimer>(t.panel, "Timer1")->isActive());
         // The result pane says why.
         EXPECT_TRUE(t.resultPane().startsWith("升级失败: ")) << t.resultPane().toStdString();
         EXPECT_GT(t.resultPane().size(), QString("升级失败: ").size());
@@ -163,10 +164,10 @@ TEST(UploadPanel, RefusedWhileATransferHasTheLink) {
     ASSERT_NO_FATAL_FAILURE(t.start());
     ASSERT_TRUE(t.fx.link().transferGate().tryAcquire());  // a transfer runs
     t.fx.chooseFile(t.writeFile("f.BIN", "abc"));
-    t.panel->RzBitBtn1->click();
+    control<QPushButton>(t.panel, "RzBitBtn1")->click();
     EXPECT_EQ(t.fx.messages, QStringList{"正在发送,请稍候"});
-    EXPECT_TRUE(t.panel->RzBitBtn1->isEnabled());
-    EXPECT_FALSE(t.panel->Timer1->isActive());
+    EXPECT_TRUE(control<QPushButton>(t.panel, "RzBitBtn1")->isEnabled());
+    EXPECT_FALSE(control<QTimer>(t.panel, "Timer1")->isActive());
     t.fx.link().transferGate().release();
     QTest::qWait(100);
     EXPECT_TRUE(t.card.receivedLetters().isEmpty());
@@ -226,13 +227,13 @@ TEST(UploadPanel, QuittingDuringAnUploadAsksFirst) {
     PanelOnCard t;
     ASSERT_NO_FATAL_FAILURE(t.start({"--ack-delay", "400"}));
     t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(20000, 'y')));
-    t.panel->RzBitBtn1->click();
-    ASSERT_FALSE(t.panel->RzBitBtn1->isEnabled());
+    control<QPushButton>(t.panel, "RzBitBtn1")->click();
+    ASSERT_FALSE(control<QPushButton>(t.panel, "RzBitBtn1")->isEnabled());
     t.fx.answer = QMessageBox::Cancel;
     EXPECT_FALSE(t.fx.app->window().close());
     EXPECT_EQ(t.fx.messages, QStringList{messages::quitDuringUpload()});
     EXPECT_TRUE(t.fx.app->window().isVisible());
-    EXPECT_FALSE(t.panel->RzBitBtn1->isEnabled());  // still uploading
+    EXPECT_FALSE(control<QPushButton>(t.panel, "RzBitBtn1")->isEnabled());  // still uploading
     t.fx.messages.clear();
     t.fx.answer = QMessageBox::Ok;
     EXPECT_TRUE(t.fx.app->window().close());
@@ -253,12 +254,12 @@ TEST(UploadPanel, APortThatVanishesEndsTheUploadAtOnce) {
     t.fx.chooseFile(t.writeFile("f.BIN", QByteArray(20000, 'y')));
     QElapsedTimer clock;
     clock.start();
-    t.panel->RzBitBtn1->click();
+    control<QPushButton>(t.panel, "RzBitBtn1")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.card.receivedLetters().count("R") >= 2; }, 5000));
     t.card.kill();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.panel->RzBitBtn1->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(t.panel, "RzBitBtn1")->isEnabled(); }, 10000));
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(t.panel->updatelabel->text(), QString("升级失败"));
+    EXPECT_EQ(control<QLabel>(t.panel, "updatelabel")->text(), QString("升级失败"));
     EXPECT_TRUE(t.resultPane().contains("端口关闭")) << t.resultPane().toStdString();
 }
 
@@ -268,14 +269,14 @@ TEST(UploadPanel, FirmwareIsConfirmedAndAnImpossibleFileRefused) {
     PanelOnCard t;
     ASSERT_NO_FATAL_FAILURE(t.start());
     t.fx.chooseFile(t.writeFile("empty.BIN", QByteArray()));
-    t.panel->RzBitBtn15->click();
+    control<QPushButton>(t.panel, "RzBitBtn15")->click();
     EXPECT_EQ(t.fx.messages, QStringList{"empty.BIN 是空文件,不是固件"});
     t.fx.messages.clear();
     t.fx.answer = QMessageBox::Cancel;
     t.fx.chooseFile(t.writeFile("fw.BIN", QByteArray(100, 'z')));
-    t.panel->RzBitBtn15->click();
+    control<QPushButton>(t.panel, "RzBitBtn15")->click();
     EXPECT_EQ(t.fx.messages, QStringList{"用 fw.BIN (100 字节) 升级控制卡的固件?\n升级期间请勿断电。"});
-    EXPECT_TRUE(t.panel->RzBitBtn15->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(t.panel, "RzBitBtn15")->isEnabled());
     QTest::qWait(200);
     EXPECT_FALSE(t.card.receivedLetters().contains("S"));
 }

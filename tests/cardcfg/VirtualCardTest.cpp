@@ -5,6 +5,7 @@
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
+#include "tests/support/Controls.h"
 
 #include "cardcfg/BrightnessDialog.h"
 #include "cardcfg/ClockDialog.h"
@@ -47,16 +48,16 @@ protected:
         brightness = fx.dialog<BrightnessDialog>();
         power = fx.dialog<PowerScheduleDialog>();
         for (QDialog* d : std::initializer_list<QDialog*>{hardware, clock, brightness, power}) d->show();
-        power->RzRadioButton2->setChecked(true);  // a schedule the card can take
+        control<QRadioButton>(power, "RzRadioButton2")->setChecked(true);  // a schedule the card can take
     }
 
     // The buttons whose command the card answers, each with its letter.
     std::vector<std::pair<QPushButton*, const char*>> answeredButtons() {
-        return {{hardware->RzBitBtn7, "G"},     {hardware->RzBitBtn9, "g"},  {hardware->RzBitBtn20, "M"},
-                {hardware->RzBitBtn19, "m"},    {hardware->restartButton, "K3"}, {hardware->RzBitBtn5, "K2"},
-                {hardware->RzBitBtn4, "K1"},    {hardware->RzBitBtn17, "P1"}, {hardware->RzBitBtn18, "P2"},
-                {clock->RzBitBtn3, "H"},        {clock->RzBitBtn2, "h"},     {clock->RzBitBtn6, "I"},
-                {power->RzBitBtn13, "O"}};
+        return {{control<QPushButton>(hardware, "RzBitBtn7"), "G"},     {control<QPushButton>(hardware, "RzBitBtn9"), "g"},  {control<QPushButton>(hardware, "RzBitBtn20"), "M"},
+                {control<QPushButton>(hardware, "RzBitBtn19"), "m"},    {hardware->restartButton, "K3"}, {control<QPushButton>(hardware, "RzBitBtn5"), "K2"},
+                {control<QPushButton>(hardware, "RzBitBtn4"), "K1"},    {control<QPushButton>(hardware, "RzBitBtn17"), "P1"}, {control<QPushButton>(hardware, "RzBitBtn18"), "P2"},
+                {control<QPushButton>(clock, "RzBitBtn3"), "H"},        {control<QPushButton>(clock, "RzBitBtn2"), "h"},     {control<QPushButton>(clock, "RzBitBtn6"), "I"},
+                {control<QPushButton>(power, "RzBitBtn13"), "O"}};
     }
 
     QJsonObject cardState() {
@@ -81,12 +82,12 @@ TEST_P(ConsoleOnWire, EveryButtonTurnsSkyBlueWhenPressedAndWhiteWhenTheCardAnswe
         EXPECT_TRUE(QTest::qWaitFor([b = button] { return isWhite(b); }, 3000));
     }
     // The brightness button waits out its pause; the answer meanwhile leaves it white.
-    brightness->RzRadioButton6->setChecked(true);
+    control<QRadioButton>(brightness, "RzRadioButton6")->setChecked(true);
     brightness->periods[1].box->setChecked(true);
-    brightness->RzBitBtn22->click();
-    EXPECT_FALSE(brightness->RzBitBtn22->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return brightness->RzBitBtn22->isEnabled(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return isWhite(brightness->RzBitBtn22); }, 3000));
+    control<QPushButton>(brightness, "RzBitBtn22")->click();
+    EXPECT_FALSE(control<QPushButton>(brightness, "RzBitBtn22")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(brightness, "RzBitBtn22")->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isWhite(control<QPushButton>(brightness, "RzBitBtn22")); }, 3000));
     // What the card took, as it keeps it.
     EXPECT_EQ(cardState().value("brightness").toString(), QString("33 06 1E F8 FF FF FF FF FF FF FF FF FF"));
     EXPECT_EQ(card.receivedLetters().count("K3"), 1);
@@ -97,18 +98,18 @@ TEST_P(ConsoleOnWire, ButtonsStayBlueWhileTheCardIsSilentAndTheWindowGoesOn) {
     for (const auto& [button, letter] : answeredButtons()) {
         if (QString(letter) != "h") button->click();
     }
-    brightness->RzBitBtn22->click();
+    control<QPushButton>(brightness, "RzBitBtn22")->click();
     // The card still answers 'h': once that answer is in, every earlier
     // command has been heard and left unanswered.
-    clock->RzBitBtn2->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isWhite(clock->RzBitBtn2); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return brightness->RzBitBtn22->isEnabled(); }, 3000));
+    control<QPushButton>(clock, "RzBitBtn2")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isWhite(control<QPushButton>(clock, "RzBitBtn2")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(brightness, "RzBitBtn22")->isEnabled(); }, 3000));
     for (const auto& [button, letter] : answeredButtons()) {
         if (QString(letter) != "h") {
             EXPECT_TRUE(isSkyBlue(button)) << letter;
         }
     }
-    EXPECT_TRUE(isSkyBlue(brightness->RzBitBtn22));
+    EXPECT_TRUE(isSkyBlue(control<QPushButton>(brightness, "RzBitBtn22")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, ConsoleOnWire, test::bothWires(), test::wireName);

@@ -7,6 +7,7 @@
 #include "tests/editors/EditorFixture.h"
 #include "tests/support/Cli.h"
 #include "tests/support/VirtualCard.h"
+#include "tests/support/Controls.h"
 
 #include "editors/RichTextEditor.h"
 #include "link/CardLink.h"
@@ -120,7 +121,7 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
     RichTextEditor* again = activeRichEditor(fx);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->itemId(), id);
-    EXPECT_EQ(again->itno->text(), QString("1"));
+    EXPECT_EQ(control<QLabel>(again, "itno")->text(), QString("1"));
     EXPECT_FALSE(again->isModified());
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/editors/EditorFixture.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Controls.h"
 
 #include "content/BitmapPages.h"
 #include "content/Compilers.h"
@@ -67,7 +68,7 @@ QByteArray compile(Store& store, qint64 id) {
 }
 
 void chooseEntry(RichTextEditor& e, QChar code) {
-    e.mode2->setCurrentIndex(e.mode2->findData(QString(code)));
+    control<QComboBox>(&e, "mode2")->setCurrentIndex(control<QComboBox>(&e, "mode2")->findData(QString(code)));
 }
 
 TEST(RichEditor, NewProgramTakesTheFirstRunOfFreeNumbers) {
@@ -85,7 +86,7 @@ TEST(RichEditor, NewProgramTakesTheFirstRunOfFreeNumbers) {
     EXPECT_EQ(row->frame, 2);
     EXPECT_EQ(row->type, 2);
     EXPECT_EQ(row->filetype, 1);
-    EXPECT_EQ(e->itno->text(), "1");
+    EXPECT_EQ(control<QLabel>(e.get(), "itno")->text(), "1");
     EXPECT_EQ(e->property("Tag").toLongLong(), e->itemId());
     EXPECT_EQ(e->windowTitle(), QString("S-> RTF"));
     EXPECT_EQ(fx.saved, (QList<std::pair<qint64, bool>>{{e->itemId(), true}}));
@@ -133,7 +134,7 @@ TEST(RichEditor, GrownProgramKeepsOrMovesItsNumber) {
         }
         const qint64 id = fx.ts.addProgram(s, "me", k.at, 2, 2, 1);
         auto e = fx.openEditor(id);
-        EXPECT_EQ(e->itno->text(), QString::number(k.at));
+        EXPECT_EQ(control<QLabel>(e.get(), "itno")->text(), QString::number(k.at));
         typeText(*e, linesFor(k.pages));
         const bool saved = e->save();
         const auto row = items::byId(fx.ts.store(), id);
@@ -148,7 +149,7 @@ TEST(RichEditor, GrownProgramKeepsOrMovesItsNumber) {
         ASSERT_TRUE(saved);
         EXPECT_EQ(row->item, k.expected);
         EXPECT_EQ(row->frame, k.pages);
-        EXPECT_EQ(e->itno->text(), QString::number(k.expected));
+        EXPECT_EQ(control<QLabel>(e.get(), "itno")->text(), QString::number(k.expected));
     }
 }
 
@@ -176,11 +177,11 @@ TEST(RichEditor, SingleLineFollowsContinuousLeftScrolling) {
     const qint64 s = fx.ts.addScreen("S", 128, 32);
     auto e = fx.newEditor(s);
     typeText(*e, "one");
-    ASSERT_FALSE(e->singleline->isChecked());
+    ASSERT_FALSE(control<QCheckBox>(e.get(), "singleline")->isChecked());
     e->save();
 
     chooseEntry(*e, 'f');
-    EXPECT_TRUE(e->singleline->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(e.get(), "singleline")->isChecked());
     EXPECT_TRUE(e->view()->singleLine());
     EXPECT_TRUE(e->isModified());
     EXPECT_TRUE(e->windowTitle().endsWith("※"));
@@ -195,7 +196,7 @@ TEST(RichEditor, SingleLineFollowsContinuousLeftScrolling) {
     EXPECT_TRUE(items::byId(fx.ts.store(), e->itemId())->singleLine);
 
     chooseEntry(*e, '2');
-    EXPECT_FALSE(e->singleline->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(e.get(), "singleline")->isChecked());
     QTest::keyClick(e->view(), Qt::Key_Return);
     EXPECT_EQ(e->document().textDocument()->blockCount(), blocks + 1);
     ASSERT_TRUE(e->save());
@@ -235,11 +236,11 @@ TEST(RichEditor, BoldFromTheToolbarSharesEqualStyles) {
     ASSERT_EQ(d.styles().textStyleCount(), 1);
 
     selectRange(*e, 0, 3);
-    EXPECT_FALSE(e->fbold->isChecked());
-    e->fbold->click();
+    EXPECT_FALSE(control<QToolButton>(e.get(), "fbold")->isChecked());
+    control<QToolButton>(e.get(), "fbold")->click();
     selectRange(*e, 8, 13);
-    EXPECT_FALSE(e->fbold->isChecked());
-    e->fbold->click();
+    EXPECT_FALSE(control<QToolButton>(e.get(), "fbold")->isChecked());
+    control<QToolButton>(e.get(), "fbold")->click();
     // Two separate words made bold share one new style.
     EXPECT_EQ(d.styles().textStyleCount(), 2);
     EXPECT_EQ(d.textStyleAt(0), d.textStyleAt(9));
@@ -248,17 +249,17 @@ TEST(RichEditor, BoldFromTheToolbarSharesEqualStyles) {
     // The controls follow the caret without applying anything.
     const int undoSteps = d.textDocument()->availableUndoSteps();
     selectRange(*e, 5, 5);  // in "two"
-    EXPECT_FALSE(e->fbold->isChecked());
+    EXPECT_FALSE(control<QToolButton>(e.get(), "fbold")->isChecked());
     selectRange(*e, 10, 10);  // in "three"
-    EXPECT_TRUE(e->fbold->isChecked());
+    EXPECT_TRUE(control<QToolButton>(e.get(), "fbold")->isChecked());
     EXPECT_EQ(d.textDocument()->availableUndoSteps(), undoSteps);
 
     // All off and all on again: bold again adds nothing.
     selectRange(*e, 0, 13);
-    EXPECT_TRUE(e->fbold->isChecked());
-    e->fbold->click();
+    EXPECT_TRUE(control<QToolButton>(e.get(), "fbold")->isChecked());
+    control<QToolButton>(e.get(), "fbold")->click();
     EXPECT_FALSE(d.styles().text(d.textStyleAt(9)).bold);
-    e->fbold->click();
+    control<QToolButton>(e.get(), "fbold")->click();
     EXPECT_TRUE(d.styles().text(d.textStyleAt(5)).bold);
     EXPECT_EQ(d.styles().textStyleCount(), 2);
 }
@@ -269,13 +270,13 @@ TEST(RichEditor, ToolbarFormatsAndShowsTheCaretsFormat) {
     typeText(*e, "abc\ndef");
     Document& d = e->document();
     selectRange(*e, 0, 3);
-    e->colorsel->setCurrentIndex(2);
-    emit e->colorsel->activated(2);
-    e->fsize->setValue(20);
-    e->charspace->setValue(2);
-    const int lineIndex = e->linespace->findData(150);
-    e->linespace->setCurrentIndex(lineIndex);
-    emit e->linespace->activated(lineIndex);
+    control<QComboBox>(e.get(), "colorsel")->setCurrentIndex(2);
+    emit control<QComboBox>(e.get(), "colorsel")->activated(2);
+    control<QSpinBox>(e.get(), "fsize")->setValue(20);
+    control<QSpinBox>(e.get(), "charspace")->setValue(2);
+    const int lineIndex = control<QComboBox>(e.get(), "linespace")->findData(150);
+    control<QComboBox>(e.get(), "linespace")->setCurrentIndex(lineIndex);
+    emit control<QComboBox>(e.get(), "linespace")->activated(lineIndex);
     e->alignButtons[1]->click();  // centre
     const TextStyle& t = d.styles().text(d.textStyleAt(1));
     EXPECT_EQ(t.color, Document::listColor(2));
@@ -286,14 +287,14 @@ TEST(RichEditor, ToolbarFormatsAndShowsTheCaretsFormat) {
 
     // In the second paragraph the controls show its own formats again.
     selectRange(*e, 6, 6);
-    EXPECT_EQ(e->fsize->value(), 12);
-    EXPECT_EQ(e->colorsel->currentIndex(), 0);
-    EXPECT_EQ(e->linespace->currentData().toInt(), 100);
+    EXPECT_EQ(control<QSpinBox>(e.get(), "fsize")->value(), 12);
+    EXPECT_EQ(control<QComboBox>(e.get(), "colorsel")->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>(e.get(), "linespace")->currentData().toInt(), 100);
     EXPECT_TRUE(e->alignButtons[0]->isChecked());
     selectRange(*e, 2, 2);
-    EXPECT_EQ(e->fsize->value(), 20);
-    EXPECT_EQ(e->colorsel->currentIndex(), 2);
-    EXPECT_EQ(e->charspace->value(), 2);
+    EXPECT_EQ(control<QSpinBox>(e.get(), "fsize")->value(), 20);
+    EXPECT_EQ(control<QComboBox>(e.get(), "colorsel")->currentIndex(), 2);
+    EXPECT_EQ(control<QSpinBox>(e.get(), "charspace")->value(), 2);
     EXPECT_TRUE(e->alignButtons[1]->isChecked());
 
     // No toggle down: justify.
@@ -301,8 +302,8 @@ TEST(RichEditor, ToolbarFormatsAndShowsTheCaretsFormat) {
     EXPECT_EQ(d.styles().paragraph(d.paragraphStyleAt(1)).alignment, ParagraphAlignment::Justify);
 
     // The font list offers 宋体 first, chosen.
-    EXPECT_EQ(e->fontsel->itemText(0), QString("宋体"));
-    EXPECT_EQ(e->fontsel->currentText(), QString("宋体"));
+    EXPECT_EQ(control<QComboBox>(e.get(), "fontsel")->itemText(0), QString("宋体"));
+    EXPECT_EQ(control<QComboBox>(e.get(), "fontsel")->currentText(), QString("宋体"));
 }
 
 TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
@@ -327,10 +328,10 @@ TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
     ASSERT_TRUE(e->insertPictureFile(fx.ts.folder() + "/p.png"));
     for (const QMargins& m : {QMargins(), QMargins(3, 2, 1, 4)}) {
         SCOPED_TRACE(m.top());
-        e->lmarg->setValue(m.left());
-        e->pmarg->setValue(m.top());
-        e->rmarg->setValue(m.right());
-        e->bmarg->setValue(m.bottom());
+        control<QSpinBox>(e.get(), "lmarg")->setValue(m.left());
+        control<QSpinBox>(e.get(), "pmarg")->setValue(m.top());
+        control<QSpinBox>(e.get(), "rmarg")->setValue(m.right());
+        control<QSpinBox>(e.get(), "bmarg")->setValue(m.bottom());
         const int pages = e->CountItemPages();
         EXPECT_GE(pages, 3);
         EXPECT_EQ(e->document().textDocument()->pageCount(), pages);
@@ -341,20 +342,20 @@ TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
     // pages that are full leave the alignment no room.
     e->view()->resize(300, 600);
     for (int v : {0, 1, 2}) {
-        e->hval->setCurrentIndex(v);
+        control<QComboBox>(e.get(), "hval")->setCurrentIndex(v);
         EXPECT_EQ(e->view()->alignmentOffset(), 0);
     }
     // Content shorter than a page sits in its page as the screen shows it.
     auto shortOne = fx.newEditor(fx.ts.addScreen("T", 128, 32));
     typeText(*shortOne, "x");
     shortOne->view()->resize(300, 600);
-    shortOne->hval->setCurrentIndex(0);
+    control<QComboBox>(shortOne.get(), "hval")->setCurrentIndex(0);
     EXPECT_EQ(shortOne->view()->alignmentOffset(), 0);
-    shortOne->hval->setCurrentIndex(2);
+    control<QComboBox>(shortOne.get(), "hval")->setCurrentIndex(2);
     const int bottom = shortOne->view()->alignmentOffset();
     EXPECT_GT(bottom, 0);
     EXPECT_LT(bottom, 32);
-    shortOne->hval->setCurrentIndex(1);
+    control<QComboBox>(shortOne.get(), "hval")->setCurrentIndex(1);
     EXPECT_NEAR(shortOne->view()->alignmentOffset(), bottom / 2, 1);
 }
 
@@ -366,15 +367,15 @@ TEST(RichEditor, WhatMarksTheProgramModified) {
         bool star;
     };
     const Case cases[] = {
-        {"speed", [](RichTextEditor& e) { e.sp2->setValue(9); }, true, false},
-        {"threshold", [](RichTextEditor& e) { e.valarea->setValue(99); }, true, true},
-        {"stay", [](RichTextEditor& e) { e.cpb1->setValue(9); }, true, true},
-        {"repeat", [](RichTextEditor& e) { e.rpt->setValue(9); }, true, true},
-        {"margin", [](RichTextEditor& e) { e.lmarg->setValue(-3); }, true, true},
-        {"vertical alignment", [](RichTextEditor& e) { e.hval->setCurrentIndex(2); }, true, true},
-        {"exit effect", [](RichTextEditor& e) { e.lmode2->setCurrentIndex(4); }, true, true},
+        {"speed", [](RichTextEditor& e) { control<QSpinBox>(&e, "sp2")->setValue(9); }, true, false},
+        {"threshold", [](RichTextEditor& e) { control<QSpinBox>(&e, "valarea")->setValue(99); }, true, true},
+        {"stay", [](RichTextEditor& e) { control<QSpinBox>(&e, "cpb1")->setValue(9); }, true, true},
+        {"repeat", [](RichTextEditor& e) { control<QSpinBox>(&e, "rpt")->setValue(9); }, true, true},
+        {"margin", [](RichTextEditor& e) { control<QSpinBox>(&e, "lmarg")->setValue(-3); }, true, true},
+        {"vertical alignment", [](RichTextEditor& e) { control<QComboBox>(&e, "hval")->setCurrentIndex(2); }, true, true},
+        {"exit effect", [](RichTextEditor& e) { control<QComboBox>(&e, "lmode2")->setCurrentIndex(4); }, true, true},
         {"text", [](RichTextEditor& e) { typeText(e, "z"); }, true, true},
-        {"formatting", [](RichTextEditor& e) { selectRange(e, 0, 1); e.fitalic->click(); }, true, true},
+        {"formatting", [](RichTextEditor& e) { selectRange(e, 0, 1); control<QToolButton>(&e, "fitalic")->click(); }, true, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -431,7 +432,7 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     auto e = fx.newEditor(s);
     typeText(*e, "Lumivex 文字");
     selectRange(*e, 0, 3);
-    e->fbold->click();
+    control<QToolButton>(e.get(), "fbold")->click();
     selectRange(*e, 10, 10);
     QImage picture(20, 10, QImage::Format_RGB32);
     picture.fill(qRgb(0, 255, 0));
@@ -447,8 +448,8 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     typeText(*e, "T");
     e->insertSeparator();
     typeText(*e, "end");
-    e->lmarg->setValue(3);
-    e->hval->setCurrentIndex(2);
+    control<QSpinBox>(e.get(), "lmarg")->setValue(3);
+    control<QComboBox>(e.get(), "hval")->setCurrentIndex(2);
     ASSERT_TRUE(e->save());
     const QByteArray before = compile(fx.ts.store(), e->itemId());
     ASSERT_GE(before.size(), programframe::kBlockSize);
@@ -457,10 +458,10 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     const qint64 id = e->itemId();
     e.reset();
     auto again = fx.openEditor(id);
-    EXPECT_EQ(again->lmarg->value(), 3);
-    EXPECT_EQ(again->hval->currentIndex(), 2);
-    again->sp2->setValue(6);
-    again->sp2->setValue(5);
+    EXPECT_EQ(control<QSpinBox>(again.get(), "lmarg")->value(), 3);
+    EXPECT_EQ(control<QComboBox>(again.get(), "hval")->currentIndex(), 2);
+    control<QSpinBox>(again.get(), "sp2")->setValue(6);
+    control<QSpinBox>(again.get(), "sp2")->setValue(5);
     ASSERT_TRUE(again->save());
     EXPECT_EQ(compile(fx.ts.store(), id), before);
 
@@ -470,8 +471,8 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     auto copy = fx.newEditor(s);
     ASSERT_TRUE(copy->loadDocumentFile(file));
     EXPECT_TRUE(copy->isModified());
-    EXPECT_EQ(copy->lmarg->value(), 3);  // the file's margins come with it
-    copy->hval->setCurrentIndex(2);
+    EXPECT_EQ(control<QSpinBox>(copy.get(), "lmarg")->value(), 3);  // the file's margins come with it
+    control<QComboBox>(copy.get(), "hval")->setCurrentIndex(2);
     ASSERT_TRUE(copy->save());
     const QByteArray other = compile(fx.ts.store(), copy->itemId());
     ASSERT_EQ(other.size(), before.size());
@@ -507,8 +508,8 @@ TEST(RichEditor, EffectCodesTheListsNoLongerOfferAreKept) {
     items::updateRich(fx.ts.store(), row);
 
     auto again = fx.openEditor(id);
-    EXPECT_EQ(again->mode2->currentData().toString(), QStringLiteral("~"));
-    again->sp2->setValue(7);
+    EXPECT_EQ(control<QComboBox>(again.get(), "mode2")->currentData().toString(), QStringLiteral("~"));
+    control<QSpinBox>(again.get(), "sp2")->setValue(7);
     ASSERT_TRUE(again->save());
     const ItemRow saved = *items::byId(fx.ts.store(), id);
     EXPECT_EQ(saved.dmode, '~');
@@ -533,7 +534,7 @@ TEST(RichEditor, CommandLineDocumentsOpenUnchangedAndTheReverse) {
     const QByteArray blocks = compile(fx.ts.store(), id);
 
     auto e = fx.openEditor(id);
-    EXPECT_EQ(e->lmarg->value(), 2);
+    EXPECT_EQ(control<QSpinBox>(e.get(), "lmarg")->value(), 2);
     EXPECT_FALSE(e->isModified());
     ASSERT_TRUE(e->save());
     EXPECT_EQ(items::byId(fx.ts.store(), id)->content, stored);
@@ -564,8 +565,8 @@ TEST(RichEditor, PreviewSavesAndHandsOverItsPages) {
     auto e = fx.newEditor(s);
     typeText(*e, linesFor(3));
     chooseEntry(*e, '3');
-    e->sp2->setValue(7);
-    e->cpb1->setValue(4);
+    control<QSpinBox>(e.get(), "sp2")->setValue(7);
+    control<QSpinBox>(e.get(), "cpb1")->setValue(4);
     e->preview();
     ASSERT_EQ(fx.previews.size(), 1);
     const PreviewPageList& p = fx.previews.first();
@@ -647,8 +648,8 @@ TEST(RichEditor, TextsComeFromTheStoreInItsLanguage) {
     EXPECT_EQ(text("tBorderWidth"), "Border Width");
     EXPECT_EQ(text("cSeparator"), "Add Separator Line");
     // The window's own lists in the interface language.
-    EXPECT_EQ(e->hval->itemText(1), "Center");
-    EXPECT_EQ(e->colorsel->itemText(2), "Yellow");
+    EXPECT_EQ(control<QComboBox>(e.get(), "hval")->itemText(1), "Center");
+    EXPECT_EQ(control<QComboBox>(e.get(), "colorsel")->itemText(2), "Yellow");
     typeText(*e, "x");
     fx.answer = QMessageBox::Cancel;
     e->close();

@@ -2,6 +2,7 @@
 // editor: what its dialog, menus and buttons do to the document.
 
 #include "tests/editors/EditorFixture.h"
+#include "tests/support/Controls.h"
 
 #include "content/DocumentFormat.h"
 
@@ -228,7 +229,7 @@ TEST(RichEditorTables, PicturesSeparatorsAndTheClipboard) {
 
     // Copied in one editor, pasted into another: text, style and pictures.
     selectRange(*e, 0, 5);
-    e->fbold->click();
+    control<QToolButton>(e.get(), "fbold")->click();
     selectRange(*e, 0, 5);
     trigger(*e, "cCopy");
     const QMimeData* clip = QApplication::clipboard()->mimeData();

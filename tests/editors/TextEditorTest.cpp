@@ -17,6 +17,7 @@
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
+#include "linktexts/LinkTexts.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "link/Protocol.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
+#include "linktexts/LinkTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -161,9 +162,10 @@ TEST(CardCommands, PowerScheduleChecks) {
         PowerSchedule s;
         s.automatic = true;
         s.groups = {c.first, c.second};
-        QString problem = "untouched";
+        auto problem = PowerSchedule::Problem(-1);  // untouched
         const auto command = powerScheduleCommand(s, &problem);
-        EXPECT_EQ(problem, c.problem);
+        EXPECT_NE(int(problem), -1);
+        EXPECT_EQ(powerScheduleProblemText(problem), c.problem);
         EXPECT_EQ(command.has_value(), c.problem.isEmpty());
     }
 }

@@ -1,5 +1,6 @@
 #include "link/CardLink.h"
 #include "link/TransferFailure.h"
+#include "linktexts/LinkStatusTexts.h"
 #include "sim/Pty.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
@@ -36,11 +37,13 @@ protected:
         ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
         link = std::make_unique<CardLink>();
         ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
-        link->setSendOkText("sent");
-        link->setSendFailText("failed");
-        link->setResponseText2("answered");
+        texts = std::make_unique<LinkStatusTexts>(*link);
+        texts->setSendOkText("sent");
+        texts->setSendFailText("failed");
+        texts->setAcknowledgedText("answered");
     }
     void TearDown() override {
+        texts.reset();
         link.reset();
         sim::closePseudoTerminal(&pty);
     }
@@ -117,6 +120,7 @@ protected:
 
     sim::PseudoTerminal pty;
     std::unique_ptr<CardLink> link;
+    std::unique_ptr<LinkStatusTexts> texts;
 };
 
 }  // namespace
@@ -286,7 +290,7 @@ TEST_F(SerialLinkTest, EchoOfEndlessNoiseStaysBounded) {
 // arrive in one read are both acted on.
 TEST_F(SerialLinkTest, BackToBackAnswersInOneReadAreBothDispatched) {
     QSignalSpy acks(&link->events(), &LinkEvents::ackNumberSet);
-    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
+    QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
     writeWire(frame('A', hex("00 07")) + frame('A', hex("00 09")) + frame('K', hex("00 32")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.count() >= 1; }, 5000));
     ASSERT_EQ(acks.count(), 2);
@@ -343,7 +347,7 @@ TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
         ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
         const int echoedBefore = link->echoedFrames();
         QSignalSpy deletes(&link->events(), &LinkEvents::deleteAcknowledged);
-        QSignalSpy result(link.get(), &CardLink::resultTextChanged);
+        QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
         const QByteArray first = c.blockFirst ? block : QByteArray();
         if (c.blockFirst) {
             link->WriteRaw(block);
@@ -360,14 +364,14 @@ TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
 }
 
 TEST_F(SerialLinkTest, AFailedTransferSaysWhyInTheResultPane) {
-    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
-    link->setLanguage(3);
+    QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
+    texts->setLanguage(3);
     link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::NoAnswer, 2, 3, 8, 5000});
     link->refreshStatus();
     EXPECT_EQ(result.last().at(0).toString(),
               "failed: Block 2 of 3 (program number 8) was not acknowledged within 5 s.");
     EXPECT_EQ(link->lastFailure().kind, TransferFailure::Kind::NoAnswer);
-    link->setLanguage(1);
+    texts->setLanguage(1);
     link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::PortClosed, 1, 1, 0, 5000});
     link->refreshStatus();
     EXPECT_EQ(result.last().at(0).toString(), QString("failed: 发送第 1/1 块时端口关闭了"));
@@ -377,9 +381,9 @@ TEST_F(SerialLinkTest, CountersAndTheStatusTimer) {
     EXPECT_TRUE(link->sendstatt().isActive());
     EXPECT_EQ(link->sendstatt().interval(), 100);
 
-    QSignalSpy result(link.get(), &CardLink::resultTextChanged);
-    QSignalSpy ok(link.get(), &CardLink::okTextChanged);
-    QSignalSpy lose(link.get(), &CardLink::loseTextChanged);
+    QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
+    QSignalSpy ok(texts.get(), &LinkStatusTexts::okTextChanged);
+    QSignalSpy lose(texts.get(), &LinkStatusTexts::loseTextChanged);
 
     // Reported from a worker, shown by the timer on the UI thread.
     std::thread worker([&] {

@@ -1,5 +1,6 @@
 #include "link/LinkEvents.h"
 #include "link/Protocol.h"
+#include "linktexts/LinkTexts.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 
@@ -14,14 +15,15 @@ using lumivex::test::receiveAll;
 
 namespace {
 
-// Writes every effect of the dispatcher as one line of text, in order.
+// Writes every effect of the dispatcher as one line of text, in order; the
+// acknowledgement and the clock in the words a window gives them.
 class Recorder {
 public:
-    explicit Recorder(LinkEvents& e) {
+    Recorder(LinkEvents& e, bool english) {
         QObject::connect(&e, &LinkEvents::answered, [this](char letter, char sub) {
             log << QStringLiteral("answered %1%2").arg(QChar::fromLatin1(letter)).arg(sub ? QString(QChar::fromLatin1(sub)) : QString());
         });
-        QObject::connect(&e, &LinkEvents::ackText, [this](const QString& t) { log << "ack text " + t; });
+        QObject::connect(&e, &LinkEvents::acknowledged, [this] { log << "ack text OK!"; });
         QObject::connect(&e, &LinkEvents::ackNumberSet, [this](quint16 n) { log << QStringLiteral("ackNumber %1").arg(n); });
         QObject::connect(&e, &LinkEvents::fontChunkReplySet,
                          [this](quint32 n) { log << QStringLiteral("chunk size %1").arg(n); });
@@ -39,7 +41,7 @@ public:
                        .arg(p.scanIndex)
                        .arg(int(p.mirror))
                        .arg(int(p.use138))
-                       .arg(p.firmwareText());
+                       .arg(firmwareVersionText(p));
         });
         QObject::connect(&e, &LinkEvents::speedLevelsRead, [this](const SpeedLevels& s) {
             QStringList parts;
@@ -48,8 +50,9 @@ public:
             }
             log << "speeds " + parts.join(' ');
         });
-        QObject::connect(&e, &LinkEvents::clockRead,
-                         [this](const CardClock&, const QString& label) { log << "clock " + label; });
+        QObject::connect(&e, &LinkEvents::clockRead, [this, english](const CardClock& clock) {
+            log << "clock " + clockText(clock, "Card time", "weekday", english);
+        });
         QObject::connect(&e, &LinkEvents::brightnessRead, [this](const BrightnessReadBack& b) {
             QString line = QStringLiteral("brightness mode %1 level %2").arg(QChar::fromLatin1(b.mode)).arg(b.level);
             for (const auto& s : b.periods) {
@@ -128,11 +131,7 @@ TEST(DispatchResponse, EveryAnswerLetter) {
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
         LinkEvents events;
-        events.setResponseText1("Card time");
-        events.setResponseText2("OK!");
-        events.setResponseText3("weekday");
-        events.setEnglishWeekdays(c.english);
-        Recorder rec(events);
+        Recorder rec(events, c.english);
         const QByteArray f = frame(c.letter, c.data);
         DispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), events);
         EXPECT_EQ(rec.log, c.expected);
@@ -174,7 +173,7 @@ TEST(DispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
         SCOPED_TRACE(std::string(1, c.letter));
         FrameReceiver r;
         LinkEvents e;
-        Recorder rec(e);
+        Recorder rec(e, false);
         // A long frame fills the buffer with 0x33, then the short one arrives.
         receiveAll(r, frame('x', QByteArray(40, '\x33')));
         QByteArray data(c.dataBytes, '\0');

@@ -10,6 +10,8 @@
 #include "link/CardLink.h"
 #include "sim/CardModel.h"
 #include "sim/CardServer.h"
+#include "linktexts/LinkStatusTexts.h"
+#include "linktexts/LinkTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +100,10 @@ TEST(ReceivePathFuzz, RandomAndMutatedBytes) {
     Generator gen(seed);
 
     CardLink link;  // the real receive path: echo, receiver, dispatcher
-    link.setResponseText1("r1");
-    link.setResponseText2("r2");
-    link.setResponseText3("r3");
-    link.setEnglishWeekdays(true);
+    LinkStatusTexts texts(link);  // and the words of what it reports
+    texts.setAcknowledgedText("r2");
+    QObject::connect(&link.events(), &LinkEvents::clockRead,
+                     [](const CardClock& clock) { (void)clockText(clock, "r1", "r3", true); });
     LinkEvents& events = link.events();
     FrameReceiver& receiver = link.receiver();
 

@@ -9,6 +9,8 @@
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
+#include "linktexts/LinkStatusTexts.h"
+#include "linktexts/LinkTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +53,9 @@ protected:
         AppSettings settings(dir.path());
         settings.setPortDevice(kCom, endpoint);
         link.setPortNames(PortNames::withInstalledPorts(settings.portMap()));
-        link.setSendOkText("sent");
-        link.setSendFailText("failed");
-        link.setResponseText1("Card clock");
-        link.setResponseText2("answered");
-        link.setResponseText3("day");
+        texts.setSendOkText("sent");
+        texts.setSendFailText("failed");
+        texts.setAcknowledgedText("answered");
         QString error;
         ASSERT_TRUE(link.open(kCom, 115200, &error)) << error.toStdString();
         EXPECT_EQ(link.isNetwork(), GetParam() == Wire::Tcp);
@@ -76,6 +76,7 @@ protected:
     QTemporaryDir dir;
     test::VirtualCard card;
     CardLink link;
+    LinkStatusTexts texts{link};
 };
 
 
@@ -98,7 +99,7 @@ TEST_P(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     morning.automatic = true;
     morning.groups[0] = {true, 8, 0, 12, 0};
     QSignalSpy answers(&e, &LinkEvents::answered);
-    QSignalSpy results(&link, &CardLink::resultTextChanged);
+    QSignalSpy results(&texts, &LinkStatusTexts::resultTextChanged);
     QSignalSpy params(&e, &LinkEvents::screenParamsRead);
     QSignalSpy clock(&e, &LinkEvents::clockRead);
     QSignalSpy echo(&link, &CardLink::echoChanged);
@@ -129,7 +130,7 @@ TEST_P(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
     EXPECT_EQ(p.colorIndex, 1);
     EXPECT_EQ(p.scanIndex, 10);
     EXPECT_TRUE(p.use138);
-    EXPECT_EQ(p.firmwareText(), QStringLiteral("固件版本： 2.1.05"));
+    EXPECT_EQ(firmwareVersionText(p), QStringLiteral("固件版本： 2.1.05"));
 
     ASSERT_TRUE(command(screenControlCommand(ScreenControl::Off), [&] { return last() == "K2"; }));
     ASSERT_TRUE(command(outputTestCommand(OutputTest::AllLow), [&] { return last() == "P2"; }));
@@ -141,7 +142,8 @@ TEST_P(EndToEnd, MaintenanceCommandsAndTheirAnswers) {
 
     ASSERT_TRUE(command(clockCommand(ClockSetting::fromDateTime(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)))), [&] { return last() == "H"; }));
     ASSERT_TRUE(command(readClockCommand(), [&] { return clock.count() == 1; }));
-    EXPECT_TRUE(clock.last().at(1).toString().startsWith("Card clock 2026-12-13  14:5:")) << clock.last().at(1).toString().toStdString();
+    const QString clockShown = clockText(clock.last().at(0).value<CardClock>(), "Card clock", "day", false);
+    EXPECT_TRUE(clockShown.startsWith("Card clock 2026-12-13  14:5:")) << clockShown.toStdString();
     ASSERT_TRUE(command(timeDisplayCommand(TimeDisplaySettings{}),
                         [&] { return last() == "I"; }));
 
@@ -204,9 +206,9 @@ TEST_P(EndToEnd, ProgramTransferFromAWorkerThread) {
         }
         done = true;
     });
-    QSignalSpy result(&link, &CardLink::resultTextChanged);
-    QSignalSpy ok(&link, &CardLink::okTextChanged);
-    QSignalSpy lose(&link, &CardLink::loseTextChanged);
+    QSignalSpy result(&texts, &LinkStatusTexts::resultTextChanged);
+    QSignalSpy ok(&texts, &LinkStatusTexts::okTextChanged);
+    QSignalSpy lose(&texts, &LinkStatusTexts::loseTextChanged);
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
     worker.join();
     ASSERT_TRUE(finished);

@@ -14,6 +14,7 @@
 #include "tests/support/UiAnswers.h"
 #include "tests/support/VirtualCard.h"
 #include "ui/Ui.h"
+#include "tests/support/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST_F(LinkDialogs, StartupFallsBackToTheOnlyInstalledPort) {
     link.setPortNames(PortNames({{1, dir.filePath("no-such-device")}}, {device}));
     LinkSettingsDialog dialog(link, ts.store());
     QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
-    dialog.OpenLinkAtStartup();
+    dialog.openLinkAtStartup();
     EXPECT_TRUE(answers.messages.isEmpty());
     ASSERT_TRUE(link.isOpen());
     EXPECT_EQ(link.baudRate(), 57600);
@@ -77,7 +78,7 @@ TEST_F(LinkDialogs, StartupWithoutAnyPortWarnsOnce) {
     test::TestStore ts;
     link.setPortNames(PortNames({}, {}));
     LinkSettingsDialog dialog(link, ts.store());
-    dialog.OpenLinkAtStartup();
+    dialog.openLinkAtStartup();
     EXPECT_EQ(answers.messages, QStringList{"    打开端口错误! 未找到串口    "});
     EXPECT_FALSE(link.isOpen());
 }
@@ -87,9 +88,9 @@ TEST_F(LinkDialogs, LinkDialogStoresPortAndRateWhicheverButtonCloses) {
     link.setPortNames(PortNames({}, {}));
     LinkSettingsDialog dialog(link, ts.store());
     answers.onDialog = [&](QDialog* d) {
-        EXPECT_EQ(dialog.comsel->currentIndex(), 0);
+        EXPECT_EQ(control<QComboBox>(&dialog, "comsel")->currentIndex(), 0);
         EXPECT_EQ(dialog.selectedRateValue(), '7');
-        dialog.comsel->setCurrentIndex(2);
+        control<QComboBox>(&dialog, "comsel")->setCurrentIndex(2);
         dialog.selectRateValue('4');
         d->reject();
     };
@@ -106,7 +107,7 @@ TEST_F(LinkDialogs, RateChangeFollowsTheCard) {
     openOn(card.start({"--strict-rate"}));
     test::TestStore ts;
     LinkSettingsDialog dialog(link, ts.store());
-    dialog.comsel->setCurrentIndex(2);  // COM3
+    control<QComboBox>(&dialog, "comsel")->setCurrentIndex(2);  // COM3
     dialog.selectRateValue('5');
     dialog.sendRate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.baudRate() == 38400; }, 3000));
@@ -135,9 +136,9 @@ TEST_F(LinkDialogs, SendAllDialogFillsChecksAndComesBack) {
     });
     EXPECT_FALSE(dialog.fill(empty));
     ASSERT_TRUE(dialog.fill(screen));
-    ASSERT_EQ(dialog.RzCheckTree1->topLevelItemCount(), 2);
-    EXPECT_EQ(dialog.RzCheckTree1->topLevelItem(0)->text(0), QString("a[0]1帧"));
-    EXPECT_EQ(dialog.RzCheckTree1->topLevelItem(1)->text(0), QString("b[4]2帧"));
+    ASSERT_EQ(control<QTreeWidget>(&dialog, "RzCheckTree1")->topLevelItemCount(), 2);
+    EXPECT_EQ(control<QTreeWidget>(&dialog, "RzCheckTree1")->topLevelItem(0)->text(0), QString("a[0]1帧"));
+    EXPECT_EQ(control<QTreeWidget>(&dialog, "RzCheckTree1")->topLevelItem(1)->text(0), QString("b[4]2帧"));
     EXPECT_EQ(dialog.checkedPrograms().size(), 2);
     dialog.checkAll(false);
     EXPECT_TRUE(dialog.checkedPrograms().isEmpty());
@@ -145,12 +146,12 @@ TEST_F(LinkDialogs, SendAllDialogFillsChecksAndComesBack) {
 
     QSignalSpy finished(&dialog, &SendAllDialog::sendingFinished);
     dialog.startSending();
-    EXPECT_FALSE(dialog.RzBitBtn4->isEnabled());
-    EXPECT_FALSE(dialog.RzCheckTree1->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
+    EXPECT_FALSE(control<QTreeWidget>(&dialog, "RzCheckTree1")->isEnabled());
     ASSERT_TRUE(signalled(finished, 10000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
-    EXPECT_TRUE(dialog.RzBitBtn4->isEnabled());
-    EXPECT_TRUE(dialog.RzCheckTree1->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
+    EXPECT_TRUE(control<QTreeWidget>(&dialog, "RzCheckTree1")->isEnabled());
     EXPECT_EQ(link.okCount(), 1);
     EXPECT_EQ(link.loseCount(), 1);
 }
@@ -164,7 +165,7 @@ TEST_F(LinkDialogs, AnUnmappedPortWaitsForItsAddressAndAFailureNamesIt) {
     LinkSettingsDialog dialog(link, ts.store());
     QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
     dialog.show();
-    dialog.comsel->setCurrentIndex(4);
+    control<QComboBox>(&dialog, "comsel")->setCurrentIndex(4);
     dialog.portChosen(4);  // COM5
     EXPECT_TRUE(answers.messages.isEmpty());
     EXPECT_FALSE(link.isOpen());
@@ -212,13 +213,13 @@ TEST_F(LinkDialogs, RateChangeOverTcpKeepsTheConnection) {
     openOn(card.startTcp());
     test::TestStore ts;
     LinkSettingsDialog dialog(link, ts.store());
-    dialog.comsel->setCurrentIndex(2);  // COM3
+    control<QComboBox>(&dialog, "comsel")->setCurrentIndex(2);  // COM3
     dialog.selectRateValue('4');
     QSignalSpy lost(&link, &CardLink::connectionLost);
     dialog.sendRate();
-    EXPECT_EQ(dialog.RzBitBtn3->styleSheet(), AnswerMark::sentStyle());
+    EXPECT_EQ(control<QPushButton>(&dialog, "RzBitBtn3")->styleSheet(), AnswerMark::sentStyle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.baudRate() == 19200; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.RzBitBtn3->styleSheet() == AnswerMark::answeredStyle(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(&dialog, "RzBitBtn3")->styleSheet() == AnswerMark::answeredStyle(); }, 3000));
     EXPECT_TRUE(link.isOpen());
     EXPECT_TRUE(lost.isEmpty());
     link.events().paramsRead.store(false);
@@ -236,7 +237,7 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     QSignalSpy bound(&dialog, &LinkSettingsDialog::portBound);
     QSignalSpy caption(&dialog, &LinkSettingsDialog::linkCaptionChanged);
     dialog.show();
-    dialog.comsel->setCurrentIndex(1);  // COM2
+    control<QComboBox>(&dialog, "comsel")->setCurrentIndex(1);  // COM2
     dialog.selectRateValue('6');
     EXPECT_TRUE(dialog.portEntry->text().isEmpty());
 
@@ -264,8 +265,8 @@ TEST_F(LinkDialogs, PortEntryOpensATcpEndpoint) {
     EXPECT_EQ(caption.last().at(0).toString(), QString("COM2, 57600"));
     EXPECT_EQ(link.portNames().deviceFor(2), endpoint);
     // The list of ports shows what COM2 stands for now.
-    ASSERT_EQ(dialog.RzTabbedListBox1->count(), 1);
-    EXPECT_EQ(dialog.RzTabbedListBox1->item(0)->text(), QString("COM2 (%1)").arg(endpoint));
+    ASSERT_EQ(control<QListWidget>(&dialog, "RzTabbedListBox1")->count(), 1);
+    EXPECT_EQ(control<QListWidget>(&dialog, "RzTabbedListBox1")->item(0)->text(), QString("COM2 (%1)").arg(endpoint));
 
     // The card answers over it; closing stores COM2 as the link's port.
     link.events().paramsRead.store(false);

@@ -14,6 +14,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
+#include "linktexts/LinkTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_P(UploadOnWire, FontGoesInTheChunksTheCardOffers) {
     QList<int> progress;
     QObject::connect(&uploader, &Uploader::progressChanged, [&](int done, int count) { progress << done * 100 / count; });
     const UploadResult r = run(UploadKind::Font, writeFile("font.BIN", font));
-    EXPECT_TRUE(r.ok) << r.failure.text(3).toStdString();
+    EXPECT_TRUE(r.ok) << transferFailureText(r.failure, 3).toStdString();
     EXPECT_EQ(r.chunkSize, 3072);
     EXPECT_EQ(r.chunks, 4);
     EXPECT_EQ(progress, (QList<int>{25, 50, 75, 100}));
@@ -282,7 +283,7 @@ TEST_F(Upload, FilesThatCannotBeSentAreRefusedBeforeAnythingGoes) {
     for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
         const UploadResult r = run(UploadKind::Firmware, path);
         EXPECT_EQ(r.failure.kind, TransferFailure::Kind::FileTooLarge) << path.toStdString();
-        EXPECT_EQ(r.failure.text(3), "The file is larger than 32 MB. Nothing was sent.");
+        EXPECT_EQ(transferFailureText(r.failure, 3), "The file is larger than 32 MB. Nothing was sent.");
     }
     EXPECT_EQ(card.receivedLetters(), (QStringList{"r"}));
 }
@@ -376,7 +377,7 @@ TEST_F(Upload, HandshakeFailuresSayWhatHappened) {
         ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 115200));
         const UploadResult r = run(UploadKind::Font, path);
         EXPECT_EQ(r.failure.kind, c.kind);
-        EXPECT_EQ(r.failure.text(3), QString(c.text));
+        EXPECT_EQ(transferFailureText(r.failure, 3), QString(c.text));
         link.close();
     }
 }

@@ -1,4 +1,6 @@
-#include "link/TransferFailure.h"
+#include "linktexts/LinkTexts.h"
+
+#include <QDate>
 
 namespace lumivex {
 
@@ -101,41 +103,43 @@ QString uploadText(const TransferFailure& f, int language) {
 
 }  // namespace
 
-QString TransferFailure::text(int language) const {
-    if (subject != Subject::Program) {
-        return uploadText(*this, language);
+QString transferFailureText(const TransferFailure& failure, int language) {
+    using Kind = TransferFailure::Kind;
+    const TransferFailure& f = failure;
+    if (f.subject != TransferFailure::Subject::Program) {
+        return uploadText(f, language);
     }
-    switch (kind) {
+    switch (f.kind) {
     case Kind::None:
         return QString();
     case Kind::NoAnswer:
         return pick(language, u"第 %1/%2 块(节目号 %3)在 %4 秒内没有应答", u"第 %1/%2 塊(節目號 %3)在 %4 秒內沒有應答",
                     u"Block %1 of %2 (program number %3) was not acknowledged within %4 s.")
-            .arg(block)
-            .arg(blocks)
-            .arg(programNumber)
-            .arg(seconds(waitedMs));
+            .arg(f.block)
+            .arg(f.blocks)
+            .arg(f.programNumber)
+            .arg(seconds(f.waitedMs));
     case Kind::NoPort:
         return noPortText(language);
     case Kind::PortClosed:
         return pick(language, u"发送第 %1/%2 块时端口关闭了", u"傳送第 %1/%2 塊時連接埠關閉了",
                     u"The port closed while block %1 of %2 was on its way.")
-            .arg(block)
-            .arg(blocks);
+            .arg(f.block)
+            .arg(f.blocks);
     case Kind::PeerGone:
         return pick(language, u"发送第 %1/%2 块时对方断开了连接", u"傳送第 %1/%2 塊時對方中斷了連線",
                     u"The device server closed the connection while block %1 of %2 was on its way.")
-            .arg(block)
-            .arg(blocks);
+            .arg(f.block)
+            .arg(f.blocks);
     case Kind::Stopped:
-        if (blocks == 0) {
+        if (f.blocks == 0) {
             return pick(language, u"发送在第一块之前被中止", u"傳送在第一塊之前被中止",
                         u"The transfer was stopped before its first block.");
         }
         return pick(language, u"发送在第 %1/%2 块时被中止", u"傳送在第 %1/%2 塊時被中止",
                     u"The transfer was stopped at block %1 of %2.")
-            .arg(block)
-            .arg(blocks);
+            .arg(f.block)
+            .arg(f.blocks);
     case Kind::NoHandshake:
     case Kind::ChunkSizeRefused:
     case Kind::TooManyChunks:
@@ -143,7 +147,46 @@ QString TransferFailure::text(int language) const {
     case Kind::FileEmpty:
     case Kind::FileTooLarge:
         // Program transfers have no handshake and no file.
-        return uploadText(*this, language);
+        return uploadText(f, language);
+    }
+    return QString();
+}
+
+QString transferBusyText(bool english) {
+    return english ? QStringLiteral("Busy: wait for the transfer to end") : QStringLiteral("正在发送,请稍候");
+}
+
+QString firmwareVersionText(const ScreenParamsReadBack& params) {
+    return QStringLiteral("固件版本： %1.%2.%3")
+        .arg(params.firmware[0])
+        .arg(params.firmware[1])
+        .arg(int(params.firmware[2]), 2, 10, QLatin1Char('0'));
+}
+
+QString clockText(const CardClock& clock, const QString& clockCaption, const QString& weekdayCaption, bool english) {
+    static const char* const names[] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
+    const int weekday = clock.weekday;
+    const QString dayText = (english && weekday >= 0 && weekday <= 6) ? QString::fromLatin1(names[weekday])
+                                                                     : QString::number(weekday);
+    return clockCaption + QLatin1Char(' ') +
+           QStringLiteral("%1-%2-%3  %4:%5:%6")
+               .arg(clock.year)
+               .arg(clock.month)
+               .arg(clock.day)
+               .arg(clock.hour)
+               .arg(clock.minute)
+               .arg(clock.second) +
+           QLatin1Char(' ') + weekdayCaption + QLatin1Char(' ') + dayText;
+}
+
+QString powerScheduleProblemText(PowerSchedule::Problem problem) {
+    switch (problem) {
+    case PowerSchedule::Problem::None:
+        return QString();
+    case PowerSchedule::Problem::OffBeforeOn:
+        return QStringLiteral("关机时间必须大于开机时间");
+    case PowerSchedule::Problem::NoGroup:
+        return QStringLiteral("至少选择一组关机时间");
     }
     return QString();
 }

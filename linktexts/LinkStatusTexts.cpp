@@ -1,0 +1,50 @@
+#include "linktexts/LinkStatusTexts.h"
+
+#include "link/CardLink.h"
+#include "linktexts/LinkTexts.h"
+#include "store/Messages.h"
+
+namespace lumivex {
+
+LinkStatusTexts::LinkStatusTexts(CardLink& link, QObject* parent) : QObject(parent) {
+    connect(&link, &CardLink::transferStatusReported, this, &LinkStatusTexts::showStatus);
+    connect(&link, &CardLink::countersCleared, this, &LinkStatusTexts::clear);
+    connect(&link.events(), &LinkEvents::acknowledged, this, [this] { emit resultTextChanged(m_acknowledgedText); });
+    connect(&link.events(), &LinkEvents::commandUnanswered, this,
+            [this](const QString& what) { emit resultTextChanged(messages::noAnswer(what)); });
+}
+
+std::optional<QString> LinkStatusTexts::resultText(const TransferStatus& status) const {
+    switch (status.latest) {
+    case TransferStatus::Latest::Nothing:
+        return std::nullopt;
+    case TransferStatus::Latest::BlockAcknowledged:
+        return m_sendOkText;
+    case TransferStatus::Latest::TransferFailed:
+        break;
+    }
+    const TransferFailure& why = status.failure;
+    if (!why.failed()) {
+        return m_sendFailText;
+    }
+    if (m_sendFailText.isEmpty()) {
+        return transferFailureText(why, m_language);
+    }
+    return m_sendFailText + QStringLiteral(": ") + transferFailureText(why, m_language);
+}
+
+void LinkStatusTexts::showStatus(const TransferStatus& status) {
+    if (const std::optional<QString> result = resultText(status)) {
+        emit resultTextChanged(*result);
+    }
+    emit loseTextChanged(QStringLiteral("lose: ") + QString::number(status.failedTransfers));
+    emit okTextChanged(QStringLiteral("ok: ") + QString::number(status.acknowledgedBlocks));
+}
+
+void LinkStatusTexts::clear() {
+    emit resultTextChanged(QString());
+    emit okTextChanged(QString());
+    emit loseTextChanged(QString());
+}
+
+}  // namespace lumivex

@@ -54,6 +54,9 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     m_window = std::make_unique<MainWindow>(
         MainWindow::Services{*m_store, m_settings, m_texts, m_commands, m_editors, *m_editorContext, *m_link});
     connectSender();
+    // The health of each screen, as whoever asked its card reports it.
+    connect(&m_commands, &Commands::screenReachabilityReported, m_window.get(),
+            [this](qint64 screenId, bool reachable, const QString&) { m_window->showScreenHealth(screenId, reachable); });
 
     m_context.emplace(AppContext{*m_window, m_commands, m_editors, *m_editorContext, m_texts, m_settings, *m_store,
                                  *m_link, *m_session, [this](QByteArray& stream, qint64 itemId, SendMode mode) {

@@ -2,11 +2,13 @@
 
 #include "app/MainWindow.h"
 
+#include "app/EditorArea.h"
 #include "app/NewGroupDialog.h"
 #include "app/NewScreenDialog.h"
+#include "app/ProgramTreeView.h"
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
-#include "app/ScheduleMarks.h"
+#include "app/models/ProgramTreeModel.h"
 #include "schedule/ScheduleTables.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -26,104 +28,20 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace lumivex {
 
 namespace {
 
-// Node keys live in the user role: the row id of a screen or program.
-constexpr int kIdRole = Qt::UserRole;
-
-QTreeWidgetItem* makeNode(const QString& label, qint64 id) {
-    auto* node = new QTreeWidgetItem(QStringList{label});
-    node->setData(0, kIdRole, id);
-    return node;
-}
+qint64 idOf(const QModelIndex& index) { return ProgramTreeModel::idOf(index); }
+int levelOf(const QModelIndex& index) { return ProgramTreeModel::levelOf(index); }
 
 }  // namespace
 
-qint64 MainWindow::nodeId(const QTreeWidgetItem* node) {
-    if (!node) return -1;
-    const QVariant v = node->data(0, kIdRole);
-    return v.isValid() ? v.toLongLong() : -1;
-}
-
-int MainWindow::nodeLevel(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
-        ++level;
-    }
-    return level;
-}
-
-QString MainWindow::programLabel(const QString& name, int item, int frame) const {
-    return name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
-           m_texts.FrameSuffixText;
-}
-
-void MainWindow::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
-                             const QString& suffix) {
-    for (int k = 1; k <= frame; ++k) {
-        auto* page = new QTreeWidgetItem(
-            QStringList{prefix + QString::number(k) + suffix + QLatin1Char('(') + QString::number(item + k - 1) +
-                        QLatin1Char(')')});
-        node->addChild(page);
-    }
-}
-
-void MainWindow::LoadTree() {
-    m_tree->clear();
-    try {
-        for (const CardRow& card : screens::all(m_conn)) {
-            QTreeWidgetItem* screen = makeNode(card.card, card.id);
-            m_tree->addTopLevelItem(screen);
-            decorateScreenNode(screen);
-            const QHash<qint64, Schedule> scheduled = schedules::forScreen(m_conn, card.id);
-            for (const ItemSummary& p : items::forTree(m_conn, card.id)) {
-                QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
-                screen->addChild(program);
-                const auto schedule = scheduled.constFind(p.id);
-                markSchedule(program, schedule == scheduled.cend() ? std::nullopt : std::optional(*schedule));
-                if (isPagedContent(p.filetype)) {
-                    addPageNodes(program, p.item, p.frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
-                }
-            }
-            // Screens open with their programs in view; pages stay folded.
-            screen->setExpanded(true);
-        }
-    } catch (const StoreError&) {
+void MainWindow::loadTree() {
+    if (!m_tree->load()) {
         ui::information(this, messages::readFailed());
     }
-}
-
-QTreeWidgetItem* MainWindow::FindItemNode(qint64 itemId) const {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* screen = m_tree->topLevelItem(i);
-        for (int j = 0; j < screen->childCount(); ++j) {
-            if (nodeId(screen->child(j)) == itemId) {
-                return screen->child(j);
-            }
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* MainWindow::FindScreenNode(qint64 screenId) const {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        if (nodeId(m_tree->topLevelItem(i)) == screenId) {
-            return m_tree->topLevelItem(i);
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* MainWindow::selectedScreenNode() const {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    while (node && node->parent()) {
-        node = node->parent();
-    }
-    return node;
 }
 
 void MainWindow::programSaved(qint64 itemId, bool firstSave) {
@@ -139,88 +57,33 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     if (!row) {
         return;
     }
-    QTreeWidgetItem* node = nullptr;
+    ProgramTreeModel::ProgramNode node;
+    node.label = m_treeModel->programLabel(row->name, row->item, row->frame);
+    node.schedule = schedule;
+    node.paged = isPagedContent(row->filetype);
+    node.item = row->item;
+    node.frame = row->frame;
+    node.pagePrefix = m_texts.PagePrefixText;
+    node.pageSuffix = m_texts.PageSuffixText;
     if (firstSave) {
-        QTreeWidgetItem* screen = FindScreenNode(row->card);
-        if (!screen) {
-            return;
+        const QModelIndex screen = m_treeModel->screenIndex(row->card);
+        if (screen.isValid()) {
+            m_treeModel->appendProgram(screen, itemId, node);
         }
-        node = makeNode(QString(), itemId);
-        screen->addChild(node);
-    } else {
-        node = FindItemNode(itemId);
-        if (!node) {
-            return;
-        }
-        qDeleteAll(node->takeChildren());
-    }
-    node->setText(0, programLabel(row->name, row->item, row->frame));
-    markSchedule(node, schedule);
-    if (isPagedContent(row->filetype)) {
-        addPageNodes(node, row->item, row->frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
+    } else if (const QModelIndex program = m_treeModel->programIndex(itemId); program.isValid()) {
+        m_treeModel->updateProgram(program, node);
     }
 }
 
 // ------------------------------------------------------------ screen links
 
 void MainWindow::showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) {
-    m_screenDecorations[screenId] = {icon, tooltip};
-    if (QTreeWidgetItem* node = FindScreenNode(screenId)) {
-        decorateScreenNode(node);
-    }
+    m_treeModel->setScreenLinkState(screenId, icon, tooltip);
 }
 
-void MainWindow::decorateScreenNode(QTreeWidgetItem* node) {
-    const auto it = m_screenDecorations.constFind(nodeId(node));
-    if (it != m_screenDecorations.cend()) {
-        node->setIcon(0, it->icon);
-        node->setToolTip(0, it->tooltip);
-    }
-}
-
-void MainWindow::applyScreenLinkTexts() {
-    using messages::pick;
-    const struct {
-        const char* action;
-        QString text;
-        void (Commands::*command)(qint64);
-    } actions[] = {
-        {"screenLinkItem",
-         pick(QStringLiteral("通讯设置..."), QStringLiteral("通訊設定..."), QStringLiteral("Link settings...")),
-         &Commands::screenLinkRequested},
-        {"sendScreensItem",
-         pick(QStringLiteral("发送到多个屏"), QStringLiteral("傳送到多個屏"), QStringLiteral("Send to several screens")),
-         &Commands::sendScreensRequested},
-    };
-    for (const auto& a : actions) {
-        if (auto* action = findChild<QAction*>(QString::fromUtf8(a.action))) {
-            action->setText(a.text);
-            action->setVisible(m_commands.isServed(a.command));
-        }
-    }
-}
-
-// ---------------------------------------------------------------- popups
-
-void MainWindow::showTreePopup(const QPoint& pos) {
-    QTreeWidgetItem* node = m_tree->itemAt(pos);
-    if (!node) {
-        return;
-    }
-    m_tree->setCurrentItem(node);
-    QMenu* menu = nullptr;
-    switch (nodeLevel(node)) {
-    case 0:
-        menu = m_popupScreen;
-        break;
-    case 1:
-        menu = m_popupProgram;
-        break;
-    default:
-        return;
-    }
-    const QPoint at(x() + pos.x() + 15, y() + pos.y() + m_toolbar->height() + 55);
-    menu->popup(at);
+void MainWindow::showScreenHealth(qint64 screenId, bool reachable) {
+    m_treeModel->setScreenHealth(screenId,
+                                 reachable ? ProgramTreeModel::Health::Online : ProgramTreeModel::Health::Offline);
 }
 
 // -------------------------------------------------------------- commands
@@ -264,22 +127,21 @@ void MainWindow::addScreen() {
         ui::information(this, messages::addFailed());
         return;
     }
-    QTreeWidgetItem* node = makeNode(row.card, -1);
-    m_tree->addTopLevelItem(node);
+    const QModelIndex node = m_treeModel->appendScreen(row.card, -1);
     try {
-        node->setData(0, kIdRole, screens::idByName(m_conn, row.card));
+        m_treeModel->setScreenId(node, screens::idByName(m_conn, row.card));
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
     }
 }
 
 void MainWindow::addGroup() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 0) {
-        ShowTreeHint(messages::selectScreen(), 80, 50);
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 0) {
+        showTreeHint(messages::selectScreen(), 80, 50);
         return;
     }
-    m_ngp->cardId = nodeId(node);
+    m_ngp->cardId = idOf(node);
     if (ui::execDialog(m_ngp) != QDialog::Accepted) {
         return;
     }
@@ -291,20 +153,19 @@ void MainWindow::addGroup() {
         return;
     }
     // Group nodes carry no id and are not reloaded at the next start.
-    auto* group = new QTreeWidgetItem(QStringList{name});
-    node->addChild(group);
+    m_treeModel->appendGroup(node, name);
 }
 
 void MainWindow::renameSelected() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid()) {
         return;
     }
-    const int level = nodeLevel(node);
+    const int level = levelOf(node);
     if (level == 0) {
-        m_hint->Edit1->setText(node->text(0));
+        m_hint->Edit1->setText(node.data().toString());
     } else if (level == 1) {
-        const auto row = items::byId(m_conn, nodeId(node));
+        const auto row = items::byId(m_conn, idOf(node));
         if (!row) {
             return;  // a group node, or a program removed meanwhile
         }
@@ -313,19 +174,21 @@ void MainWindow::renameSelected() {
         return;
     }
     m_hint->Edit1->selectAll();
+    const QPersistentModelIndex kept(node);
+    const qint64 id = idOf(node);
     if (ui::execDialog(m_hint) != QDialog::Accepted) {
         return;
     }
     const QString name = m_hint->Edit1->text();
     try {
         if (level == 0) {
-            screens::rename(m_conn, nodeId(node), name);
-            node->setText(0, name);
+            screens::rename(m_conn, id, name);
+            m_treeModel->renameScreen(kept, name);
         } else {
-            items::rename(m_conn, nodeId(node), name);
-            const auto row = items::byId(m_conn, nodeId(node));
+            items::rename(m_conn, id, name);
+            const auto row = items::byId(m_conn, id);
             if (row) {
-                node->setText(0, programLabel(name, row->item, row->frame));
+                m_treeModel->setLabel(kept, m_treeModel->programLabel(name, row->item, row->frame));
             }
         }
     } catch (const StoreError& e) {
@@ -334,36 +197,40 @@ void MainWindow::renameSelected() {
 }
 
 void MainWindow::renumberSelected() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+    const qint64 id = m_tree->currentProgramId();
+    if (id < 0) {
         return;
     }
     // Deleting the old number on the card is served by the card's windows.
     m_setid->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
     try {
-        m_setid->openFor(nodeId(node));
+        m_setid->openFor(id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
     }
 }
 
 void MainWindow::programDeleted(qint64 itemId) {
-    delete FindItemNode(itemId);
+    m_treeModel->removeNode(m_treeModel->programIndex(itemId));
     // The program is gone from the store: its editor has nothing left to save.
-    delete FindEditorWindow(itemId);
+    m_mdi->closeQuietly(itemId);
 }
 
 void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
-    if (QTreeWidgetItem* node = FindItemNode(itemId)) {
+    if (const QModelIndex program = m_treeModel->programIndex(itemId); program.isValid()) {
         // The renumber labels always use these texts, whatever the language.
-        node->setText(0, name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
-                             QStringLiteral("帧"));
-        qDeleteAll(node->takeChildren());
-        if (isPagedContent(filetype)) {
-            addPageNodes(node, item, frame, QStringLiteral("第"), QStringLiteral("页"));
-        }
+        ProgramTreeModel::ProgramNode node;
+        node.label = name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
+                     QStringLiteral("帧");
+        node.keepMark = true;
+        node.paged = isPagedContent(filetype);
+        node.item = item;
+        node.frame = frame;
+        node.pagePrefix = QStringLiteral("第");
+        node.pageSuffix = QStringLiteral("页");
+        m_treeModel->updateProgram(program, node);
     }
-    if (QMdiSubWindow* editor = FindEditorWindow(itemId)) {
+    if (QMdiSubWindow* editor = m_mdi->editorOf(itemId)) {
         if (auto* itno = editor->widget()->findChild<QLabel*>(QStringLiteral("itno"))) {
             itno->setText(QString::number(item));
         }
@@ -371,29 +238,23 @@ void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item,
 }
 
 void MainWindow::moveSelected(int direction) {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 1) {
-        return;
-    }
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent->indexOfChild(node);
-    const int target = index + direction;
-    if (target < 0 || target >= parent->childCount()) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 1) {
         return;
     }
     // Only the tree changes; the next load shows number order again.
-    const bool expanded = node->isExpanded();
-    parent->takeChild(index);
-    parent->insertChild(target, node);
-    node->setExpanded(expanded);
-    m_tree->setCurrentItem(node);
+    const QPersistentModelIndex kept(node);
+    if (m_treeModel->moveProgram(node, direction)) {
+        m_tree->setCurrentIndex(kept);
+    }
 }
 
 void MainWindow::removeSelectedScreen() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 0) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 0) {
         return;
     }
+    const QPersistentModelIndex kept(node);
     try {
         if (screens::count(m_conn) <= 1) {
             ui::warning(this, messages::keepOneScreen());
@@ -403,19 +264,19 @@ void MainWindow::removeSelectedScreen() {
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        screens::remove(m_conn, nodeId(node));
+        screens::remove(m_conn, idOf(kept));
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
     }
-    delete node;
+    m_treeModel->removeNode(kept);
 }
 
-void MainWindow::openNode(QTreeWidgetItem* node) {
-    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+void MainWindow::openNode(const QModelIndex& node) {
+    if (!node.isValid() || levelOf(node) != 1 || idOf(node) < 0) {
         return;
     }
-    const qint64 id = nodeId(node);
+    const qint64 id = idOf(node);
     std::optional<int> type;
     try {
         type = items::typeOf(m_conn, id);
@@ -426,7 +287,7 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
     if (!type) {
         return;
     }
-    if (QMdiSubWindow* open = FindEditorWindow(id)) {
+    if (QMdiSubWindow* open = m_mdi->editorOf(id)) {
         m_mdi->setActiveSubWindow(open);
         open->showNormal();
         open->raise();
@@ -439,8 +300,8 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
     }
     EditorRequest request;
     request.kind = *kind;
-    request.screenId = nodeId(node->parent());
-    request.screenName = node->parent()->text(0);
+    request.screenId = idOf(node.parent());
+    request.screenName = node.parent().data().toString();
     request.itemId = id;
     const std::optional<QString> caption = editorCaption(*kind, EditorOpening::Existing, request.screenName,
                                                          m_texts.EditorCaptionText, int(m_mdi->subWindowList().size()));
@@ -452,9 +313,9 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::newProgram(ProgramKind kind) {
-    QTreeWidgetItem* screen = selectedScreenNode();
-    if (!screen) {
-        ShowTreeHint(messages::selectScreen(), 120, 50);
+    const QModelIndex screen = m_tree->currentScreen();
+    if (!screen.isValid()) {
+        showTreeHint(messages::selectScreen(), 120, 50);
         return;
     }
     if (!m_editors.hasEditor(kind)) {
@@ -462,8 +323,8 @@ void MainWindow::newProgram(ProgramKind kind) {
     }
     EditorRequest request;
     request.kind = kind;
-    request.screenId = nodeId(screen);
-    request.screenName = screen->text(0);
+    request.screenId = idOf(screen);
+    request.screenName = screen.data().toString();
     request.itemId = -1;
     request.caption = editorCaption(kind, EditorOpening::New, request.screenName, m_texts.EditorCaptionText,
                                     int(m_mdi->subWindowList().size()))
@@ -477,12 +338,7 @@ void MainWindow::openEditor(const EditorRequest& request) {
     if (!editor) {
         return;
     }
-    // The program id (-1 until the first save) finds the window again.
-    editor->setProperty("Tag", request.itemId);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(request.caption);
-    sub->show();
+    m_mdi->addEditor(editor, request.caption, request.itemId);
 }
 
 }  // namespace lumivex

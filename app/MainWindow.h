@@ -1,28 +1,30 @@
 #pragma once
 
 #include "store/ProgramKind.h"
+#include "ui/ActionPlaces.h"
 #include "ui/Shell.h"
 
-#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QModelIndex>
+
+#include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
 class QLabel;
-class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace lumivex {
 
 class AboutBox;
+class EditorArea;
 class AppSettings;
 class CardLink;
 class Commands;
@@ -30,6 +32,8 @@ class EditorContext;
 class EditorRegistry;
 class NewGroupDialog;
 class NewScreenDialog;
+class ProgramTreeModel;
+class ProgramTreeView;
 class RenameDialog;
 class RenumberDialog;
 class Store;
@@ -41,7 +45,7 @@ struct InterfaceTexts;
 // dialogs, and the editor area. It owns none of the services it uses (the
 // application does); commands that other folders serve go out through the
 // command object.
-class MainWindow : public QMainWindow, public Shell {
+class MainWindow : public QMainWindow, public Shell, public ActionPlaces {
     Q_OBJECT
 public:
     // What the shell works with; all of it outlives the window.
@@ -63,32 +67,29 @@ public:
 
     // ---- what installed windows may use
     QMainWindow* mainWindow() override { return this; }
+    ActionPlaces& actionPlaces() override { return *this; }
+    qint64 chosenScreenId() const override;
+    qint64 chosenProgramId() const override;
+    ActionContainer& container(ActionPlace place) override;
+    QObject* actionOwner() override { return this; }
     void showResultText(const QString& text) override;
     void showLinkCaption(const QString& text) override;
-    void ShowTreeHint(const QString& text, int x, int y) override;
+    void showTreeHint(const QString& text, int x, int y) override;
     void programDeleted(qint64 itemId) override;
     void showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) override;
+    void showScreenHealth(qint64 screenId, bool reachable) override;
 
-    // First open editor (in child-window order) whose Tag is the item id.
-    QMdiSubWindow* FindEditorWindow(qint64 itemId) const;
-    QMdiArea* mdiArea() const { return m_mdi; }
+    EditorArea* editorArea() const { return m_mdi; }
 
     // ---- language
     void RefreshEnglish(const QString& column);
     void switchLanguage(int tag);
 
     // ---- tree
-    QTreeWidget* tree() const { return m_tree; }
-    void LoadTree();
-    QTreeWidgetItem* FindItemNode(qint64 itemId) const;
-    QTreeWidgetItem* FindScreenNode(qint64 screenId) const;
-    // The screen node of the selection (the node, its parent or grandparent).
-    QTreeWidgetItem* selectedScreenNode() const;
-    static qint64 nodeId(const QTreeWidgetItem* node);
-    static int nodeLevel(const QTreeWidgetItem* node);
-    QString programLabel(const QString& name, int item, int frame) const;
-    // Adds the page nodes of a paged program under its node.
-    void addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix, const QString& suffix);
+    ProgramTreeView* tree() const { return m_tree; }
+    ProgramTreeModel* treeModel() const { return m_treeModel; }
+    // Loads the tree from the store; a store that cannot be read is reported.
+    void loadTree();
     // The editors' tree contract after a save: a first save adds the
     // program's node (with page nodes) under its screen, a later one
     // relabels it and rebuilds its pages.
@@ -102,7 +103,7 @@ public:
     void moveSelected(int direction);
     void removeSelectedScreen();
     // Double click: opens the program's editor, or brings it to the front.
-    void openNode(QTreeWidgetItem* node);
+    void openNode(const QModelIndex& node);
     // The toolbar's new-program commands.
     void newProgram(ProgramKind kind);
     // After the renumber dialog stored a new number.
@@ -133,29 +134,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildActions();
-    void buildMenus();
-    void buildToolBar();
+    // The menus, the toolbar and the popups as places, and the main window's
+    // own commands in them.
+    void buildPlaces();
+    void buildOwnCommands();
     void buildStatusBar();
-    void buildTree();
     void createDialogs();
     void firstShow();
-    void showTreePopup(const QPoint& pos);
-    void tileSubWindows(Qt::Orientation orientation);
-    void screenParametersCommand();
-    // Emits a command for the selected screen, or shows the hint without one.
-    void forSelectedScreen(void (Commands::*command)(qint64), bool hintWithoutSelection);
     void openEditor(const EditorRequest& request);
     void connectLink();
     // Hands the language texts that the link shows to it.
     void applyLinkTexts();
-    // The screen popup's commands for many screens, in the interface language.
-    void applyScreenLinkTexts();
-    void decorateScreenNode(QTreeWidgetItem* node);
 
     // ---- commands beside the toolbar, own texts, following the store
     // (OperatorCommands.cpp)
-    void buildOperatorCommands();
     void applyOperatorTexts();
     void startStoreWatch();
     // Reloads the tree when another program changed the store.
@@ -174,11 +166,11 @@ private:
     CardLink* m_serial;
     bool m_shown = false;
 
-    QMdiArea* m_mdi = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    EditorArea* m_mdi = nullptr;
+    ProgramTreeModel* m_treeModel = nullptr;
+    ProgramTreeView* m_tree = nullptr;
     QToolBar* m_toolbar = nullptr;
-    QMenu* m_popupScreen = nullptr;   // PopupMenu1
-    QMenu* m_popupProgram = nullptr;  // PopupMenu3
+    std::map<ActionPlace, std::unique_ptr<ActionContainer>> m_places;
     QActionGroup* m_languageGroup = nullptr;
 
     AboutBox* m_about = nullptr;
@@ -187,12 +179,6 @@ private:
     RenameDialog* m_hint = nullptr;
     RenumberDialog* m_setid = nullptr;
 
-    // The link state each screen's node shows, by screen id.
-    struct ScreenDecoration {
-        QIcon icon;
-        QString tooltip;
-    };
-    QHash<qint64, ScreenDecoration> m_screenDecorations;
 };
 
 }  // namespace lumivex

@@ -12,6 +12,7 @@
 #include "cardcfg/UploadPanel.h"
 #include "link/CardLink.h"
 #include "store/Messages.h"
+#include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
@@ -20,7 +21,9 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QAction>
 #include <QMainWindow>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lumivex {
@@ -65,6 +68,64 @@ void serveOldNumberDeletion(AppContext& context) {
                      [asker] { ui::information(asker(), cardcfg_texts::deletedFromScreen()); });
     QObject::connect(wait, &CardDeletion::timedOut, wait,
                      [asker] { ui::warning(asker(), cardcfg_texts::deleteTimedOut()); });
+}
+
+// The card's commands in the main window's menus, toolbar and popups.
+void placeCardConfigCommands(AppContext& context) {
+    using P = ActionPlace;
+    Shell& shell = context.shell;
+    Commands& commands = context.commands;
+    ActionPlaces& places = shell.actionPlaces();
+    QStyle* style = shell.mainWindow()->style();
+    auto withIcon = [style](QAction* a, QStyle::StandardPixmap p) {
+        a->setIcon(style->standardIcon(p));
+        return a;
+    };
+    // The card configuration asks the administrator password first (unless
+    // in service mode) and only then ends the command without a screen.
+    auto parameters = [&shell, &commands] { emit commands.screenParametersRequested(shell.chosenScreenId()); };
+
+    withIcon(places.add(P::Toolbar, toolbar_slots::Clock, "DateView", QStringLiteral("较时"),
+                        [&commands] { emit commands.clockRequested(); }),
+             QStyle::SP_BrowserReload);
+    withIcon(places.add(P::Toolbar, toolbar_slots::ScreenParameters, "BtnUtilities", QStringLiteral("屏参设置"),
+                        parameters),
+             QStyle::SP_ComputerIcon);
+    places.add(P::Toolbar, toolbar_slots::Alarm, "Warning", QStringLiteral("报警信息"),
+               [&commands] { emit commands.alarmRequested(); })
+        ->setVisible(false);
+    withIcon(places.add(P::Toolbar, toolbar_slots::Brightness, "Reminder", QStringLiteral("亮度"),
+                        [&commands] { emit commands.brightnessRequested(); }),
+             QStyle::SP_DialogYesButton);
+    withIcon(places.add(P::Toolbar, toolbar_slots::PowerSchedule, "Error", QStringLiteral("自动关机"),
+                        [&shell, &commands] {
+                            shell.forChosenScreen([&](qint64 s) { emit commands.powerScheduleRequested(s); }, true);
+                        }),
+             QStyle::SP_MediaStop);
+    places.add(P::SetupMenu, setup_slots::ScreenParameters, "N1", QStringLiteral("屏参设置"), parameters);
+    const struct {
+        int slot;
+        const char* name;
+        QString text;
+        ScreenControl control;
+    } controls[] = {{screen_control_slots::On, "N11", QStringLiteral("亮屏"), ScreenControl::On},
+                    {screen_control_slots::Off, "N12", QStringLiteral("黑屏"), ScreenControl::Off},
+                    {screen_control_slots::Restart, "N13", QStringLiteral("重启控制卡"), ScreenControl::Restart}};
+    for (const auto& c : controls) {
+        places.add(P::ScreenControlMenu, c.slot, c.name, c.text,
+                   [&commands, control = c.control] { emit commands.screenControlRequested(control); });
+    }
+    places.add(P::ScreenPopup, screen_popup_slots::ScreenParameters, "N14", QStringLiteral("设置..."), parameters);
+    places.add(P::ScreenPopup, screen_popup_slots::ClearCard, "N6", QStringLiteral("清空卡上所有信息"),
+               [&shell, &commands] {
+                   shell.forChosenScreen([&](qint64 s) { emit commands.clearCardRequested(s); }, false);
+               });
+    places.add(P::ProgramPopup, program_popup_slots::Delete, "删除消息", QStringLiteral("删除节目..."),
+               [&shell, &commands] {
+                   if (const qint64 program = shell.chosenProgramId(); program >= 0) {
+                       emit commands.deleteProgramRequested(program, shell.chosenScreenId());
+                   }
+               });
 }
 
 }  // namespace
@@ -137,6 +198,7 @@ void installCardConfigWindows(AppContext& context) {
                      [&link](qint64) { link.send(deleteAllProgramsCommand()); });
 
     serveOldNumberDeletion(context);
+    placeCardConfigCommands(context);
 }
 
 }  // namespace lumivex

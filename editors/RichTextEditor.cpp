@@ -728,7 +728,7 @@ void RichTextEditor::load(qint64 itemId) {
     sp2->setValue(f.speed);
     m_pages = row.frame;
     m_number = row.item;
-    editor_parts::showProgram(this, itno, itemId, m_number);
+    editor_parts::showProgram(itno, itemId, m_number);
     pstop->setValue(f.pageStop);
     cpb1->setValue(f.stay);
     LoadDocument(*m_doc, row.content);
@@ -791,7 +791,7 @@ bool RichTextEditor::save() {
     m_itemId = out->id;
     m_number = out->number;
     m_pages = out->pages;
-    editor_parts::showProgram(this, itno, m_itemId, m_number);
+    editor_parts::showProgram(itno, m_itemId, m_number);
     editor_parts::setCaption(this, m_screenName + QStringLiteral("-> ") + f.name);
     m_context.programSaved(m_itemId, out->inserted);
     clearModified();

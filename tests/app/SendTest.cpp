@@ -14,9 +14,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 
@@ -52,7 +53,7 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
     MainWindow& f = fx.start();
     ASSERT_TRUE(fx.app->link().isOpen());
 
-    f.tree()->setCurrentItem(f.FindItemNode(id));
+    f.tree()->setCurrentIndex(programNode(f, id));
     f.findChild<QAction*>("N26")->trigger();
     EXPECT_TRUE(fx.app->link().transferGate().busy());
     // A second request while the first runs, the way an editor sends.

@@ -22,9 +22,10 @@
 #include <QStringEncoder>
 #include <QTest>
 #include <QTimeEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::ConsoleFixture;
@@ -45,7 +46,7 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
     const qint64 id = fx.ts.addScreen("门口屏");
     MainWindow& f = fx.start();
     SentCommands commands(fx.link());
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
 
     // First opening: change every field and close without sending.
     QStringList captions;
@@ -260,7 +261,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     const qint64 id = fx.ts.addScreen("S");
     MainWindow& f = fx.start();
     SentCommands commands(fx.link());
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
     const std::optional<CardRow> before = screens::byId(fx.app->store(), id);
     ASSERT_TRUE(before);
     using Group = std::tuple<bool, QTime, QTime>;
@@ -380,7 +381,7 @@ TEST(CardCommands, ScreenControlMenuAndClearingTheCard) {
         const char* command;
         bool clearsPane;
     } cases[] = {{"N11", "K 31", true}, {"N12", "K 32", true}, {"N13", "K 33", false}, {"N6", "D 00 FF", false}};
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         f.RzStatusPane2->setText("old");

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/LanguageApplier.h"
+#include "app/StatusPanes.h"
 #include "ui/ActionPlaces.h"
 #include "app/EditorArea.h"
 #include "app/ProgramTreeView.h"
@@ -58,6 +60,7 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
       m_editorContext(services.editorContext),
       m_serial(&services.link) {
     setObjectName(QStringLiteral("TMainForm"));
+    m_language = std::make_unique<LanguageApplier>(*this, m_conn, m_texts);
     setWindowTitle(QStringLiteral("Lumivex  "));
 
     m_mdi = new EditorArea(this);
@@ -69,17 +72,17 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
     // the window's corner.
     m_tree->setPopupPlacement(
         [this](const QPoint& pos) { return QPoint(x() + pos.x() + 15, y() + pos.y() + m_toolbar->height() + 55); });
-    RzSizePanel1 = new QSplitter(Qt::Horizontal, this);
-    RzSizePanel1->setObjectName(QStringLiteral("RzSizePanel1"));
-    RzSizePanel1->setHandleWidth(7);
-    RzSizePanel1->setOpaqueResize(true);
-    RzSizePanel1->setChildrenCollapsible(false);
-    RzSizePanel1->addWidget(m_tree);
-    RzSizePanel1->addWidget(m_mdi);
-    RzSizePanel1->setStretchFactor(1, 1);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("RzSizePanel1"));
+    m_splitter->setHandleWidth(7);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_mdi);
+    m_splitter->setStretchFactor(1, 1);
     m_tree->setMinimumWidth(10);
-    RzSizePanel1->handle(1)->installEventFilter(this);
-    setCentralWidget(RzSizePanel1);
+    m_splitter->handle(1)->installEventFilter(this);
+    setCentralWidget(m_splitter);
 
     buildPlaces();
     buildOwnCommands();
@@ -90,36 +93,27 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
     connect(m_storeWatch, &QTimer::timeout, this, &MainWindow::followStoreChanges);
 
     // Floating hint panel over the client area.
-    RzPanel1 = new QLabel(this);
-    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    m_hintPanel = new QLabel(this);
+    m_hintPanel->setObjectName(QStringLiteral("RzPanel1"));
     QFont hintFont(QStringLiteral("Tahoma"));
     hintFont.setPointSize(13);
-    RzPanel1->setFont(hintFont);
-    RzPanel1->setStyleSheet(QStringLiteral(
+    m_hintPanel->setFont(hintFont);
+    m_hintPanel->setStyleSheet(QStringLiteral(
         "QLabel#RzPanel1 { background: #fffbe6; border: 1px solid #b0a060; border-radius: 6px; padding: 6px 10px; }"));
-    RzPanel1->hide();
-    RzPanel1->installEventFilter(this);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3000);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, RzPanel1, &QWidget::hide);
+    m_hintPanel->hide();
+    m_hintPanel->installEventFilter(this);
+    m_hintTimer = new QTimer(this);
+    m_hintTimer->setObjectName(QStringLiteral("Timer1"));
+    m_hintTimer->setInterval(3000);
+    m_hintTimer->setSingleShot(true);
+    connect(m_hintTimer, &QTimer::timeout, m_hintPanel, &QWidget::hide);
 
     // The client area the operator starts with.
     resize(927, 612 + menuBar()->sizeHint().height() + m_toolbar->sizeHint().height() +
                       statusBar()->sizeHint().height());
-    RzSizePanel1->setSizes({171, 927 - 171 - 7});
+    m_splitter->setSizes({171, 927 - 171 - 7});
 
-    connectLink();
     createDialogs();
-}
-
-void MainWindow::connectLink() {
-    connect(m_serial, &CardLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    connect(m_serial, &CardLink::resultTextChanged, this, &MainWindow::showResultText);
-    connect(m_serial, &CardLink::okTextChanged, sucstates, &QLabel::setText);
-    connect(m_serial, &CardLink::loseTextChanged, loosstates, &QLabel::setText);
-
 }
 
 void MainWindow::applyLinkTexts() {
@@ -133,6 +127,14 @@ void MainWindow::applyLinkTexts() {
 }
 
 MainWindow::~MainWindow() = default;
+
+LanguageRegistry& MainWindow::languageRegistry() { return *m_language; }
+
+void MainWindow::applyLanguage(const QString& column) {
+    m_language->apply(column);
+    applyLinkTexts();
+    applyOperatorTexts();
+}
 
 // ------------------------------------------------------------------ build
 
@@ -266,54 +268,9 @@ void MainWindow::buildOwnCommands() {
 }
 
 void MainWindow::buildStatusBar() {
-    auto pane = [this](const char* name, int width) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromUtf8(name));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        if (width > 0) {
-            l->setFixedWidth(width);
-        }
-        l->installEventFilter(this);
-        return l;
-    };
-    RzStatusPane1 = pane("RzStatusPane1", 0);
-    RzStatusPane1->setMinimumWidth(40);
-    RzStatusPane1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    comcap = pane("comcap", 125);
-    comcap->setStyleSheet(QStringLiteral("color: red;"));
-    comcap->setToolTip(QStringLiteral("双击选择"));
-    RzStatusPane2 = pane("RzStatusPane2", 0);
-    // At least the pane's usual width, wider when a result text needs it.
-    RzStatusPane2->setMinimumWidth(75);
-    QFont resultFont = RzStatusPane2->font();
-    resultFont.setPointSize(16);
-    RzStatusPane2->setFont(resultFont);
-    RzStatusPane2->setStyleSheet(QStringLiteral("color: red;"));
-    sucstates = pane("sucstates", 56);
-    sucstates->setText(QStringLiteral("ok: 0"));
-    loosstates = pane("loosstates", 67);
-    loosstates->setText(QStringLiteral("lose: 0"));
-    RzClockStatus1 = pane("RzClockStatus1", 122);
-    transferProgress = new QProgressBar(this);
-    transferProgress->setObjectName(QStringLiteral("transferProgress"));
-    transferProgress->setFixedWidth(110);
-    transferProgress->setMaximumHeight(16);
-    transferProgress->setTextVisible(true);
-    transferProgress->setFormat(QStringLiteral("%v/%m"));
-    transferProgress->setVisible(false);
-    statusBar()->addPermanentWidget(transferProgress);
-    RzClockStatus1->setAlignment(Qt::AlignCenter);
-    statusBar()->addWidget(RzStatusPane1, 1);
-    for (QLabel* l : {comcap, RzStatusPane2, sucstates, loosstates, RzClockStatus1}) {
-        statusBar()->addPermanentWidget(l);
-    }
-    auto* clock = new QTimer(this);
-    clock->setObjectName(QStringLiteral("clockTimer"));
-    connect(clock, &QTimer::timeout, this,
-            [this] { RzClockStatus1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
-    clock->start(1000);
-    RzClockStatus1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    m_statusPanes = new StatusPanes(*statusBar(), *m_serial, m_texts, this);
+    connect(m_statusPanes, &StatusPanes::linkPaneDoubleClicked, this,
+            [this] { emit m_commands.linkSettingsRequested(); });
 }
 
 void MainWindow::createDialogs() {
@@ -325,7 +282,10 @@ void MainWindow::createDialogs() {
     m_setid = new RenumberDialog(this, &m_conn);
     connect(m_setid, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
     connect(m_setid->deleteOldButton, &QPushButton::clicked, this,
-            [this] { emit m_commands.deleteFromCardRequested(m_setid->programId()); });
+            [this] { emit m_commands.deleteFromCardRequested(m_setid->programId(), m_setid); });
+    for (QWidget* dialog : std::initializer_list<QWidget*>{m_about, m_ncard, m_ngp, m_hint, m_setid}) {
+        m_language->registerWindow(dialog);
+    }
 }
 
 // ------------------------------------------------------------- lifecycle
@@ -348,7 +308,7 @@ void MainWindow::firstShow() {
             a->setChecked(a->data().toInt() == m_texts.LanguageSetting);
         }
         try {
-            RefreshEnglish(column);
+            applyLanguage(column);
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
@@ -376,36 +336,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == RzPanel1 && event->type() == QEvent::MouseButtonPress) {
-        RzPanel1->hide();
+    if (watched == m_hintPanel && event->type() == QEvent::MouseButtonPress) {
+        m_hintPanel->hide();
         return true;
     }
-    if (watched == RzStatusPane1 && event->type() == QEvent::MouseButtonDblClick) {
-        m_serial->clearEcho();
-        RzStatusPane1->clear();
-        return true;
-    }
-    if ((watched == RzStatusPane2 || watched == sucstates || watched == loosstates) &&
-        event->type() == QEvent::MouseButtonDblClick) {
-        m_serial->ClearCounters();
-        return true;
-    }
-    if (watched == comcap && event->type() == QEvent::MouseButtonDblClick) {
-        emit m_commands.linkSettingsRequested();
-        return true;
-    }
-    if (RzSizePanel1 && watched == RzSizePanel1->handle(1)) {
+    if (m_splitter && watched == m_splitter->handle(1)) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             // A double click folds the side panel away.
-            RzSizePanel1->setSizes({10, RzSizePanel1->width() - 10 - RzSizePanel1->handleWidth()});
+            m_splitter->setSizes({10, m_splitter->width() - 10 - m_splitter->handleWidth()});
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             QTimer::singleShot(0, this, [this] {
-                const QList<int> sizes = RzSizePanel1->sizes();
+                const QList<int> sizes = m_splitter->sizes();
                 if (!sizes.isEmpty() && sizes[0] > 300) {
-                    RzSizePanel1->setSizes({300, sizes[0] + sizes.value(1) - 300});
+                    m_splitter->setSizes({300, sizes[0] + sizes.value(1) - 300});
                 }
             });
         }
@@ -415,30 +361,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- services
 
-void MainWindow::showResultText(const QString& text) {
-    // A long reason is cut at the pane's widest, its whole wording in the
-    // tooltip, so the echo pane keeps its room; success shows green, every
-    // other outcome red.
-    constexpr int kResultPaneMaxWidth = 360;
-    const bool success = !text.isEmpty() && (text == m_texts.SendOkText || text == m_texts.ResponseText2);
-    RzStatusPane2->setStyleSheet(success ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
-    RzStatusPane2->setToolTip(text);
-    const QString shown = RzStatusPane2->fontMetrics().elidedText(text, Qt::ElideRight, kResultPaneMaxWidth);
-    RzStatusPane2->setText(shown);
-}
+void MainWindow::showResultText(const QString& text) { m_statusPanes->showResult(text); }
 
-void MainWindow::showLinkCaption(const QString& text) { comcap->setText(text); }
+void MainWindow::showLinkCaption(const QString& text) { m_statusPanes->showLinkCaption(text); }
 
 void MainWindow::showTreeHint(const QString& text, int x, int y) {
-    RzPanel1->setText(text);
-    RzPanel1->adjustSize();
+    m_hintPanel->setText(text);
+    m_hintPanel->adjustSize();
     // The client area starts below the menu bar.
-    RzPanel1->move(x, y + menuBar()->height());
-    RzPanel1->raise();
-    RzPanel1->show();
+    m_hintPanel->move(x, y + menuBar()->height());
+    m_hintPanel->raise();
+    m_hintPanel->show();
     // A running timer is not restarted: the panel goes 3 s after it first showed.
-    if (!Timer1->isActive()) {
-        Timer1->start();
+    if (!m_hintTimer->isActive()) {
+        m_hintTimer->start();
     }
 }
 
@@ -455,19 +391,21 @@ void MainWindow::switchLanguage(int tag) {
             a->setChecked(a->data().toInt() == tag);
         }
         try {
-            RefreshEnglish(column);
+            applyLanguage(column);
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
         // The tree's page and frame texts follow too.
         reloadTree();
-        RzStatusPane1->setText(notices[tag - 1]);
+        m_statusPanes->showNotice(notices[tag - 1]);
     }
     try {
         settings::setLanguage(m_conn, tag);
     } catch (const StoreError&) {
         // The next start keeps the old language; nothing else depends on it.
     }
+    // Open editors follow at once (their texts come from the stored language).
+    emit m_commands.languageChanged(tag);
 }
 
 qint64 MainWindow::chosenScreenId() const { return m_tree->currentScreenId(); }

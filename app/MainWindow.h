@@ -24,6 +24,8 @@ class QToolBar;
 namespace lumivex {
 
 class AboutBox;
+class LanguageApplier;
+class LanguageRegistry;
 class EditorArea;
 class AppSettings;
 class CardLink;
@@ -36,6 +38,7 @@ class ProgramTreeModel;
 class ProgramTreeView;
 class RenameDialog;
 class RenumberDialog;
+class StatusPanes;
 class Store;
 struct EditorRequest;
 struct InterfaceTexts;
@@ -82,7 +85,10 @@ public:
     EditorArea* editorArea() const { return m_mdi; }
 
     // ---- language
-    void RefreshEnglish(const QString& column);
+    // Applies a language's column of table 语言 to every registered window,
+    // then the texts outside the table. Throws StoreError.
+    void applyLanguage(const QString& column);
+    LanguageRegistry& languageRegistry();
     void switchLanguage(int tag);
 
     // ---- tree
@@ -116,17 +122,8 @@ public:
     RenameDialog* renameDialog() const { return m_hint; }
     RenumberDialog* renumberDialog() const { return m_setid; }
 
-    // ---- status panes
-    QLabel* RzStatusPane1 = nullptr;
-    QLabel* comcap = nullptr;
-    QLabel* RzStatusPane2 = nullptr;
-    QLabel* sucstates = nullptr;
-    QLabel* loosstates = nullptr;
-    QLabel* RzClockStatus1 = nullptr;
-    QProgressBar* transferProgress = nullptr;
-    QLabel* RzPanel1 = nullptr;  // floating hint panel
-    QTimer* Timer1 = nullptr;
-    QSplitter* RzSizePanel1 = nullptr;
+    // The panes of the status bar.
+    StatusPanes& statusPanes() const { return *m_statusPanes; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,7 +139,6 @@ private:
     void createDialogs();
     void firstShow();
     void openEditor(const EditorRequest& request);
-    void connectLink();
     // Hands the language texts that the link shows to it.
     void applyLinkTexts();
 
@@ -165,6 +161,12 @@ private:
     EditorContext& m_editorContext;
     CardLink* m_serial;
     bool m_shown = false;
+
+    std::unique_ptr<LanguageApplier> m_language;
+    StatusPanes* m_statusPanes = nullptr;
+    QLabel* m_hintPanel = nullptr;   // RzPanel1, floating over the client area
+    QTimer* m_hintTimer = nullptr;   // Timer1: hides the hint after three seconds
+    QSplitter* m_splitter = nullptr; // RzSizePanel1: the tree beside the editor area
 
     EditorArea* m_mdi = nullptr;
     ProgramTreeModel* m_treeModel = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/LanguageApplier.h"
 #include "app/ProgramTreeView.h"
 
 #include "store/Messages.h"
@@ -109,7 +110,7 @@ void MainWindow::applyOperatorTexts() {
                                                                   : QString::fromUtf8(t.simplified);
         QObject* o = this;
         if (*t.window) {
-            o = findChild<QWidget*>(QString::fromUtf8(t.window));
+            o = m_language->window(QString::fromUtf8(t.window));
             if (o && !*t.control) {
                 static_cast<QWidget*>(o)->setWindowTitle(text);
                 continue;

@@ -14,6 +14,7 @@
 #include "store/Messages.h"
 #include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
+#include "ui/LanguageRegistry.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
@@ -23,7 +24,10 @@
 #include <QPushButton>
 #include <QAction>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStyle>
+
+#include <memory>
 #include <QVBoxLayout>
 
 namespace lumivex {
@@ -47,27 +51,27 @@ void serveOldNumberDeletion(AppContext& context) {
     QMainWindow* main = context.shell.mainWindow();
     auto* wait = new CardDeletion(context.store, context.link, 5, main);
     wait->setObjectName(QStringLiteral("oldNumberDeletion"));
-    // The messages belong to the renumber dialog, which asked.
-    auto asker = [main]() -> QWidget* {
-        auto* dialog = main->findChild<QDialog*>(QStringLiteral("Tsetidf"), Qt::FindDirectChildrenOnly);
-        return dialog ? static_cast<QWidget*>(dialog) : main;
-    };
-    QObject::connect(&context.commands, &Commands::deleteFromCardRequested, wait, [wait, asker](qint64 programId) {
-        QWidget* parent = asker();
-        if (ui::message(parent, ui::Box::Information, cardcfg_texts::confirmDeleteFromScreen(),
+    // The messages belong to the window that asked (the renumber dialog).
+    auto asker = std::make_shared<QPointer<QWidget>>();
+    auto parent = [main, asker]() -> QWidget* { return *asker ? asker->data() : main; };
+    QObject::connect(&context.commands, &Commands::deleteFromCardRequested, wait,
+                     [wait, asker, parent](qint64 programId, QWidget* askedBy) {
+        *asker = askedBy;
+        QWidget* owner = parent();
+        if (ui::message(owner, ui::Box::Information, cardcfg_texts::confirmDeleteFromScreen(),
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        reportingStoreErrors(parent, [&] {
+        reportingStoreErrors(owner, [&] {
             if (!wait->start(programId)) {
-                ui::error(parent, messages::readFailed());
+                ui::error(owner, messages::readFailed());
             }
         });
     });
     QObject::connect(wait, &CardDeletion::acknowledged, wait,
-                     [asker] { ui::information(asker(), cardcfg_texts::deletedFromScreen()); });
+                     [parent] { ui::information(parent(), cardcfg_texts::deletedFromScreen()); });
     QObject::connect(wait, &CardDeletion::timedOut, wait,
-                     [asker] { ui::warning(asker(), cardcfg_texts::deleteTimedOut()); });
+                     [parent] { ui::warning(parent(), cardcfg_texts::deleteTimedOut()); });
 }
 
 // The card's commands in the main window's menus, toolbar and popups.
@@ -159,6 +163,9 @@ void installCardConfigWindows(AppContext& context) {
     auto* password = new PasswordDialog(context.settings, main);
     auto* brightness = new BrightnessDialog(link, shell, main);
     auto* power = new PowerScheduleDialog(context.store, link, shell, main);
+    for (QWidget* window : std::initializer_list<QWidget*>{hardware, deletion, alarm, clock, password, brightness, power}) {
+        context.language.registerWindow(window);
+    }
 
     // The administrator password guards the screen parameters and the alarm
     // texts, unless the service marker was there at start.

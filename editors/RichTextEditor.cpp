@@ -147,6 +147,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     buildContextMenu();
     fillLists();
     applyTexts();
+    m_context.followLanguage(this, [this] { applyTexts(); });
     --m_quiet;
     resize(496, 310);
     editor_parts::setCaption(this, request.caption);

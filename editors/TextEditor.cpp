@@ -82,6 +82,7 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     buildWindow();
     fillLists();
     applyLanguage();
+    m_context.followLanguage(this, [this] { applyLanguage(); });
     const TextProgramFields defaults = [this] {
         try {
             return NewTextProgramFields(m_context.store());

@@ -7,6 +7,7 @@
 #include "store/Store.h"
 #include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
+#include "ui/LanguageRegistry.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
@@ -30,6 +31,7 @@ void installLinkWindows(AppContext& context) {
     });
 
     auto* settings = new LinkSettingsDialog(context.link, context.store, main);
+    context.language.registerWindow(settings);
     Shell& shell = context.shell;
     QObject::connect(settings, &LinkSettingsDialog::linkCaptionChanged, main,
                      [&shell](const QString& text) { shell.showLinkCaption(text); });

@@ -4,6 +4,7 @@
 // editor's context does for it.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -208,8 +209,8 @@ TEST(Install, CommandsReachTheirServerFromMenusToolbarAndPopups) {
         action->trigger();
         EXPECT_EQ(folder.commands, c.command.isEmpty() ? QStringList() : QStringList{c.command}) << c.action;
     }
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), messages::selectScreen());
 }
 
 TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {

@@ -1,6 +1,7 @@
 // The main window: tree, tree commands, language, hint panel, shut-down.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 
 #include "app/NewGroupDialog.h"
 #include "app/NewScreenDialog.h"
@@ -56,9 +57,9 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
     EXPECT_EQ(fx.texts().LanguageSetting, 1);
     // The link pane shows the port that opened, or that none did.
-    EXPECT_EQ(f.comcap->text(), fx.app->link().isOpen() ? QString("COM1, 115200") : messages::noPortOpen());
-    EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
-    EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
+    EXPECT_EQ(control<QLabel>(&f, "comcap")->text(), fx.app->link().isOpen() ? QString("COM1, 115200") : messages::noPortOpen());
+    EXPECT_EQ(control<QLabel>(&f, "sucstates")->text(), QString("ok: 0"));
+    EXPECT_EQ(control<QLabel>(&f, "loosstates")->text(), QString("lose: 0"));
     EXPECT_FALSE(f.findChild<QAction*>("BtnInternet")->isVisible());
     EXPECT_FALSE(f.findChild<QAction*>("BtnClose")->isVisible());
 
@@ -101,7 +102,7 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     EXPECT_EQ(f.newScreenDialog()->windowTitle(), QString("New Screen (Program Group)"));
     EXPECT_EQ(f.renameDialog()->windowTitle(), actionText(f, "N17"));
     // It took effect at once, and says so without a message box.
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("The interface language is switched"));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("The interface language is switched"));
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
     EXPECT_EQ(settings::language(f.conn()), 3);
@@ -117,7 +118,7 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     f.conn().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
     f.findChild<QAction*>("N29")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏(库)"));
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("界面语言已切换"));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("界面语言已切换"));
     EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("文件(&F)"));
     EXPECT_EQ(settings::language(f.conn()), 1);
 }
@@ -128,7 +129,7 @@ TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     MainWindow& f = fx.start();
     f.conn().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
     const QString last = language::texts(f.conn(), "英文", "主窗口", true).last();
-    f.RefreshEnglish("英文");
+    f.applyLanguage("英文");
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
     // Positions 114 onwards all take the last row's text.
     EXPECT_EQ(fx.texts().EditorCaptionText, last);
@@ -317,8 +318,8 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
 
     f.tree()->setCurrentIndex(programNode(f, p));
     f.addGroup();
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), messages::selectScreen());
 
     f.tree()->setCurrentIndex(screenNode(f, a));
     fx.onDialog = [](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->tryAccept(); };
@@ -358,13 +359,13 @@ TEST(MainForm, NewProgramWithoutSelectionShowsHint) {
     MainWindow& f = fx.start();
     f.tree()->setCurrentIndex(QModelIndex());
     f.findChild<QAction*>("BtnNew")->trigger();
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), QString("请选择控制卡"));
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), QString("请选择控制卡"));
     // A second hint replaces text and place but does not restart the timer.
-    const int remaining = f.Timer1->remainingTime();
+    const int remaining = control<QTimer>(&f, "Timer1")->remainingTime();
     f.showTreeHint("second", 80, 50);
-    EXPECT_EQ(f.RzPanel1->text(), QString("second"));
-    EXPECT_LE(f.Timer1->remainingTime(), remaining);
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), QString("second"));
+    EXPECT_LE(control<QTimer>(&f, "Timer1")->remainingTime(), remaining);
 }
 
 TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {

@@ -1,5 +1,6 @@
 // What the card's dialogs send, what they round, check and store.
 
+#include "tests/support/Controls.h"
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/Hex.h"
 
@@ -80,10 +81,10 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
         auto* dialog = qobject_cast<ScreenParametersDialog*>(d);
         captions << dialog->windowTitle();
         EXPECT_FALSE(dialog->RzCheckBox12->isChecked());
-        f.RzStatusPane2->setText("old");
+        control<QLabel>(&f, "RzStatusPane2")->setText("old");
         dialog->RzBitBtn7->click();
         EXPECT_TRUE(isSkyBlue(dialog->RzBitBtn7));
-        EXPECT_TRUE(f.RzStatusPane2->text().isEmpty());
+        EXPECT_TRUE(control<QLabel>(&f, "RzStatusPane2")->text().isEmpty());
         EXPECT_EQ(sent(commands.last()), "G FE 40 31 30 31 61 30 0A 00 31");  // 138 off: '1'
         dialog->RzCheckBox12->setChecked(true);
         dialog->RzBitBtn7->click();
@@ -247,7 +248,7 @@ TEST(Brightness, ThePauseKeepsTheButtonDisabledAndAnAnswerMeanwhileLeavesItWhite
     EXPECT_TRUE(d->pausing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, 3000));
     EXPECT_TRUE(test::isWhite(send));
-    EXPECT_EQ(fx.app->window().RzStatusPane2->text(), fx.texts().ResponseText2);
+    EXPECT_EQ(control<QLabel>(&fx.app->window(), "RzStatusPane2")->text(), fx.texts().ResponseText2);
 
     // "读取" pauses on its own.
     d->RzBitBtn23->click();
@@ -384,10 +385,10 @@ TEST(CardCommands, ScreenControlMenuAndClearingTheCard) {
     f.tree()->setCurrentIndex(screenNode(f, id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        f.RzStatusPane2->setText("old");
+        control<QLabel>(&f, "RzStatusPane2")->setText("old");
         f.findChild<QAction*>(c.action)->trigger();
         EXPECT_EQ(sent(commands.last()), QString(c.command));
-        EXPECT_EQ(f.RzStatusPane2->text().isEmpty(), c.clearsPane);
+        EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->text().isEmpty(), c.clearsPane);
     }
     // Clearing the card leaves the store alone.
     EXPECT_TRUE(screens::byId(fx.app->store(), id));

@@ -4,6 +4,7 @@
 // renders it.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/editors/EditorFixture.h"
 #include "tests/support/Cli.h"
 #include "tests/support/VirtualCard.h"
@@ -101,7 +102,7 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
 
     // Send: the card shows what the command-line tool renders.
     e->send();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 2"; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "sucstates")->text() == "ok: 2"; }, 15000));
     const QString rendered = fx.ts.folder() + "/render";
     const CliResult r = runCli(fx.ts.folder(), {"render", QString::number(id), "-o", rendered});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

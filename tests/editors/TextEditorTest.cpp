@@ -3,6 +3,7 @@
 // preview and sending.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/support/Files.h"
 #include "tests/support/VirtualCard.h"
 
@@ -436,8 +437,8 @@ TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
     // A second send while the first transfer runs is refused.
     ASSERT_TRUE(fx.app->link().transferGate().busy());
     child<QPushButton>(e, "sendButton")->click();
-    EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 10000));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->text(), transferBusyText(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "sucstates")->text() == "ok: 1"; }, 10000));
     EXPECT_EQ(card.receivedLetters(), QStringList{QStringLiteral("A")});
     QFile shown(card.stateDir() + QStringLiteral("/program-000.txt"));
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));

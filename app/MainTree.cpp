@@ -48,8 +48,8 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     std::optional<ItemRow> row;
     std::optional<Schedule> schedule;
     try {
-        row = items::byId(m_conn, itemId);
-        schedule = schedules::forProgram(m_conn, itemId);
+        row = items::byId(m_store, itemId);
+        schedule = schedules::forProgram(m_store, itemId);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -90,46 +90,46 @@ void MainWindow::showScreenHealth(qint64 screenId, bool reachable) {
 
 void MainWindow::addScreen() {
     try {
-        if (const auto newest = screens::newest(m_conn)) {
-            m_ncard->kw->setValue(newest->width);
-            m_ncard->kh->setValue(newest->height);
-            m_ncard->oeList->setCurrentIndex(newest->oe);
-            m_ncard->cl->setCurrentIndex(newest->color);
-            m_ncard->mirrorBox->setChecked(newest->turnover);
+        if (const auto newest = screens::newest(m_store)) {
+            m_newScreenDialog->kw->setValue(newest->width);
+            m_newScreenDialog->kh->setValue(newest->height);
+            m_newScreenDialog->oeList->setCurrentIndex(newest->oe);
+            m_newScreenDialog->cl->setCurrentIndex(newest->color);
+            m_newScreenDialog->mirrorBox->setChecked(newest->turnover);
         }
     } catch (const StoreError&) {
         // No prefill; the dialog shows what it showed last time.
     }
     // Without a screen to copy from, a list the language left without a
     // selection shows the entry that is stored for it: the first.
-    for (QComboBox* list : {m_ncard->cl, m_ncard->oeList}) {
+    for (QComboBox* list : {m_newScreenDialog->cl, m_newScreenDialog->oeList}) {
         if (list->currentIndex() < 0 && list->count() > 0) {
             list->setCurrentIndex(0);
         }
     }
-    if (ui::execDialog(m_ncard) != QDialog::Accepted) {
+    if (ui::execDialog(m_newScreenDialog) != QDialog::Accepted) {
         return;
     }
     CardRow row;
-    row.card = m_ncard->Edit1->text();
-    row.width = m_ncard->kw->value();
-    row.height = m_ncard->kh->value();
-    row.oe = std::max(0, m_ncard->oeList->currentIndex());
-    row.color = std::max(0, m_ncard->cl->currentIndex());
-    row.showtime = m_ncard->invertBox->isChecked();
+    row.card = m_newScreenDialog->Edit1->text();
+    row.width = m_newScreenDialog->kw->value();
+    row.height = m_newScreenDialog->kh->value();
+    row.oe = std::max(0, m_newScreenDialog->oeList->currentIndex());
+    row.color = std::max(0, m_newScreenDialog->cl->currentIndex());
+    row.showtime = m_newScreenDialog->invertBox->isChecked();
     row.waittime = 0;
-    row.addr = m_ncard->addr->value();
-    row.turnover = m_ncard->mirrorBox->isChecked();
+    row.addr = m_newScreenDialog->addr->value();
+    row.turnover = m_newScreenDialog->mirrorBox->isChecked();
     row.use138 = true;
     try {
-        screens::insert(m_conn, row);
+        screens::insert(m_store, row);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
     }
     const QModelIndex node = m_treeModel->appendScreen(row.card, -1);
     try {
-        m_treeModel->setScreenId(node, screens::idByName(m_conn, row.card));
+        m_treeModel->setScreenId(node, screens::idByName(m_store, row.card));
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
     }
@@ -141,13 +141,13 @@ void MainWindow::addGroup() {
         showTreeHint(messages::selectScreen(), 80, 50);
         return;
     }
-    m_ngp->cardId = idOf(node);
-    if (ui::execDialog(m_ngp) != QDialog::Accepted) {
+    m_groupDialog->cardId = idOf(node);
+    if (ui::execDialog(m_groupDialog) != QDialog::Accepted) {
         return;
     }
-    const QString name = m_ngp->Edit1->text();
+    const QString name = m_groupDialog->Edit1->text();
     try {
-        groups::insert(m_conn, m_ngp->cardId, name);
+        groups::insert(m_store, m_groupDialog->cardId, name);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
@@ -163,30 +163,30 @@ void MainWindow::renameSelected() {
     }
     const int level = levelOf(node);
     if (level == 0) {
-        m_hint->Edit1->setText(node.data().toString());
+        m_renameDialog->Edit1->setText(node.data().toString());
     } else if (level == 1) {
-        const auto row = items::byId(m_conn, idOf(node));
+        const auto row = items::byId(m_store, idOf(node));
         if (!row) {
             return;  // a group node, or a program removed meanwhile
         }
-        m_hint->Edit1->setText(row->name);
+        m_renameDialog->Edit1->setText(row->name);
     } else {
         return;
     }
-    m_hint->Edit1->selectAll();
+    m_renameDialog->Edit1->selectAll();
     const QPersistentModelIndex kept(node);
     const qint64 id = idOf(node);
-    if (ui::execDialog(m_hint) != QDialog::Accepted) {
+    if (ui::execDialog(m_renameDialog) != QDialog::Accepted) {
         return;
     }
-    const QString name = m_hint->Edit1->text();
+    const QString name = m_renameDialog->Edit1->text();
     try {
         if (level == 0) {
-            screens::rename(m_conn, id, name);
+            screens::rename(m_store, id, name);
             m_treeModel->renameScreen(kept, name);
         } else {
-            items::rename(m_conn, id, name);
-            const auto row = items::byId(m_conn, id);
+            items::rename(m_store, id, name);
+            const auto row = items::byId(m_store, id);
             if (row) {
                 m_treeModel->setLabel(kept, m_treeModel->programLabel(name, row->item, row->frame));
             }
@@ -202,9 +202,9 @@ void MainWindow::renumberSelected() {
         return;
     }
     // Deleting the old number on the card is served by the card's windows.
-    m_setid->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
+    m_renumberDialog->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
     try {
-        m_setid->openFor(id);
+        m_renumberDialog->openFor(id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
     }
@@ -213,7 +213,7 @@ void MainWindow::renumberSelected() {
 void MainWindow::programDeleted(qint64 itemId) {
     m_treeModel->removeNode(m_treeModel->programIndex(itemId));
     // The program is gone from the store: its editor has nothing left to save.
-    m_mdi->closeQuietly(itemId);
+    m_editorArea->closeQuietly(itemId);
 }
 
 void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
@@ -230,7 +230,7 @@ void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item,
         node.pageSuffix = QStringLiteral("页");
         m_treeModel->updateProgram(program, node);
     }
-    if (QMdiSubWindow* editor = m_mdi->editorOf(itemId)) {
+    if (QMdiSubWindow* editor = m_editorArea->editorOf(itemId)) {
         if (auto* itno = editor->widget()->findChild<QLabel*>(QStringLiteral("itno"))) {
             itno->setText(QString::number(item));
         }
@@ -256,7 +256,7 @@ void MainWindow::removeSelectedScreen() {
     }
     const QPersistentModelIndex kept(node);
     try {
-        if (screens::count(m_conn) <= 1) {
+        if (screens::count(m_store) <= 1) {
             ui::warning(this, messages::keepOneScreen());
             return;
         }
@@ -264,7 +264,7 @@ void MainWindow::removeSelectedScreen() {
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        screens::remove(m_conn, idOf(kept));
+        screens::remove(m_store, idOf(kept));
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -279,7 +279,7 @@ void MainWindow::openNode(const QModelIndex& node) {
     const qint64 id = idOf(node);
     std::optional<int> type;
     try {
-        type = items::typeOf(m_conn, id);
+        type = items::typeOf(m_store, id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -287,8 +287,8 @@ void MainWindow::openNode(const QModelIndex& node) {
     if (!type) {
         return;
     }
-    if (QMdiSubWindow* open = m_mdi->editorOf(id)) {
-        m_mdi->setActiveSubWindow(open);
+    if (QMdiSubWindow* open = m_editorArea->editorOf(id)) {
+        m_editorArea->setActiveSubWindow(open);
         open->showNormal();
         open->raise();
         return;
@@ -304,7 +304,7 @@ void MainWindow::openNode(const QModelIndex& node) {
     request.screenName = node.parent().data().toString();
     request.itemId = id;
     const std::optional<QString> caption = editorCaption(*kind, EditorOpening::Existing, request.screenName,
-                                                         m_texts.EditorCaptionText, int(m_mdi->subWindowList().size()));
+                                                         m_texts.EditorCaptionText, int(m_editorArea->subWindowList().size()));
     if (!caption) {
         return;
     }
@@ -327,7 +327,7 @@ void MainWindow::newProgram(ProgramKind kind) {
     request.screenName = screen.data().toString();
     request.itemId = -1;
     request.caption = editorCaption(kind, EditorOpening::New, request.screenName, m_texts.EditorCaptionText,
-                                    int(m_mdi->subWindowList().size()))
+                                    int(m_editorArea->subWindowList().size()))
                           .value_or(request.screenName);
     openEditor(request);
 }
@@ -338,7 +338,7 @@ void MainWindow::openEditor(const EditorRequest& request) {
     if (!editor) {
         return;
     }
-    m_mdi->addEditor(editor, request.caption, request.itemId);
+    m_editorArea->addEditor(editor, request.caption, request.itemId);
 }
 
 }  // namespace lumivex

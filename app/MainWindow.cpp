@@ -52,20 +52,20 @@ constexpr int kStoreWatchMs = 1000;
 
 MainWindow::MainWindow(const Services& services, QWidget* parent)
     : QMainWindow(parent),
-      m_conn(services.store),
+      m_store(services.store),
       m_settings(services.settings),
       m_texts(services.texts),
       m_commands(services.commands),
       m_editors(services.editors),
       m_editorContext(services.editorContext),
-      m_serial(&services.link) {
+      m_link(&services.link) {
     setObjectName(QStringLiteral("TMainForm"));
-    m_language = std::make_unique<LanguageApplier>(*this, m_conn, m_texts);
+    m_language = std::make_unique<LanguageApplier>(*this, m_store, m_texts);
     setWindowTitle(QStringLiteral("Lumivex  "));
 
-    m_mdi = new EditorArea(this);
+    m_editorArea = new EditorArea(this);
 
-    m_treeModel = new ProgramTreeModel(m_conn, m_texts, this);
+    m_treeModel = new ProgramTreeModel(m_store, m_texts, this);
     m_tree = new ProgramTreeView(*m_treeModel, this);
     connect(m_tree, &ProgramTreeView::openRequested, this, &MainWindow::openNode);
     // The popups open where they always have: beside the node, measured from
@@ -78,7 +78,7 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
     m_splitter->setOpaqueResize(true);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_tree);
-    m_splitter->addWidget(m_mdi);
+    m_splitter->addWidget(m_editorArea);
     m_splitter->setStretchFactor(1, 1);
     m_tree->setMinimumWidth(10);
     m_splitter->handle(1)->installEventFilter(this);
@@ -117,13 +117,13 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
 }
 
 void MainWindow::applyLinkTexts() {
-    m_serial->setSendOkText(m_texts.SendOkText);
-    m_serial->setSendFailText(m_texts.SendFailText);
-    m_serial->setResponseText1(m_texts.ResponseText1);
-    m_serial->setResponseText2(m_texts.ResponseText2);
-    m_serial->setResponseText3(m_texts.ResponseText3);
-    m_serial->setEnglishWeekdays(m_texts.english());
-    m_serial->setLanguage(m_texts.LanguageSetting);
+    m_link->setSendOkText(m_texts.SendOkText);
+    m_link->setSendFailText(m_texts.SendFailText);
+    m_link->setResponseText1(m_texts.ResponseText1);
+    m_link->setResponseText2(m_texts.ResponseText2);
+    m_link->setResponseText3(m_texts.ResponseText3);
+    m_link->setEnglishWeekdays(m_texts.english());
+    m_link->setLanguage(m_texts.LanguageSetting);
 }
 
 MainWindow::~MainWindow() = default;
@@ -219,10 +219,10 @@ void MainWindow::buildOwnCommands() {
     add(P::FileMenu, file_slots::Exit, "FileExitItem", QStringLiteral("退出"), [this] { close(); });
 
     // The editor area.
-    add(P::WindowMenu, 100, "WindowCascadeItem", QStringLiteral("折叠"), [this] { m_mdi->cascadeSubWindows(); });
-    add(P::WindowMenu, 200, "WindowTileItem", QStringLiteral("水平排列"), [this] { m_mdi->tile(Qt::Horizontal); });
-    add(P::WindowMenu, 300, "WindowTileItem2", QStringLiteral("垂直排列"), [this] { m_mdi->tile(Qt::Vertical); });
-    add(P::WindowMenu, 400, "WindowMinimizeItem", QStringLiteral("全部最小化"), [this] { m_mdi->minimizeAll(); });
+    add(P::WindowMenu, 100, "WindowCascadeItem", QStringLiteral("折叠"), [this] { m_editorArea->cascadeSubWindows(); });
+    add(P::WindowMenu, 200, "WindowTileItem", QStringLiteral("水平排列"), [this] { m_editorArea->tile(Qt::Horizontal); });
+    add(P::WindowMenu, 300, "WindowTileItem2", QStringLiteral("垂直排列"), [this] { m_editorArea->tile(Qt::Vertical); });
+    add(P::WindowMenu, 400, "WindowMinimizeItem", QStringLiteral("全部最小化"), [this] { m_editorArea->minimizeAll(); });
 
     // Languages.
     m_languageGroup = new QActionGroup(this);
@@ -240,7 +240,7 @@ void MainWindow::buildOwnCommands() {
         a->setData(l.tag);
         m_languageGroup->addAction(a);
     }
-    add(P::HelpMenu, 100, "HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_about); });
+    add(P::HelpMenu, 100, "HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_aboutBox); });
 
     // The tree's popups: what the tree itself does.
     namespace sp = screen_popup_slots;
@@ -268,22 +268,22 @@ void MainWindow::buildOwnCommands() {
 }
 
 void MainWindow::buildStatusBar() {
-    m_statusPanes = new StatusPanes(*statusBar(), *m_serial, m_texts, this);
+    m_statusPanes = new StatusPanes(*statusBar(), *m_link, m_texts, this);
     connect(m_statusPanes, &StatusPanes::linkPaneDoubleClicked, this,
             [this] { emit m_commands.linkSettingsRequested(); });
 }
 
 void MainWindow::createDialogs() {
     // Created once, in this order, and reused for the life of the program.
-    m_about = new AboutBox(this);
-    m_ncard = new NewScreenDialog(this, &m_conn);
-    m_ngp = new NewGroupDialog(this, &m_conn);
-    m_hint = new RenameDialog(this, &m_conn);
-    m_setid = new RenumberDialog(this, &m_conn);
-    connect(m_setid, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
-    connect(m_setid->deleteOldButton, &QPushButton::clicked, this,
-            [this] { emit m_commands.deleteFromCardRequested(m_setid->programId(), m_setid); });
-    for (QWidget* dialog : std::initializer_list<QWidget*>{m_about, m_ncard, m_ngp, m_hint, m_setid}) {
+    m_aboutBox = new AboutBox(this);
+    m_newScreenDialog = new NewScreenDialog(this, &m_store);
+    m_groupDialog = new NewGroupDialog(this, &m_store);
+    m_renameDialog = new RenameDialog(this, &m_store);
+    m_renumberDialog = new RenumberDialog(this, &m_store);
+    connect(m_renumberDialog, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
+    connect(m_renumberDialog->deleteOldButton, &QPushButton::clicked, this,
+            [this] { emit m_commands.deleteFromCardRequested(m_renumberDialog->programId(), m_renumberDialog); });
+    for (QWidget* dialog : std::initializer_list<QWidget*>{m_aboutBox, m_newScreenDialog, m_groupDialog, m_renameDialog, m_renumberDialog}) {
         m_language->registerWindow(dialog);
     }
 }
@@ -320,7 +320,7 @@ void MainWindow::firstShow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // An upload cut short leaves the card half written: the operator decides.
-    if (m_serial->uploadRunning() &&
+    if (m_link->uploadRunning() &&
         ui::message(this, ui::Box::Question, messages::quitDuringUpload(), QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok) {
         event->ignore();
@@ -328,7 +328,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // Every editor is asked first, in child-window order; one that refuses
     // (its program unsaved and the operator cancelled) keeps the program open.
-    if (!m_mdi->closeAll()) {
+    if (!m_editorArea->closeAll()) {
         event->ignore();
         return;
     }
@@ -400,7 +400,7 @@ void MainWindow::switchLanguage(int tag) {
         m_statusPanes->showNotice(notices[tag - 1]);
     }
     try {
-        settings::setLanguage(m_conn, tag);
+        settings::setLanguage(m_store, tag);
     } catch (const StoreError&) {
         // The next start keeps the old language; nothing else depends on it.
     }

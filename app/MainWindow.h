@@ -65,7 +65,7 @@ public:
     explicit MainWindow(const Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Store& conn() { return m_conn; }
+    Store& store() { return m_store; }
     const InterfaceTexts& texts() const { return m_texts; }
 
     // ---- what installed windows may use
@@ -82,7 +82,7 @@ public:
     void showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) override;
     void showScreenHealth(qint64 screenId, bool reachable) override;
 
-    EditorArea* editorArea() const { return m_mdi; }
+    EditorArea* editorArea() const { return m_editorArea; }
 
     // ---- language
     // Applies a language's column of table 语言 to every registered window,
@@ -116,11 +116,11 @@ public:
     void programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype);
 
     // ---- the tree's dialogs, created once at start
-    AboutBox* aboutBox() const { return m_about; }
-    NewScreenDialog* newScreenDialog() const { return m_ncard; }
-    NewGroupDialog* groupDialog() const { return m_ngp; }
-    RenameDialog* renameDialog() const { return m_hint; }
-    RenumberDialog* renumberDialog() const { return m_setid; }
+    AboutBox* aboutBox() const { return m_aboutBox; }
+    NewScreenDialog* newScreenDialog() const { return m_newScreenDialog; }
+    NewGroupDialog* groupDialog() const { return m_groupDialog; }
+    RenameDialog* renameDialog() const { return m_renameDialog; }
+    RenumberDialog* renumberDialog() const { return m_renumberDialog; }
 
     // The panes of the status bar.
     StatusPanes& statusPanes() const { return *m_statusPanes; }
@@ -153,13 +153,13 @@ private:
     QTimer* m_storeWatch = nullptr;
     qint64 m_storeVersion = 0;
 
-    Store& m_conn;
+    Store& m_store;
     const AppSettings& m_settings;
     InterfaceTexts& m_texts;
     Commands& m_commands;
     const EditorRegistry& m_editors;
     EditorContext& m_editorContext;
-    CardLink* m_serial;
+    CardLink* m_link;
     bool m_shown = false;
 
     std::unique_ptr<LanguageApplier> m_language;
@@ -168,18 +168,18 @@ private:
     QTimer* m_hintTimer = nullptr;   // Timer1: hides the hint after three seconds
     QSplitter* m_splitter = nullptr; // RzSizePanel1: the tree beside the editor area
 
-    EditorArea* m_mdi = nullptr;
+    EditorArea* m_editorArea = nullptr;
     ProgramTreeModel* m_treeModel = nullptr;
     ProgramTreeView* m_tree = nullptr;
     QToolBar* m_toolbar = nullptr;
     std::map<ActionPlace, std::unique_ptr<ActionContainer>> m_places;
     QActionGroup* m_languageGroup = nullptr;
 
-    AboutBox* m_about = nullptr;
-    NewScreenDialog* m_ncard = nullptr;
-    NewGroupDialog* m_ngp = nullptr;
-    RenameDialog* m_hint = nullptr;
-    RenumberDialog* m_setid = nullptr;
+    AboutBox* m_aboutBox = nullptr;
+    NewScreenDialog* m_newScreenDialog = nullptr;
+    NewGroupDialog* m_groupDialog = nullptr;
+    RenameDialog* m_renameDialog = nullptr;
+    RenumberDialog* m_renumberDialog = nullptr;
 
 };
 

@@ -137,7 +137,7 @@ void MainWindow::applyOperatorTexts() {
 
 void MainWindow::startStoreWatch() {
     try {
-        m_storeVersion = m_conn.dataVersion();
+        m_storeVersion = m_store.dataVersion();
     } catch (const StoreError&) {
         return;
     }
@@ -147,7 +147,7 @@ void MainWindow::startStoreWatch() {
 void MainWindow::followStoreChanges() {
     qint64 version = 0;
     try {
-        version = m_conn.dataVersion();
+        version = m_store.dataVersion();
     } catch (const StoreError&) {
         return;  // busy or gone for a moment: the next look tells
     }

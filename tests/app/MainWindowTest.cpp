@@ -105,7 +105,7 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("The interface language is switched"));
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
-    EXPECT_EQ(settings::language(f.conn()), 3);
+    EXPECT_EQ(settings::language(f.store()), 3);
     // The scan-mode lists are refilled with 27 entries and their values.
     auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
     EXPECT_EQ(scan->count(), 27);
@@ -115,20 +115,20 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
 
     // Back to Simplified Chinese: the texts come from the store again, not
     // from the built-in ones.
-    f.conn().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
+    f.store().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
     f.findChild<QAction*>("N29")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏(库)"));
     EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("界面语言已切换"));
     EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("文件(&F)"));
-    EXPECT_EQ(settings::language(f.conn()), 1);
+    EXPECT_EQ(settings::language(f.store()), 1);
 }
 
 TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     AppFixture fx;
     fx.ts.addScreen("S");
     MainWindow& f = fx.start();
-    f.conn().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
-    const QString last = language::texts(f.conn(), "英文", "主窗口", true).last();
+    f.store().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
+    const QString last = language::texts(f.store(), "英文", "主窗口", true).last();
     f.applyLanguage("英文");
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
     // Positions 114 onwards all take the last row's text.
@@ -174,7 +174,7 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     ASSERT_EQ(topNodeCount(f), 2);
     QModelIndex node = topNode(f, 1);
     EXPECT_EQ(label(node), QString("新'屏%"));
-    const auto row = screens::byId(f.conn(), ProgramTreeModel::idOf(node));
+    const auto row = screens::byId(f.store(), ProgramTreeModel::idOf(node));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->card, QString("新'屏%"));
     EXPECT_EQ(row->width, 320);
@@ -197,7 +197,7 @@ TEST(MainForm, AddScreenOnAnEmptyStoreShowsTheColourItStores) {
     f.addScreen();
     EXPECT_EQ(shown, QString("单红色"));
     ASSERT_EQ(topNodeCount(f), 1);
-    EXPECT_EQ(screens::byId(f.conn(), ProgramTreeModel::idOf(topNode(f, 0)))->color, 0);
+    EXPECT_EQ(screens::byId(f.store(), ProgramTreeModel::idOf(topNode(f, 0)))->color, 0);
 }
 
 TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
@@ -225,13 +225,13 @@ TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
     EXPECT_EQ(fx.messages,
               (QStringList{messages::enterName(), messages::screenExists("A"), messages::screenExists("B")}));
     EXPECT_EQ(label(screenNode(f, a)), QString("A2"));
-    EXPECT_EQ(screens::byId(f.conn(), a)->card, QString("A2"));
+    EXPECT_EQ(screens::byId(f.store(), a)->card, QString("A2"));
 
     // A program cannot take a screen's name.
     fx.messages.clear();
     renameTo(programNode(f, p), {"B", " 新名 "});
     EXPECT_EQ(fx.messages, QStringList{messages::screenExists("B")});
-    EXPECT_EQ(items::byId(f.conn(), p)->name, QString(" 新名 "));  // written as typed
+    EXPECT_EQ(items::byId(f.store(), p)->name, QString(" 新名 "));  // written as typed
     EXPECT_EQ(label(programNode(f, p)), QString(" 新名 [4]2帧"));
     EXPECT_EQ(childCount(programNode(f, p)), 2);
 }
@@ -259,18 +259,18 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
         dlg->tryAccept();
         EXPECT_EQ(fx.messages, QStringList{c.message}) << c.target;
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+        EXPECT_EQ(items::byId(f.store(), b)->item, 3);
     }
     // A store that fails while the numbers are checked is reported, and the
     // dialog stays open with nothing changed.
     fx.messages.clear();
-    f.conn().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
+    f.store().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
     dlg->newNumber->setValue(6);
     dlg->tryAccept();
-    f.conn().setStatementHook(nullptr, nullptr);
+    f.store().setStatementHook(nullptr, nullptr);
     EXPECT_EQ(fx.messages.size(), 1);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+    EXPECT_EQ(items::byId(f.store(), b)->item, 3);
 
     fx.messages.clear();
     dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
@@ -278,7 +278,7 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     QTest::keyClick(dlg->newNumber, Qt::Key_Return);
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(items::byId(f.conn(), b)->item, 6);
+    EXPECT_EQ(items::byId(f.store(), b)->item, 6);
     QModelIndex node = programNode(f, b);
     EXPECT_EQ(label(node), QString("B[6]2帧"));
     EXPECT_EQ(childLabels(node), (QStringList{"第1页(6)", "第2页(7)"}));
@@ -296,7 +296,7 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
 
     CardRow b;
     b.card = "B";
-    screens::insert(f.conn(), b);
+    screens::insert(f.store(), b);
     fx.messages.clear();
     fx.answer = QMessageBox::Cancel;
     f.removeSelectedScreen();
@@ -306,8 +306,8 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
     fx.answer = QMessageBox::Ok;
     f.removeSelectedScreen();
     EXPECT_FALSE(screenNode(f, a).isValid());
-    EXPECT_FALSE(screens::byId(f.conn(), a).has_value());
-    EXPECT_TRUE(items::forScreen(f.conn(), a).isEmpty());
+    EXPECT_FALSE(screens::byId(f.store(), a).has_value());
+    EXPECT_TRUE(items::forScreen(f.store(), a).isEmpty());
 }
 
 TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
@@ -324,7 +324,7 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     f.tree()->setCurrentIndex(screenNode(f, a));
     fx.onDialog = [](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->tryAccept(); };
     f.addGroup();
-    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组1"));
+    EXPECT_TRUE(groups::exists(f.store(), a, "节目组1"));
     EXPECT_EQ(childCount(screenNode(f, a)), 2);
     EXPECT_EQ(label(child(screenNode(f, a), 1)), QString("节目组1"));
 
@@ -336,7 +336,7 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     };
     f.addGroup();
     EXPECT_EQ(fx.messages, QStringList{messages::groupExists("节目组1")});
-    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组2"));
+    EXPECT_TRUE(groups::exists(f.store(), a, "节目组2"));
 }
 
 TEST(MainForm, MoveChangesTreeOrderOnly) {

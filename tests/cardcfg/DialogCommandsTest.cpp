@@ -340,7 +340,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     EXPECT_EQ(row->firstOff, QString("7:30:00"));
 
     // The next opening reads the stored schedule back.
-    f.conn().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
+    f.store().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
     fx.onDialog = [&](QDialog* dialog) {
         auto* d = qobject_cast<PowerScheduleDialog*>(dialog);
         EXPECT_TRUE(d->RzRadioButton2->isChecked());

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
+#include "app/StatusPanes.h"
 #include "content/Compilers.h"
 #include "link/CardLink.h"
 #include "link/PortNames.h"
@@ -55,11 +56,15 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     m_window = std::make_unique<MainWindow>(
         MainWindow::Services{*m_store, m_settings, m_texts, m_commands, m_editors, *m_editorContext, *m_link});
     connectSender();
+    // The health of each screen, as whoever asked its card reports it.
+    connect(&m_commands, &Commands::screenReachabilityReported, m_window.get(),
+            [this](qint64 screenId, bool reachable, const QString&) { m_window->showScreenHealth(screenId, reachable); });
 
     m_context.emplace(AppContext{*m_window, m_commands, m_editors, *m_editorContext, m_texts, m_settings, *m_store,
                                  *m_link, *m_session, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
                                      return compileProgram(stream, itemId, mode);
-                                 }});
+                                 },
+                                 m_window->languageRegistry()});
     for (const InstallFunction& install : installs) {
         install(*m_context);
     }
@@ -101,20 +106,7 @@ void Application::connectSender() {
     MainWindow* window = m_window.get();
     connect(&m_commands, &Commands::sendProgramRequested, this, &Application::sendProgram);
     // One transfer at a time; progress in the status bar.
-    connect(m_session.get(), &SignSession::refused, window, [this, window](SignSession::Operation operation) {
-        if (operation == SignSession::Operation::Send) {
-            window->showResultText(transferBusyText(m_texts.english()));
-        }
-    });
-    connect(m_session.get(), &SignSession::sendStarted, window, [window](SendMode, int blocks) {
-        window->transferProgress->setRange(0, std::max(1, blocks));
-        window->transferProgress->setValue(0);
-        window->transferProgress->setVisible(blocks > 0);
-    });
-    connect(m_session.get(), &SignSession::sendProgress, window,
-            [window](int done, int) { window->transferProgress->setValue(done); });
-    connect(m_session.get(), &SignSession::sendFinished, window,
-            [window] { window->transferProgress->setVisible(false); });
+    window->statusPanes().followSession(*m_session);
 }
 
 int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {

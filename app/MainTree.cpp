@@ -2,11 +2,13 @@
 
 #include "app/MainWindow.h"
 
+#include "app/EditorArea.h"
 #include "app/NewGroupDialog.h"
 #include "app/NewScreenDialog.h"
+#include "app/ProgramTreeView.h"
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
-#include "app/ScheduleMarks.h"
+#include "app/models/ProgramTreeModel.h"
 #include "schedule/ScheduleTables.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -26,112 +28,28 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace lumivex {
 
 namespace {
 
-// Node keys live in the user role: the row id of a screen or program.
-constexpr int kIdRole = Qt::UserRole;
-
-QTreeWidgetItem* makeNode(const QString& label, qint64 id) {
-    auto* node = new QTreeWidgetItem(QStringList{label});
-    node->setData(0, kIdRole, id);
-    return node;
-}
+qint64 idOf(const QModelIndex& index) { return ProgramTreeModel::idOf(index); }
+int levelOf(const QModelIndex& index) { return ProgramTreeModel::levelOf(index); }
 
 }  // namespace
 
-qint64 MainWindow::nodeId(const QTreeWidgetItem* node) {
-    if (!node) return -1;
-    const QVariant v = node->data(0, kIdRole);
-    return v.isValid() ? v.toLongLong() : -1;
-}
-
-int MainWindow::nodeLevel(const QTreeWidgetItem* node) {
-    int level = 0;
-    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
-        ++level;
-    }
-    return level;
-}
-
-QString MainWindow::programLabel(const QString& name, int item, int frame) const {
-    return name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
-           m_texts.FrameSuffixText;
-}
-
-void MainWindow::addPageNodes(QTreeWidgetItem* node, int item, int frame, const QString& prefix,
-                             const QString& suffix) {
-    for (int k = 1; k <= frame; ++k) {
-        auto* page = new QTreeWidgetItem(
-            QStringList{prefix + QString::number(k) + suffix + QLatin1Char('(') + QString::number(item + k - 1) +
-                        QLatin1Char(')')});
-        node->addChild(page);
-    }
-}
-
-void MainWindow::LoadTree() {
-    m_tree->clear();
-    try {
-        for (const CardRow& card : screens::all(m_conn)) {
-            QTreeWidgetItem* screen = makeNode(card.card, card.id);
-            m_tree->addTopLevelItem(screen);
-            decorateScreenNode(screen);
-            const QHash<qint64, Schedule> scheduled = schedules::forScreen(m_conn, card.id);
-            for (const ItemSummary& p : items::forTree(m_conn, card.id)) {
-                QTreeWidgetItem* program = makeNode(programLabel(p.name, p.item, p.frame), p.id);
-                screen->addChild(program);
-                const auto schedule = scheduled.constFind(p.id);
-                markSchedule(program, schedule == scheduled.cend() ? std::nullopt : std::optional(*schedule));
-                if (isPagedContent(p.filetype)) {
-                    addPageNodes(program, p.item, p.frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
-                }
-            }
-            // Screens open with their programs in view; pages stay folded.
-            screen->setExpanded(true);
-        }
-    } catch (const StoreError&) {
+void MainWindow::loadTree() {
+    if (!m_tree->load()) {
         ui::information(this, messages::readFailed());
     }
-}
-
-QTreeWidgetItem* MainWindow::FindItemNode(qint64 itemId) const {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* screen = m_tree->topLevelItem(i);
-        for (int j = 0; j < screen->childCount(); ++j) {
-            if (nodeId(screen->child(j)) == itemId) {
-                return screen->child(j);
-            }
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* MainWindow::FindScreenNode(qint64 screenId) const {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        if (nodeId(m_tree->topLevelItem(i)) == screenId) {
-            return m_tree->topLevelItem(i);
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* MainWindow::selectedScreenNode() const {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    while (node && node->parent()) {
-        node = node->parent();
-    }
-    return node;
 }
 
 void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     std::optional<ItemRow> row;
     std::optional<Schedule> schedule;
     try {
-        row = items::byId(m_conn, itemId);
-        schedule = schedules::forProgram(m_conn, itemId);
+        row = items::byId(m_store, itemId);
+        schedule = schedules::forProgram(m_store, itemId);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -139,193 +57,138 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
     if (!row) {
         return;
     }
-    QTreeWidgetItem* node = nullptr;
+    ProgramTreeModel::ProgramNode node;
+    node.label = m_treeModel->programLabel(row->name, row->item, row->frame);
+    node.schedule = schedule;
+    node.paged = isPagedContent(row->filetype);
+    node.item = row->item;
+    node.frame = row->frame;
+    node.pagePrefix = m_texts.PagePrefixText;
+    node.pageSuffix = m_texts.PageSuffixText;
     if (firstSave) {
-        QTreeWidgetItem* screen = FindScreenNode(row->card);
-        if (!screen) {
-            return;
+        const QModelIndex screen = m_treeModel->screenIndex(row->card);
+        if (screen.isValid()) {
+            m_treeModel->appendProgram(screen, itemId, node);
         }
-        node = makeNode(QString(), itemId);
-        screen->addChild(node);
-    } else {
-        node = FindItemNode(itemId);
-        if (!node) {
-            return;
-        }
-        qDeleteAll(node->takeChildren());
-    }
-    node->setText(0, programLabel(row->name, row->item, row->frame));
-    markSchedule(node, schedule);
-    if (isPagedContent(row->filetype)) {
-        addPageNodes(node, row->item, row->frame, m_texts.PagePrefixText, m_texts.PageSuffixText);
+    } else if (const QModelIndex program = m_treeModel->programIndex(itemId); program.isValid()) {
+        m_treeModel->updateProgram(program, node);
     }
 }
 
 // ------------------------------------------------------------ screen links
 
 void MainWindow::showScreenLinkState(qint64 screenId, const QIcon& icon, const QString& tooltip) {
-    m_screenDecorations[screenId] = {icon, tooltip};
-    if (QTreeWidgetItem* node = FindScreenNode(screenId)) {
-        decorateScreenNode(node);
-    }
+    m_treeModel->setScreenLinkState(screenId, icon, tooltip);
 }
 
-void MainWindow::decorateScreenNode(QTreeWidgetItem* node) {
-    const auto it = m_screenDecorations.constFind(nodeId(node));
-    if (it != m_screenDecorations.cend()) {
-        node->setIcon(0, it->icon);
-        node->setToolTip(0, it->tooltip);
-    }
-}
-
-void MainWindow::applyScreenLinkTexts() {
-    using messages::pick;
-    const struct {
-        const char* action;
-        QString text;
-        void (Commands::*command)(qint64);
-    } actions[] = {
-        {"screenLinkItem",
-         pick(QStringLiteral("通讯设置..."), QStringLiteral("通訊設定..."), QStringLiteral("Link settings...")),
-         &Commands::screenLinkRequested},
-        {"sendScreensItem",
-         pick(QStringLiteral("发送到多个屏"), QStringLiteral("傳送到多個屏"), QStringLiteral("Send to several screens")),
-         &Commands::sendScreensRequested},
-    };
-    for (const auto& a : actions) {
-        if (auto* action = findChild<QAction*>(QString::fromUtf8(a.action))) {
-            action->setText(a.text);
-            action->setVisible(m_commands.isServed(a.command));
-        }
-    }
-}
-
-// ---------------------------------------------------------------- popups
-
-void MainWindow::showTreePopup(const QPoint& pos) {
-    QTreeWidgetItem* node = m_tree->itemAt(pos);
-    if (!node) {
-        return;
-    }
-    m_tree->setCurrentItem(node);
-    QMenu* menu = nullptr;
-    switch (nodeLevel(node)) {
-    case 0:
-        menu = m_popupScreen;
-        break;
-    case 1:
-        menu = m_popupProgram;
-        break;
-    default:
-        return;
-    }
-    const QPoint at(x() + pos.x() + 15, y() + pos.y() + m_toolbar->height() + 55);
-    menu->popup(at);
+void MainWindow::showScreenHealth(qint64 screenId, bool reachable) {
+    m_treeModel->setScreenHealth(screenId,
+                                 reachable ? ProgramTreeModel::Health::Online : ProgramTreeModel::Health::Offline);
 }
 
 // -------------------------------------------------------------- commands
 
 void MainWindow::addScreen() {
     try {
-        if (const auto newest = screens::newest(m_conn)) {
-            m_ncard->kw->setValue(newest->width);
-            m_ncard->kh->setValue(newest->height);
-            m_ncard->oeList->setCurrentIndex(newest->oe);
-            m_ncard->cl->setCurrentIndex(newest->color);
-            m_ncard->mirrorBox->setChecked(newest->turnover);
+        if (const auto newest = screens::newest(m_store)) {
+            m_newScreenDialog->kw->setValue(newest->width);
+            m_newScreenDialog->kh->setValue(newest->height);
+            m_newScreenDialog->oeList->setCurrentIndex(newest->oe);
+            m_newScreenDialog->cl->setCurrentIndex(newest->color);
+            m_newScreenDialog->mirrorBox->setChecked(newest->turnover);
         }
     } catch (const StoreError&) {
         // No prefill; the dialog shows what it showed last time.
     }
     // Without a screen to copy from, a list the language left without a
     // selection shows the entry that is stored for it: the first.
-    for (QComboBox* list : {m_ncard->cl, m_ncard->oeList}) {
+    for (QComboBox* list : {m_newScreenDialog->cl, m_newScreenDialog->oeList}) {
         if (list->currentIndex() < 0 && list->count() > 0) {
             list->setCurrentIndex(0);
         }
     }
-    if (ui::execDialog(m_ncard) != QDialog::Accepted) {
+    if (ui::execDialog(m_newScreenDialog) != QDialog::Accepted) {
         return;
     }
     CardRow row;
-    row.card = m_ncard->Edit1->text();
-    row.width = m_ncard->kw->value();
-    row.height = m_ncard->kh->value();
-    row.oe = std::max(0, m_ncard->oeList->currentIndex());
-    row.color = std::max(0, m_ncard->cl->currentIndex());
-    row.showtime = m_ncard->invertBox->isChecked();
+    row.card = m_newScreenDialog->Edit1->text();
+    row.width = m_newScreenDialog->kw->value();
+    row.height = m_newScreenDialog->kh->value();
+    row.oe = std::max(0, m_newScreenDialog->oeList->currentIndex());
+    row.color = std::max(0, m_newScreenDialog->cl->currentIndex());
+    row.showtime = m_newScreenDialog->invertBox->isChecked();
     row.waittime = 0;
-    row.addr = m_ncard->addr->value();
-    row.turnover = m_ncard->mirrorBox->isChecked();
+    row.addr = m_newScreenDialog->addr->value();
+    row.turnover = m_newScreenDialog->mirrorBox->isChecked();
     row.use138 = true;
     try {
-        screens::insert(m_conn, row);
+        screens::insert(m_store, row);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
     }
-    QTreeWidgetItem* node = makeNode(row.card, -1);
-    m_tree->addTopLevelItem(node);
+    const QModelIndex node = m_treeModel->appendScreen(row.card, -1);
     try {
-        node->setData(0, kIdRole, screens::idByName(m_conn, row.card));
+        m_treeModel->setScreenId(node, screens::idByName(m_store, row.card));
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
     }
 }
 
 void MainWindow::addGroup() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 0) {
-        ShowTreeHint(messages::selectScreen(), 80, 50);
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 0) {
+        showTreeHint(messages::selectScreen(), 80, 50);
         return;
     }
-    m_ngp->cardId = nodeId(node);
-    if (ui::execDialog(m_ngp) != QDialog::Accepted) {
+    m_groupDialog->cardId = idOf(node);
+    if (ui::execDialog(m_groupDialog) != QDialog::Accepted) {
         return;
     }
-    const QString name = m_ngp->Edit1->text();
+    const QString name = m_groupDialog->Edit1->text();
     try {
-        groups::insert(m_conn, m_ngp->cardId, name);
+        groups::insert(m_store, m_groupDialog->cardId, name);
     } catch (const StoreError&) {
         ui::information(this, messages::addFailed());
         return;
     }
     // Group nodes carry no id and are not reloaded at the next start.
-    auto* group = new QTreeWidgetItem(QStringList{name});
-    node->addChild(group);
+    m_treeModel->appendGroup(node, name);
 }
 
 void MainWindow::renameSelected() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid()) {
         return;
     }
-    const int level = nodeLevel(node);
+    const int level = levelOf(node);
     if (level == 0) {
-        m_hint->Edit1->setText(node->text(0));
+        m_renameDialog->Edit1->setText(node.data().toString());
     } else if (level == 1) {
-        const auto row = items::byId(m_conn, nodeId(node));
+        const auto row = items::byId(m_store, idOf(node));
         if (!row) {
             return;  // a group node, or a program removed meanwhile
         }
-        m_hint->Edit1->setText(row->name);
+        m_renameDialog->Edit1->setText(row->name);
     } else {
         return;
     }
-    m_hint->Edit1->selectAll();
-    if (ui::execDialog(m_hint) != QDialog::Accepted) {
+    m_renameDialog->Edit1->selectAll();
+    const QPersistentModelIndex kept(node);
+    const qint64 id = idOf(node);
+    if (ui::execDialog(m_renameDialog) != QDialog::Accepted) {
         return;
     }
-    const QString name = m_hint->Edit1->text();
+    const QString name = m_renameDialog->Edit1->text();
     try {
         if (level == 0) {
-            screens::rename(m_conn, nodeId(node), name);
-            node->setText(0, name);
+            screens::rename(m_store, id, name);
+            m_treeModel->renameScreen(kept, name);
         } else {
-            items::rename(m_conn, nodeId(node), name);
-            const auto row = items::byId(m_conn, nodeId(node));
+            items::rename(m_store, id, name);
+            const auto row = items::byId(m_store, id);
             if (row) {
-                node->setText(0, programLabel(name, row->item, row->frame));
+                m_treeModel->setLabel(kept, m_treeModel->programLabel(name, row->item, row->frame));
             }
         }
     } catch (const StoreError& e) {
@@ -334,36 +197,40 @@ void MainWindow::renameSelected() {
 }
 
 void MainWindow::renumberSelected() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+    const qint64 id = m_tree->currentProgramId();
+    if (id < 0) {
         return;
     }
     // Deleting the old number on the card is served by the card's windows.
-    m_setid->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
+    m_renumberDialog->deleteOldButton->setVisible(m_commands.isServed(&Commands::deleteFromCardRequested));
     try {
-        m_setid->openFor(nodeId(node));
+        m_renumberDialog->openFor(id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
     }
 }
 
 void MainWindow::programDeleted(qint64 itemId) {
-    delete FindItemNode(itemId);
+    m_treeModel->removeNode(m_treeModel->programIndex(itemId));
     // The program is gone from the store: its editor has nothing left to save.
-    delete FindEditorWindow(itemId);
+    m_editorArea->closeQuietly(itemId);
 }
 
 void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype) {
-    if (QTreeWidgetItem* node = FindItemNode(itemId)) {
+    if (const QModelIndex program = m_treeModel->programIndex(itemId); program.isValid()) {
         // The renumber labels always use these texts, whatever the language.
-        node->setText(0, name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
-                             QStringLiteral("帧"));
-        qDeleteAll(node->takeChildren());
-        if (isPagedContent(filetype)) {
-            addPageNodes(node, item, frame, QStringLiteral("第"), QStringLiteral("页"));
-        }
+        ProgramTreeModel::ProgramNode node;
+        node.label = name + QLatin1Char('[') + QString::number(item) + QLatin1Char(']') + QString::number(frame) +
+                     QStringLiteral("帧");
+        node.keepMark = true;
+        node.paged = isPagedContent(filetype);
+        node.item = item;
+        node.frame = frame;
+        node.pagePrefix = QStringLiteral("第");
+        node.pageSuffix = QStringLiteral("页");
+        m_treeModel->updateProgram(program, node);
     }
-    if (QMdiSubWindow* editor = FindEditorWindow(itemId)) {
+    if (QMdiSubWindow* editor = m_editorArea->editorOf(itemId)) {
         if (auto* itno = editor->widget()->findChild<QLabel*>(QStringLiteral("itno"))) {
             itno->setText(QString::number(item));
         }
@@ -371,31 +238,25 @@ void MainWindow::programRenumbered(qint64 itemId, const QString& name, int item,
 }
 
 void MainWindow::moveSelected(int direction) {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 1) {
-        return;
-    }
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent->indexOfChild(node);
-    const int target = index + direction;
-    if (target < 0 || target >= parent->childCount()) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 1) {
         return;
     }
     // Only the tree changes; the next load shows number order again.
-    const bool expanded = node->isExpanded();
-    parent->takeChild(index);
-    parent->insertChild(target, node);
-    node->setExpanded(expanded);
-    m_tree->setCurrentItem(node);
+    const QPersistentModelIndex kept(node);
+    if (m_treeModel->moveProgram(node, direction)) {
+        m_tree->setCurrentIndex(kept);
+    }
 }
 
 void MainWindow::removeSelectedScreen() {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    if (!node || nodeLevel(node) != 0) {
+    const QModelIndex node = m_tree->current();
+    if (!node.isValid() || levelOf(node) != 0) {
         return;
     }
+    const QPersistentModelIndex kept(node);
     try {
-        if (screens::count(m_conn) <= 1) {
+        if (screens::count(m_store) <= 1) {
             ui::warning(this, messages::keepOneScreen());
             return;
         }
@@ -403,22 +264,22 @@ void MainWindow::removeSelectedScreen() {
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        screens::remove(m_conn, nodeId(node));
+        screens::remove(m_store, idOf(kept));
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
     }
-    delete node;
+    m_treeModel->removeNode(kept);
 }
 
-void MainWindow::openNode(QTreeWidgetItem* node) {
-    if (!node || nodeLevel(node) != 1 || nodeId(node) < 0) {
+void MainWindow::openNode(const QModelIndex& node) {
+    if (!node.isValid() || levelOf(node) != 1 || idOf(node) < 0) {
         return;
     }
-    const qint64 id = nodeId(node);
+    const qint64 id = idOf(node);
     std::optional<int> type;
     try {
-        type = items::typeOf(m_conn, id);
+        type = items::typeOf(m_store, id);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -426,8 +287,8 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
     if (!type) {
         return;
     }
-    if (QMdiSubWindow* open = FindEditorWindow(id)) {
-        m_mdi->setActiveSubWindow(open);
+    if (QMdiSubWindow* open = m_editorArea->editorOf(id)) {
+        m_editorArea->setActiveSubWindow(open);
         open->showNormal();
         open->raise();
         return;
@@ -439,11 +300,11 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
     }
     EditorRequest request;
     request.kind = *kind;
-    request.screenId = nodeId(node->parent());
-    request.screenName = node->parent()->text(0);
+    request.screenId = idOf(node.parent());
+    request.screenName = node.parent().data().toString();
     request.itemId = id;
     const std::optional<QString> caption = editorCaption(*kind, EditorOpening::Existing, request.screenName,
-                                                         m_texts.EditorCaptionText, int(m_mdi->subWindowList().size()));
+                                                         m_texts.EditorCaptionText, int(m_editorArea->subWindowList().size()));
     if (!caption) {
         return;
     }
@@ -452,9 +313,9 @@ void MainWindow::openNode(QTreeWidgetItem* node) {
 }
 
 void MainWindow::newProgram(ProgramKind kind) {
-    QTreeWidgetItem* screen = selectedScreenNode();
-    if (!screen) {
-        ShowTreeHint(messages::selectScreen(), 120, 50);
+    const QModelIndex screen = m_tree->currentScreen();
+    if (!screen.isValid()) {
+        showTreeHint(messages::selectScreen(), 120, 50);
         return;
     }
     if (!m_editors.hasEditor(kind)) {
@@ -462,11 +323,11 @@ void MainWindow::newProgram(ProgramKind kind) {
     }
     EditorRequest request;
     request.kind = kind;
-    request.screenId = nodeId(screen);
-    request.screenName = screen->text(0);
+    request.screenId = idOf(screen);
+    request.screenName = screen.data().toString();
     request.itemId = -1;
     request.caption = editorCaption(kind, EditorOpening::New, request.screenName, m_texts.EditorCaptionText,
-                                    int(m_mdi->subWindowList().size()))
+                                    int(m_editorArea->subWindowList().size()))
                           .value_or(request.screenName);
     openEditor(request);
 }
@@ -477,12 +338,7 @@ void MainWindow::openEditor(const EditorRequest& request) {
     if (!editor) {
         return;
     }
-    // The program id (-1 until the first save) finds the window again.
-    editor->setProperty("Tag", request.itemId);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(request.caption);
-    sub->show();
+    m_editorArea->addEditor(editor, request.caption, request.itemId);
 }
 
 }  // namespace lumivex

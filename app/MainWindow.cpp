@@ -1,6 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/LanguageApplier.h"
+#include "app/StatusPanes.h"
+#include "ui/ActionPlaces.h"
+#include "app/EditorArea.h"
+#include "app/ProgramTreeView.h"
+#include "app/models/ProgramTreeModel.h"
 #include "app/NewGroupDialog.h"
 #include "app/NewScreenDialog.h"
 #include "app/RenameDialog.h"
@@ -10,6 +16,7 @@
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
+#include "ui/EditorKinds.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
@@ -36,109 +43,153 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace lumivex {
 
+namespace {
+// The period of the look at the store's data version.
+constexpr int kStoreWatchMs = 1000;
+}  // namespace
+
 MainWindow::MainWindow(const Services& services, QWidget* parent)
     : QMainWindow(parent),
-      m_conn(services.store),
+      m_store(services.store),
       m_settings(services.settings),
       m_texts(services.texts),
       m_commands(services.commands),
       m_editors(services.editors),
       m_editorContext(services.editorContext),
-      m_serial(&services.link) {
+      m_link(&services.link) {
     setObjectName(QStringLiteral("TMainForm"));
+    m_language = std::make_unique<LanguageApplier>(*this, m_store, m_texts);
     setWindowTitle(QStringLiteral("Lumivex  "));
 
-    m_mdi = new QMdiArea(this);
-    m_mdi->setObjectName(QStringLiteral("MDIClient"));
-    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_editorArea = new EditorArea(this);
 
-    buildTree();
-    RzSizePanel1 = new QSplitter(Qt::Horizontal, this);
-    RzSizePanel1->setObjectName(QStringLiteral("RzSizePanel1"));
-    RzSizePanel1->setHandleWidth(7);
-    RzSizePanel1->setOpaqueResize(true);
-    RzSizePanel1->setChildrenCollapsible(false);
-    RzSizePanel1->addWidget(m_tree);
-    RzSizePanel1->addWidget(m_mdi);
-    RzSizePanel1->setStretchFactor(1, 1);
+    m_treeModel = new ProgramTreeModel(m_store, m_texts, this);
+    m_tree = new ProgramTreeView(*m_treeModel, this);
+    connect(m_tree, &ProgramTreeView::openRequested, this, &MainWindow::openNode);
+    // The popups open where they always have: beside the node, measured from
+    // the window's corner.
+    m_tree->setPopupPlacement(
+        [this](const QPoint& pos) { return QPoint(x() + pos.x() + 15, y() + pos.y() + m_toolbar->height() + 55); });
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("RzSizePanel1"));
+    m_splitter->setHandleWidth(7);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_editorArea);
+    m_splitter->setStretchFactor(1, 1);
     m_tree->setMinimumWidth(10);
-    RzSizePanel1->handle(1)->installEventFilter(this);
-    setCentralWidget(RzSizePanel1);
+    m_splitter->handle(1)->installEventFilter(this);
+    setCentralWidget(m_splitter);
 
-    buildActions();
-    buildMenus();
-    buildOperatorCommands();
-    buildToolBar();
+    buildPlaces();
+    buildOwnCommands();
     buildStatusBar();
+    m_storeWatch = new QTimer(this);
+    m_storeWatch->setObjectName(QStringLiteral("storeWatch"));
+    m_storeWatch->setInterval(kStoreWatchMs);
+    connect(m_storeWatch, &QTimer::timeout, this, &MainWindow::followStoreChanges);
 
     // Floating hint panel over the client area.
-    RzPanel1 = new QLabel(this);
-    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    m_hintPanel = new QLabel(this);
+    m_hintPanel->setObjectName(QStringLiteral("RzPanel1"));
     QFont hintFont(QStringLiteral("Tahoma"));
     hintFont.setPointSize(13);
-    RzPanel1->setFont(hintFont);
-    RzPanel1->setStyleSheet(QStringLiteral(
+    m_hintPanel->setFont(hintFont);
+    m_hintPanel->setStyleSheet(QStringLiteral(
         "QLabel#RzPanel1 { background: #fffbe6; border: 1px solid #b0a060; border-radius: 6px; padding: 6px 10px; }"));
-    RzPanel1->hide();
-    RzPanel1->installEventFilter(this);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3000);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, RzPanel1, &QWidget::hide);
+    m_hintPanel->hide();
+    m_hintPanel->installEventFilter(this);
+    m_hintTimer = new QTimer(this);
+    m_hintTimer->setObjectName(QStringLiteral("Timer1"));
+    m_hintTimer->setInterval(3000);
+    m_hintTimer->setSingleShot(true);
+    connect(m_hintTimer, &QTimer::timeout, m_hintPanel, &QWidget::hide);
 
     // The client area the operator starts with.
     resize(927, 612 + menuBar()->sizeHint().height() + m_toolbar->sizeHint().height() +
                       statusBar()->sizeHint().height());
-    RzSizePanel1->setSizes({171, 927 - 171 - 7});
+    m_splitter->setSizes({171, 927 - 171 - 7});
 
-    connectLink();
     createDialogs();
 }
 
-void MainWindow::connectLink() {
-    connect(m_serial, &CardLink::echoChanged, RzStatusPane1, &QLabel::setText);
-    m_linkTexts = new LinkStatusTexts(*m_serial, this);
-    connect(m_linkTexts, &LinkStatusTexts::resultTextChanged, this, &MainWindow::showResultText);
-    connect(m_linkTexts, &LinkStatusTexts::okTextChanged, sucstates, &QLabel::setText);
-    connect(m_linkTexts, &LinkStatusTexts::loseTextChanged, loosstates, &QLabel::setText);
-
-}
-
 void MainWindow::applyLinkTexts() {
-    // ResponseText1 and ResponseText3 word the card's clock (the clock dialog).
-    m_linkTexts->setSendOkText(m_texts.SendOkText);
-    m_linkTexts->setSendFailText(m_texts.SendFailText);
-    m_linkTexts->setAcknowledgedText(m_texts.ResponseText2);
-    m_linkTexts->setLanguage(m_texts.LanguageSetting);
+    m_statusPanes->applyLinkTexts();
 }
 
 MainWindow::~MainWindow() = default;
 
+LanguageRegistry& MainWindow::languageRegistry() { return *m_language; }
+
+void MainWindow::applyLanguage(const QString& column) {
+    m_language->apply(column);
+    applyLinkTexts();
+    applyOperatorTexts();
+}
+
 // ------------------------------------------------------------------ build
 
-void MainWindow::buildActions() {
-    auto act = [this](const char* name, const QString& text, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(QString::fromUtf8(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+void MainWindow::buildPlaces() {
+    auto menu = [this](ActionPlace place, const char* name, const QString& title) {
+        auto* m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromUtf8(name));
+        m_places.emplace(place, std::make_unique<ActionContainer>(m));
+    };
+    menu(ActionPlace::FileMenu, "File1", QStringLiteral("文件"));
+    menu(ActionPlace::ProgramMenu, "programMenu", QStringLiteral("节目"));
+    menu(ActionPlace::SetupMenu, "N2", QStringLiteral("设置"));
+    menu(ActionPlace::ScreenControlMenu, "N10", QStringLiteral("屏幕控制"));
+    menu(ActionPlace::WindowMenu, "Window1", QStringLiteral("窗口"));
+    menu(ActionPlace::LanguageMenu, "N16", QStringLiteral("语言"));
+    menu(ActionPlace::HelpMenu, "Help1", QStringLiteral("帮助"));
+
+    m_toolbar = addToolBar(QStringLiteral("toolbar"));
+    m_toolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_places.emplace(ActionPlace::Toolbar, std::make_unique<ActionContainer>(m_toolbar));
+    m_places.emplace(ActionPlace::ScreenPopup, std::make_unique<ActionContainer>(m_tree->screenPopup()));
+    m_places.emplace(ActionPlace::ProgramPopup, std::make_unique<ActionContainer>(m_tree->programPopup()));
+
+    container(ActionPlace::FileMenu).addSeparator(file_slots::Udisk + 1);
+    container(ActionPlace::ScreenPopup).addSeparator(screen_popup_slots::SendToUdisk + 1);
+    container(ActionPlace::ScreenPopup).addSeparator(screen_popup_slots::TimeSettings + 1);
+}
+
+ActionContainer& MainWindow::container(ActionPlace place) { return *m_places.at(place); }
+
+void MainWindow::buildOwnCommands() {
+    using P = ActionPlace;
+    auto add = [this](P place, int slot, const char* name, const QString& text, std::function<void()> run) {
+        return ActionPlaces::add(place, slot, name, text, std::move(run));
     };
     const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    auto hidden = [](QAction* a) {
+        a->setVisible(false);
+        return a;
+    };
 
-    // Toolbar commands, in display order.
-    auto* finish = act("BtnFinish", QStringLiteral("添加屏"), [this] { addScreen(); });
-    finish->setIcon(icon(QStyle::SP_FileDialogNewFolder));
-    auto* group = act("BtnClose", QStringLiteral("节目组"), [this] { addGroup(); });
-    group->setVisible(false);
-    // One new-program command per editor kind.
+    // Screens and programs.
+    QAction* addScreenAction =
+        add(P::Toolbar, toolbar_slots::AddScreen, "BtnFinish", QStringLiteral("添加屏"), [this] { addScreen(); });
+    addScreenAction->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    // Adding a screen from the keyboard.
+    addScreenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addAction(addScreenAction);
+    container(P::ProgramMenu).addAction(addScreenAction, program_menu_slots::AddScreen);
+    container(P::ProgramMenu).addSeparator(program_menu_slots::AddScreen + 1);
+    hidden(add(P::Toolbar, toolbar_slots::ProgramGroup, "BtnClose", QStringLiteral("节目组"), [this] { addGroup(); }));
+    // One new-program command per editor kind, at the kind's slot; a kind
+    // the toolbar hides has a command of its own in the menus.
+    int order = 0;
     for (const EditorKindInfo& kind : editorKinds()) {
-        auto* a = act(kind.action, QString::fromUtf8(kind.actionText), [this, k = kind.kind] { newProgram(k); });
+        auto run = [this, k = kind.kind] { newProgram(k); };
+        QAction* a = add(P::Toolbar, kind.toolbarSlot, kind.action, QString::fromUtf8(kind.actionText), run);
         if (*kind.shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(kind.shortcut), QKeySequence::PortableText));
             // The shortcut works wherever the focus is in the window.
@@ -148,45 +199,27 @@ void MainWindow::buildActions() {
             a->setIcon(icon(kind.icon));
         }
         a->setVisible(kind.offered);
-    }
-    auto* clock = act("DateView", QStringLiteral("较时"), [this] { emit m_commands.clockRequested(); });
-    clock->setIcon(icon(QStyle::SP_BrowserReload));
-    auto* info = act("BtnInformation", QStringLiteral("即时消息"), [] {});
-    info->setVisible(false);
-    auto* params = act("BtnUtilities", QStringLiteral("屏参设置"), [this] { screenParametersCommand(); });
-    params->setIcon(icon(QStyle::SP_ComputerIcon));
-    auto* alarm = act("Warning", QStringLiteral("报警信息"), [this] { emit m_commands.alarmRequested(); });
-    alarm->setVisible(false);
-    auto* monitor = act("BtnInternet", QStringLiteral("终端"), [this] { emit m_commands.monitorRequested(); });
-    monitor->setIcon(icon(QStyle::SP_MessageBoxInformation));
-    monitor->setVisible(false);
-    auto* light = act("Reminder", QStringLiteral("亮度"), [this] { emit m_commands.brightnessRequested(); });
-    light->setIcon(icon(QStyle::SP_DialogYesButton));
-    auto* power = act("Error", QStringLiteral("自动关机"),
-                      [this] { forSelectedScreen(&Commands::powerScheduleRequested, true); });
-    power->setIcon(icon(QStyle::SP_MediaStop));
-    auto* exitButton = act("BtnExit", QStringLiteral("退出"), [this] { close(); });
-    exitButton->setIcon(icon(QStyle::SP_DialogCloseButton));
-
-    // Menu commands.
-    act("U1", QStringLiteral("保存到U盘"), [this] { forSelectedScreen(&Commands::udiskRequested, true); });
-    act("FileExitItem", QStringLiteral("退出"), [this] { close(); });
-    auto* soft = act("N3", QStringLiteral("软件设置"), [this] { emit m_commands.softwareSettingsRequested(); });
-    soft->setVisible(false);
-    act("串口通讯设置", QStringLiteral("通讯设置"), [this] { emit m_commands.linkSettingsRequested(); });
-    act("N1", QStringLiteral("屏参设置"), [this] { screenParametersCommand(); });
-    act("N11", QStringLiteral("亮屏"), [this] { emit m_commands.screenControlRequested(ScreenControl::On); });
-    act("N12", QStringLiteral("黑屏"), [this] { emit m_commands.screenControlRequested(ScreenControl::Off); });
-    act("N13", QStringLiteral("重启控制卡"),
-        [this] { emit m_commands.screenControlRequested(ScreenControl::Restart); });
-    act("WindowCascadeItem", QStringLiteral("折叠"), [this] { m_mdi->cascadeSubWindows(); });
-    act("WindowTileItem", QStringLiteral("水平排列"), [this] { tileSubWindows(Qt::Horizontal); });
-    act("WindowTileItem2", QStringLiteral("垂直排列"), [this] { tileSubWindows(Qt::Vertical); });
-    act("WindowMinimizeItem", QStringLiteral("全部最小化"), [this] {
-        for (QMdiSubWindow* w : m_mdi->subWindowList()) {
-            w->showMinimized();
+        if (kind.offered) {
+            container(P::ProgramMenu).addAction(a, program_menu_slots::NewProgram + order);
+        } else {
+            QAction* own = add(P::ProgramMenu, program_menu_slots::NewProgram + order, kind.menuAction,
+                               QString::fromUtf8(kind.actionText), run);
+            container(P::ScreenPopup).addAction(own, screen_popup_slots::NewProgram + order);
         }
-    });
+        ++order;
+    }
+    hidden(add(P::Toolbar, toolbar_slots::InstantMessage, "BtnInformation", QStringLiteral("即时消息"), [] {}));
+    add(P::Toolbar, toolbar_slots::Exit, "BtnExit", QStringLiteral("退出"), [this] { close(); })
+        ->setIcon(icon(QStyle::SP_DialogCloseButton));
+    add(P::FileMenu, file_slots::Exit, "FileExitItem", QStringLiteral("退出"), [this] { close(); });
+
+    // The editor area.
+    add(P::WindowMenu, 100, "WindowCascadeItem", QStringLiteral("折叠"), [this] { m_editorArea->cascadeSubWindows(); });
+    add(P::WindowMenu, 200, "WindowTileItem", QStringLiteral("水平排列"), [this] { m_editorArea->tile(Qt::Horizontal); });
+    add(P::WindowMenu, 300, "WindowTileItem2", QStringLiteral("垂直排列"), [this] { m_editorArea->tile(Qt::Vertical); });
+    add(P::WindowMenu, 400, "WindowMinimizeItem", QStringLiteral("全部最小化"), [this] { m_editorArea->minimizeAll(); });
+
+    // Languages.
     m_languageGroup = new QActionGroup(this);
     m_languageGroup->setExclusive(true);
     const struct {
@@ -197,187 +230,57 @@ void MainWindow::buildActions() {
                      {"N31", QStringLiteral("繁體中文"), 2},
                      {"English1", QStringLiteral("English"), 3}};
     for (const auto& l : languages) {
-        auto* a = act(l.name, l.text, [this, tag = l.tag] { switchLanguage(tag); });
+        QAction* a = add(P::LanguageMenu, 100 * l.tag, l.name, l.text, [this, tag = l.tag] { switchLanguage(tag); });
         a->setCheckable(true);
         a->setData(l.tag);
         m_languageGroup->addAction(a);
     }
-    act("HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_about); });
+    add(P::HelpMenu, 100, "HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_aboutBox); });
 
-    // Tree popup commands.
-    act("N15", QStringLiteral("发送所有节目"), [this] { forSelectedScreen(&Commands::sendAllRequested, false); });
-    auto* previewAll = act("N16preview", QStringLiteral("预览所有"), [] {});
-    previewAll->setVisible(false);
+    // The tree's popups: what the tree itself does.
+    namespace sp = screen_popup_slots;
+    namespace pp = program_popup_slots;
+    QAction* previewAll = hidden(add(P::ScreenPopup, sp::PreviewAll, "N16preview", QStringLiteral("预览所有"), [] {}));
     previewAll->setEnabled(false);
-    act("U2", QStringLiteral("发送到U盘"), [this] { forSelectedScreen(&Commands::udiskRequested, false); });
-    // Many screens: the screen's own link, and sending to several at once.
-    act("screenLinkItem", QStringLiteral("通讯设置..."),
-        [this] { forSelectedScreen(&Commands::screenLinkRequested, false); });
-    act("sendScreensItem", QStringLiteral("发送到多个屏"),
-        [this] { forSelectedScreen(&Commands::sendScreensRequested, false); });
-    act("N17", QStringLiteral("重命名"), [this] { renameSelected(); });
-    act("N14", QStringLiteral("设置..."), [this] { screenParametersCommand(); });
-    act("N18", QStringLiteral("移除本卡"), [this] { removeSelectedScreen(); });
-    act("N6", QStringLiteral("清空卡上所有信息"), [this] { forSelectedScreen(&Commands::clearCardRequested, false); });
-    auto* mask = act("N19", QStringLiteral("屏蔽消息..."), [] {});
-    mask->setVisible(false);
-    auto* timeSet = act("N20", QStringLiteral("时间设置..."), [] {});
-    timeSet->setVisible(false);
-    act("N26", QStringLiteral("发送"), [this] {
-        QTreeWidgetItem* node = m_tree->currentItem();
-        if (node && nodeLevel(node) == 1 && nodeId(node) >= 0) emit m_commands.sendProgramRequested(nodeId(node));
+    add(P::ScreenPopup, sp::Rename, "N17", QStringLiteral("重命名"), [this] { renameSelected(); });
+    add(P::ScreenPopup, sp::Remove, "N18", QStringLiteral("移除本卡"), [this] { removeSelectedScreen(); });
+    hidden(add(P::ScreenPopup, sp::MaskMessages, "N19", QStringLiteral("屏蔽消息..."), [] {}));
+    hidden(add(P::ScreenPopup, sp::TimeSettings, "N20", QStringLiteral("时间设置..."), [] {}));
+    add(P::ProgramPopup, pp::Send, "N26", QStringLiteral("发送"), [this] {
+        if (const qint64 id = m_tree->currentProgramId(); id >= 0) emit m_commands.sendProgramRequested(id);
     });
-    act("N27", QStringLiteral("重命名"), [this] { renameSelected(); });
-    act("N28", QStringLiteral("设置编号"), [this] { renumberSelected(); });
-    act("N7", QStringLiteral("上移"), [this] { moveSelected(-1); });
-    act("N8", QStringLiteral("下移"), [this] { moveSelected(+1); });
-    act("删除消息", QStringLiteral("删除节目..."), [this] {
-        QTreeWidgetItem* node = m_tree->currentItem();
-        if (node && nodeLevel(node) == 1 && nodeId(node) >= 0) {
-            emit m_commands.deleteProgramRequested(nodeId(node), nodeId(node->parent()));
-        }
-    });
+    add(P::ProgramPopup, pp::Rename, "N27", QStringLiteral("重命名"), [this] { renameSelected(); });
+    add(P::ProgramPopup, pp::Renumber, "N28", QStringLiteral("设置编号"), [this] { renumberSelected(); });
+    add(P::ProgramPopup, pp::MoveUp, "N7", QStringLiteral("上移"), [this] { moveSelected(-1); });
+    add(P::ProgramPopup, pp::MoveDown, "N8", QStringLiteral("下移"), [this] { moveSelected(+1); });
 
     // Edit shortcuts act on the focused edit control of an editor window;
     // Ctrl+O opens nothing.
-    auto* open = act("FileOpen1", QStringLiteral("打开"), [] {});
+    auto* open = new QAction(QStringLiteral("打开"), this);
+    open->setObjectName(QStringLiteral("FileOpen1"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addAction(open);
 }
 
-void MainWindow::buildMenus() {
-    auto a = [this](const char* name) { return findChild<QAction*>(QString::fromUtf8(name)); };
-    auto menu = [this](const char* name, const QString& title) {
-        auto* m = menuBar()->addMenu(title);
-        m->setObjectName(QString::fromUtf8(name));
-        return m;
-    };
-    QMenu* file = menu("File1", QStringLiteral("文件"));
-    file->addAction(a("U1"));
-    file->addSeparator();
-    file->addAction(a("FileExitItem"));
-    QMenu* setup = menu("N2", QStringLiteral("设置"));
-    setup->addAction(a("N3"));
-    setup->addAction(a("串口通讯设置"));
-    setup->addAction(a("N1"));
-    QMenu* control = menu("N10", QStringLiteral("屏幕控制"));
-    control->addAction(a("N11"));
-    control->addAction(a("N12"));
-    control->addAction(a("N13"));
-    QMenu* window = menu("Window1", QStringLiteral("窗口"));
-    window->addAction(a("WindowCascadeItem"));
-    window->addAction(a("WindowTileItem"));
-    window->addAction(a("WindowTileItem2"));
-    window->addAction(a("WindowMinimizeItem"));
-    QMenu* language = menu("N16", QStringLiteral("语言"));
-    language->addAction(a("N29"));
-    language->addAction(a("N31"));
-    language->addAction(a("English1"));
-    QMenu* help = menu("Help1", QStringLiteral("帮助"));
-    help->addAction(a("HelpAboutItem"));
-
-    m_popupScreen = new QMenu(this);
-    m_popupScreen->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const char* n : {"N15", "N16preview", "U2"}) m_popupScreen->addAction(a(n));
-    m_popupScreen->addSeparator();
-    for (const char* n : {"N17", "N14", "N18", "N6", "N19", "N20"}) m_popupScreen->addAction(a(n));
-    // Many screens: shown only when a window serves them.
-    m_popupScreen->insertAction(a("U2"), a("sendScreensItem"));
-    m_popupScreen->addSeparator();
-    m_popupScreen->addAction(a("screenLinkItem"));
-    connect(m_popupScreen, &QMenu::aboutToShow, this, [this] { applyScreenLinkTexts(); });
-
-    m_popupProgram = new QMenu(this);
-    m_popupProgram->setObjectName(QStringLiteral("PopupMenu3"));
-    for (const char* n : {"N26", "N27", "N28", "N7", "N8", "删除消息"}) m_popupProgram->addAction(a(n));
-}
-
-void MainWindow::buildToolBar() {
-    m_toolbar = addToolBar(QStringLiteral("toolbar"));
-    m_toolbar->setObjectName(QStringLiteral("RzToolbar1"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setIconSize(QSize(24, 24));
-    for (const char* n : {"BtnFinish", "BtnClose", "BtnNew", "BtnViewIcons", "DateView", "BtnInsertImage", "BtnGif1",
-                          "BtnInformation", "BtnUtilities", "Warning", "BtnInternet", "Reminder", "Error",
-                          "BtnExit"}) {
-        m_toolbar->addAction(findChild<QAction*>(QString::fromUtf8(n)));
-    }
-}
-
 void MainWindow::buildStatusBar() {
-    auto pane = [this](const char* name, int width) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromUtf8(name));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        if (width > 0) {
-            l->setFixedWidth(width);
-        }
-        l->installEventFilter(this);
-        return l;
-    };
-    RzStatusPane1 = pane("RzStatusPane1", 0);
-    RzStatusPane1->setMinimumWidth(40);
-    RzStatusPane1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    comcap = pane("comcap", 125);
-    comcap->setStyleSheet(QStringLiteral("color: red;"));
-    comcap->setToolTip(QStringLiteral("双击选择"));
-    RzStatusPane2 = pane("RzStatusPane2", 0);
-    // At least the pane's usual width, wider when a result text needs it.
-    RzStatusPane2->setMinimumWidth(75);
-    QFont resultFont = RzStatusPane2->font();
-    resultFont.setPointSize(16);
-    RzStatusPane2->setFont(resultFont);
-    RzStatusPane2->setStyleSheet(QStringLiteral("color: red;"));
-    sucstates = pane("sucstates", 56);
-    sucstates->setText(QStringLiteral("ok: 0"));
-    loosstates = pane("loosstates", 67);
-    loosstates->setText(QStringLiteral("lose: 0"));
-    RzClockStatus1 = pane("RzClockStatus1", 122);
-    transferProgress = new QProgressBar(this);
-    transferProgress->setObjectName(QStringLiteral("transferProgress"));
-    transferProgress->setFixedWidth(110);
-    transferProgress->setMaximumHeight(16);
-    transferProgress->setTextVisible(true);
-    transferProgress->setFormat(QStringLiteral("%v/%m"));
-    transferProgress->setVisible(false);
-    statusBar()->addPermanentWidget(transferProgress);
-    RzClockStatus1->setAlignment(Qt::AlignCenter);
-    statusBar()->addWidget(RzStatusPane1, 1);
-    for (QLabel* l : {comcap, RzStatusPane2, sucstates, loosstates, RzClockStatus1}) {
-        statusBar()->addPermanentWidget(l);
-    }
-    auto* clock = new QTimer(this);
-    clock->setObjectName(QStringLiteral("clockTimer"));
-    connect(clock, &QTimer::timeout, this,
-            [this] { RzClockStatus1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
-    clock->start(1000);
-    RzClockStatus1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-}
-
-void MainWindow::buildTree() {
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("mtree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setColumnCount(1);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tree->setExpandsOnDoubleClick(false);
-    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreePopup);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { openNode(node); });
-    m_tree->installEventFilter(this);
+    m_statusPanes = new StatusPanes(*statusBar(), *m_link, m_texts, this);
+    connect(m_statusPanes, &StatusPanes::linkPaneDoubleClicked, this,
+            [this] { emit m_commands.linkSettingsRequested(); });
 }
 
 void MainWindow::createDialogs() {
     // Created once, in this order, and reused for the life of the program.
-    m_about = new AboutBox(this);
-    m_ncard = new NewScreenDialog(this, &m_conn);
-    m_ngp = new NewGroupDialog(this, &m_conn);
-    m_hint = new RenameDialog(this, &m_conn);
-    m_setid = new RenumberDialog(this, &m_conn);
-    connect(m_setid, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
-    connect(m_setid->deleteOldButton, &QPushButton::clicked, this,
-            [this] { emit m_commands.deleteFromCardRequested(m_setid->programId()); });
+    m_aboutBox = new AboutBox(this);
+    m_newScreenDialog = new NewScreenDialog(this, &m_store);
+    m_groupDialog = new NewGroupDialog(this, &m_store);
+    m_renameDialog = new RenameDialog(this, &m_store);
+    m_renumberDialog = new RenumberDialog(this, &m_store);
+    connect(m_renumberDialog, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
+    connect(m_renumberDialog->deleteOldButton, &QPushButton::clicked, this,
+            [this] { emit m_commands.deleteFromCardRequested(m_renumberDialog->programId(), m_renumberDialog); });
+    for (QWidget* dialog : std::initializer_list<QWidget*>{m_aboutBox, m_newScreenDialog, m_groupDialog, m_renameDialog, m_renumberDialog}) {
+        m_language->registerWindow(dialog);
+    }
 }
 
 // ------------------------------------------------------------- lifecycle
@@ -394,28 +297,25 @@ void MainWindow::firstShow() {
     // The link opens its stored port first.
     emit m_commands.started();
 
-    const bool service = m_settings.serviceMarkerPresent();
-    findChild<QAction*>(QStringLiteral("BtnInternet"))->setVisible(service);
-
     const QString column = languageColumn(m_texts.LanguageSetting);
     if (!column.isEmpty()) {
         for (QAction* a : m_languageGroup->actions()) {
             a->setChecked(a->data().toInt() == m_texts.LanguageSetting);
         }
         try {
-            RefreshEnglish(column);
+            applyLanguage(column);
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
     }
-    LoadTree();
+    loadTree();
     startStoreWatch();
     m_tree->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // An upload cut short leaves the card half written: the operator decides.
-    if (m_serial->uploadRunning() &&
+    if (m_link->uploadRunning() &&
         ui::message(this, ui::Box::Question, messages::quitDuringUpload(), QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok) {
         event->ignore();
@@ -423,63 +323,30 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // Every editor is asked first, in child-window order; one that refuses
     // (its program unsaved and the operator cancelled) keeps the program open.
-    const auto windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
-    for (QMdiSubWindow* w : windows) {
-        if (!w->close()) {
-            event->ignore();
-            return;
-        }
+    if (!m_editorArea->closeAll()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The tree from the keyboard: Enter opens the current program as a
-    // double click does, the menu key opens its popup as a right click does.
-    if (watched == m_tree && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_tree->currentItem()) {
-            openNode(m_tree->currentItem());
-            return true;
-        }
-    }
-    if (watched == m_tree && event->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        if (QTreeWidgetItem* node = m_tree->currentItem()) {
-            showTreePopup(m_tree->visualItemRect(node).center());
-        }
+    if (watched == m_hintPanel && event->type() == QEvent::MouseButtonPress) {
+        m_hintPanel->hide();
         return true;
     }
-    if (watched == RzPanel1 && event->type() == QEvent::MouseButtonPress) {
-        RzPanel1->hide();
-        return true;
-    }
-    if (watched == RzStatusPane1 && event->type() == QEvent::MouseButtonDblClick) {
-        m_serial->clearEcho();
-        RzStatusPane1->clear();
-        return true;
-    }
-    if ((watched == RzStatusPane2 || watched == sucstates || watched == loosstates) &&
-        event->type() == QEvent::MouseButtonDblClick) {
-        m_serial->ClearCounters();
-        return true;
-    }
-    if (watched == comcap && event->type() == QEvent::MouseButtonDblClick) {
-        emit m_commands.linkSettingsRequested();
-        return true;
-    }
-    if (RzSizePanel1 && watched == RzSizePanel1->handle(1)) {
+    if (m_splitter && watched == m_splitter->handle(1)) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             // A double click folds the side panel away.
-            RzSizePanel1->setSizes({10, RzSizePanel1->width() - 10 - RzSizePanel1->handleWidth()});
+            m_splitter->setSizes({10, m_splitter->width() - 10 - m_splitter->handleWidth()});
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             QTimer::singleShot(0, this, [this] {
-                const QList<int> sizes = RzSizePanel1->sizes();
+                const QList<int> sizes = m_splitter->sizes();
                 if (!sizes.isEmpty() && sizes[0] > 300) {
-                    RzSizePanel1->setSizes({300, sizes[0] + sizes.value(1) - 300});
+                    m_splitter->setSizes({300, sizes[0] + sizes.value(1) - 300});
                 }
             });
         }
@@ -489,40 +356,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- services
 
-void MainWindow::showResultText(const QString& text) {
-    // A long reason is cut at the pane's widest, its whole wording in the
-    // tooltip, so the echo pane keeps its room; success shows green, every
-    // other outcome red.
-    constexpr int kResultPaneMaxWidth = 360;
-    const bool success = !text.isEmpty() && (text == m_texts.SendOkText || text == m_texts.ResponseText2);
-    RzStatusPane2->setStyleSheet(success ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
-    RzStatusPane2->setToolTip(text);
-    const QString shown = RzStatusPane2->fontMetrics().elidedText(text, Qt::ElideRight, kResultPaneMaxWidth);
-    RzStatusPane2->setText(shown);
-}
+void MainWindow::showResultText(const QString& text) { m_statusPanes->showResult(text); }
 
-void MainWindow::showLinkCaption(const QString& text) { comcap->setText(text); }
+void MainWindow::showLinkCaption(const QString& text) { m_statusPanes->showLinkCaption(text); }
 
-void MainWindow::ShowTreeHint(const QString& text, int x, int y) {
-    RzPanel1->setText(text);
-    RzPanel1->adjustSize();
+void MainWindow::showTreeHint(const QString& text, int x, int y) {
+    m_hintPanel->setText(text);
+    m_hintPanel->adjustSize();
     // The client area starts below the menu bar.
-    RzPanel1->move(x, y + menuBar()->height());
-    RzPanel1->raise();
-    RzPanel1->show();
+    m_hintPanel->move(x, y + menuBar()->height());
+    m_hintPanel->raise();
+    m_hintPanel->show();
     // A running timer is not restarted: the panel goes 3 s after it first showed.
-    if (!Timer1->isActive()) {
-        Timer1->start();
+    if (!m_hintTimer->isActive()) {
+        m_hintTimer->start();
     }
-}
-
-QMdiSubWindow* MainWindow::FindEditorWindow(qint64 itemId) const {
-    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
-        if (w->widget() && w->widget()->property("Tag").toLongLong() == itemId) {
-            return w;
-        }
-    }
-    return nullptr;
 }
 
 void MainWindow::switchLanguage(int tag) {
@@ -538,59 +386,25 @@ void MainWindow::switchLanguage(int tag) {
             a->setChecked(a->data().toInt() == tag);
         }
         try {
-            RefreshEnglish(column);
+            applyLanguage(column);
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
         // The tree's page and frame texts follow too.
         reloadTree();
-        RzStatusPane1->setText(notices[tag - 1]);
+        m_statusPanes->showNotice(notices[tag - 1]);
     }
     try {
-        settings::setLanguage(m_conn, tag);
+        settings::setLanguage(m_store, tag);
     } catch (const StoreError&) {
         // The next start keeps the old language; nothing else depends on it.
     }
+    // Open editors follow at once (their texts come from the stored language).
+    emit m_commands.languageChanged(tag);
 }
 
-void MainWindow::tileSubWindows(Qt::Orientation orientation) {
-    const auto windows = m_mdi->subWindowList();
-    int visible = 0;
-    for (QMdiSubWindow* w : windows) {
-        if (!w->isMinimized()) ++visible;
-    }
-    if (visible == 0) {
-        return;
-    }
-    const QRect area = m_mdi->viewport()->rect();
-    int i = 0;
-    for (QMdiSubWindow* w : windows) {
-        if (w->isMinimized()) continue;
-        w->showNormal();
-        if (orientation == Qt::Horizontal) {
-            const int h = area.height() / visible;
-            w->setGeometry(0, i * h, area.width(), h);
-        } else {
-            const int wd = area.width() / visible;
-            w->setGeometry(i * wd, 0, wd, area.height());
-        }
-        ++i;
-    }
-}
+qint64 MainWindow::chosenScreenId() const { return m_tree->currentScreenId(); }
 
-void MainWindow::screenParametersCommand() {
-    // The card configuration asks the administrator password first (unless
-    // in service mode) and only then ends the command without a screen.
-    QTreeWidgetItem* screen = selectedScreenNode();
-    emit m_commands.screenParametersRequested(screen ? nodeId(screen) : -1);
-}
-
-void MainWindow::forSelectedScreen(void (Commands::*command)(qint64), bool hintWithoutSelection) {
-    if (QTreeWidgetItem* screen = selectedScreenNode()) {
-        emit (m_commands.*command)(nodeId(screen));
-    } else if (hintWithoutSelection) {
-        ShowTreeHint(messages::selectScreen(), 120, 50);
-    }
-}
+qint64 MainWindow::chosenProgramId() const { return m_tree->currentProgramId(); }
 
 }  // namespace lumivex

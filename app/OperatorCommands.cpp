@@ -7,6 +7,9 @@
 
 #include "app/MainWindow.h"
 
+#include "app/LanguageApplier.h"
+#include "app/ProgramTreeView.h"
+
 #include "store/Messages.h"
 #include "store/Store.h"
 #include "ui/EditorKinds.h"
@@ -22,7 +25,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
-#include <QTreeWidget>
 
 namespace lumivex {
 
@@ -54,9 +56,6 @@ const struct {
     char key;
 } kAccessKeys[] = {{"File1", 'F'},   {"programMenu", 'P'}, {"N2", 'S'},   {"N10", 'C'},
                    {"Window1", 'W'}, {"N16", 'L'},         {"Help1", 'H'}};
-
-// The period of the look at the store's data version.
-constexpr int kStoreWatchMs = 1000;
 
 // "文件" becomes "文件(&F)"; "File" becomes "&File"; a title that already
 // has an access key keeps it.
@@ -102,39 +101,6 @@ void applyQtTranslation(int language) {
 
 }  // namespace
 
-void MainWindow::buildOperatorCommands() {
-    auto a = [this](const char* name) { return findChild<QAction*>(QString::fromUtf8(name)); };
-    QMenu* programs = new QMenu(QStringLiteral("节目"), this);
-    programs->setObjectName(QStringLiteral("programMenu"));
-    // After "文件".
-    const QList<QAction*> top = menuBar()->actions();
-    menuBar()->insertMenu(top.size() > 1 ? top[1] : nullptr, programs);
-
-    // Adding a screen from the keyboard: the toolbar's command with a key.
-    QAction* addScreenAction = a("BtnFinish");
-    addScreenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    addAction(addScreenAction);
-    programs->addAction(addScreenAction);
-    programs->addSeparator();
-    for (const EditorKindInfo& kind : editorKinds()) {
-        QAction* command = a(kind.action);
-        if (!kind.offered) {
-            // Hidden on the toolbar; the menus offer it under a name of its own.
-            const char* name = kind.kind == ProgramKind::Image ? "newImageProgram" : "newGifProgram";
-            command = new QAction(QString::fromUtf8(kind.actionText), this);
-            command->setObjectName(QString::fromUtf8(name));
-            connect(command, &QAction::triggered, this, [this, k = kind.kind] { newProgram(k); });
-            m_popupScreen->addAction(command);
-        }
-        programs->addAction(command);
-    }
-
-    m_storeWatch = new QTimer(this);
-    m_storeWatch->setObjectName(QStringLiteral("storeWatch"));
-    m_storeWatch->setInterval(kStoreWatchMs);
-    connect(m_storeWatch, &QTimer::timeout, this, &MainWindow::followStoreChanges);
-}
-
 void MainWindow::applyOperatorTexts() {
     const int language = m_texts.LanguageSetting;
     applyQtTranslation(language);
@@ -144,7 +110,7 @@ void MainWindow::applyOperatorTexts() {
                                                                   : QString::fromUtf8(t.simplified);
         QObject* o = this;
         if (*t.window) {
-            o = findChild<QWidget*>(QString::fromUtf8(t.window));
+            o = m_language->window(QString::fromUtf8(t.window));
             if (o && !*t.control) {
                 static_cast<QWidget*>(o)->setWindowTitle(text);
                 continue;
@@ -171,7 +137,7 @@ void MainWindow::applyOperatorTexts() {
 
 void MainWindow::startStoreWatch() {
     try {
-        m_storeVersion = m_conn.dataVersion();
+        m_storeVersion = m_store.dataVersion();
     } catch (const StoreError&) {
         return;
     }
@@ -181,7 +147,7 @@ void MainWindow::startStoreWatch() {
 void MainWindow::followStoreChanges() {
     qint64 version = 0;
     try {
-        version = m_conn.dataVersion();
+        version = m_store.dataVersion();
     } catch (const StoreError&) {
         return;  // busy or gone for a moment: the next look tells
     }
@@ -193,36 +159,6 @@ void MainWindow::followStoreChanges() {
     reloadTree();
 }
 
-void MainWindow::reloadTree() {
-    // The same node stays chosen, the same screens and programs unfolded.
-    QTreeWidgetItem* current = m_tree->currentItem();
-    const int level = current ? nodeLevel(current) : -1;
-    const qint64 currentId = level == 2 ? nodeId(current->parent()) : current ? nodeId(current) : -1;
-    QSet<qint64> unfolded;
-    QSet<qint64> folded;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* screen = m_tree->topLevelItem(i);
-        if (!screen->isExpanded()) {
-            folded.insert(nodeId(screen));
-        }
-        for (int j = 0; j < screen->childCount(); ++j) {
-            if (screen->child(j)->isExpanded()) {
-                unfolded.insert(nodeId(screen->child(j)));
-            }
-        }
-    }
-    LoadTree();
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* screen = m_tree->topLevelItem(i);
-        screen->setExpanded(!folded.contains(nodeId(screen)));
-        for (int j = 0; j < screen->childCount(); ++j) {
-            screen->child(j)->setExpanded(unfolded.contains(nodeId(screen->child(j))));
-        }
-    }
-    QTreeWidgetItem* again = level == 0 ? FindScreenNode(currentId) : level >= 1 ? FindItemNode(currentId) : nullptr;
-    if (again) {
-        m_tree->setCurrentItem(again);
-    }
-}
+void MainWindow::reloadTree() { m_tree->reload(); }
 
 }  // namespace lumivex

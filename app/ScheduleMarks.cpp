@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <QTreeWidgetItem>
 
 namespace lumivex {
 
@@ -27,12 +26,11 @@ QIcon clockIcon() {
 
 }  // namespace
 
-void markSchedule(QTreeWidgetItem* node, const std::optional<Schedule>& schedule) {
-    if (!node) {
-        return;
+ScheduleMark scheduleMark(const std::optional<Schedule>& schedule) {
+    if (!schedule) {
+        return {};
     }
-    node->setIcon(0, schedule ? clockIcon() : QIcon());
-    node->setToolTip(0, schedule ? describeSchedule(*schedule) : QString());
+    return {clockIcon(), describeSchedule(*schedule)};
 }
 
 }  // namespace lumivex

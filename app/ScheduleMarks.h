@@ -5,13 +5,18 @@
 
 #include "schedule/Schedule.h"
 
-#include <optional>
+#include <QIcon>
+#include <QString>
 
-class QTreeWidgetItem;
+#include <optional>
 
 namespace lumivex {
 
-// Marks the program's node, or clears the mark of a program that always plays.
-void markSchedule(QTreeWidgetItem* node, const std::optional<Schedule>& schedule);
+struct ScheduleMark {
+    QIcon icon;       // null for a program that always plays
+    QString tooltip;  // empty for a program that always plays
+};
+
+ScheduleMark scheduleMark(const std::optional<Schedule>& schedule);
 
 }  // namespace lumivex

@@ -14,7 +14,9 @@
 #include "link/CardLink.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
+#include "ui/LanguageRegistry.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
@@ -23,7 +25,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QAction>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStyle>
+
+#include <memory>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -54,27 +61,85 @@ void serveOldNumberDeletion(AppContext& context, CardConsole& console) {
     QMainWindow* main = context.shell.mainWindow();
     auto* wait = new CardDeletion(context.store, console, 5, main);
     wait->setObjectName(QStringLiteral("oldNumberDeletion"));
-    // The messages belong to the renumber dialog, which asked.
-    auto asker = [main]() -> QWidget* {
-        auto* dialog = main->findChild<QDialog*>(QStringLiteral("Tsetidf"), Qt::FindDirectChildrenOnly);
-        return dialog ? static_cast<QWidget*>(dialog) : main;
-    };
-    QObject::connect(&context.commands, &Commands::deleteFromCardRequested, wait, [wait, asker](qint64 programId) {
-        QWidget* parent = asker();
-        if (ui::message(parent, ui::Box::Information, cardcfg_texts::confirmDeleteFromScreen(),
+    // The messages belong to the window that asked (the renumber dialog).
+    auto asker = std::make_shared<QPointer<QWidget>>();
+    auto parent = [main, asker]() -> QWidget* { return *asker ? asker->data() : main; };
+    QObject::connect(&context.commands, &Commands::deleteFromCardRequested, wait,
+                     [wait, asker, parent](qint64 programId, QWidget* askedBy) {
+        *asker = askedBy;
+        QWidget* owner = parent();
+        if (ui::message(owner, ui::Box::Information, cardcfg_texts::confirmDeleteFromScreen(),
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return;
         }
-        reportingStoreErrors(parent, [&] {
+        reportingStoreErrors(owner, [&] {
             if (!wait->start(programId)) {
-                ui::error(parent, messages::readFailed());
+                ui::error(owner, messages::readFailed());
             }
         });
     });
     QObject::connect(wait, &CardDeletion::acknowledged, wait,
-                     [asker] { ui::information(asker(), cardcfg_texts::deletedFromScreen()); });
+                     [parent] { ui::information(parent(), cardcfg_texts::deletedFromScreen()); });
     QObject::connect(wait, &CardDeletion::timedOut, wait,
-                     [asker] { ui::warning(asker(), cardcfg_texts::deleteTimedOut()); });
+                     [parent] { ui::warning(parent(), cardcfg_texts::deleteTimedOut()); });
+}
+
+// The card's commands in the main window's menus, toolbar and popups.
+void placeCardConfigCommands(AppContext& context) {
+    using P = ActionPlace;
+    Shell& shell = context.shell;
+    Commands& commands = context.commands;
+    ActionPlaces& places = shell.actionPlaces();
+    QStyle* style = shell.mainWindow()->style();
+    auto withIcon = [style](QAction* a, QStyle::StandardPixmap p) {
+        a->setIcon(style->standardIcon(p));
+        return a;
+    };
+    // The card configuration asks the administrator password first (unless
+    // in service mode) and only then ends the command without a screen.
+    auto parameters = [&shell, &commands] { emit commands.screenParametersRequested(shell.chosenScreenId()); };
+
+    withIcon(places.add(P::Toolbar, toolbar_slots::Clock, "DateView", QStringLiteral("较时"),
+                        [&commands] { emit commands.clockRequested(); }),
+             QStyle::SP_BrowserReload);
+    withIcon(places.add(P::Toolbar, toolbar_slots::ScreenParameters, "BtnUtilities", QStringLiteral("屏参设置"),
+                        parameters),
+             QStyle::SP_ComputerIcon);
+    places.add(P::Toolbar, toolbar_slots::Alarm, "Warning", QStringLiteral("报警信息"),
+               [&commands] { emit commands.alarmRequested(); })
+        ->setVisible(false);
+    withIcon(places.add(P::Toolbar, toolbar_slots::Brightness, "Reminder", QStringLiteral("亮度"),
+                        [&commands] { emit commands.brightnessRequested(); }),
+             QStyle::SP_DialogYesButton);
+    withIcon(places.add(P::Toolbar, toolbar_slots::PowerSchedule, "Error", QStringLiteral("自动关机"),
+                        [&shell, &commands] {
+                            shell.forChosenScreen([&](qint64 s) { emit commands.powerScheduleRequested(s); }, true);
+                        }),
+             QStyle::SP_MediaStop);
+    places.add(P::SetupMenu, setup_slots::ScreenParameters, "N1", QStringLiteral("屏参设置"), parameters);
+    const struct {
+        int slot;
+        const char* name;
+        QString text;
+        ScreenControl control;
+    } controls[] = {{screen_control_slots::On, "N11", QStringLiteral("亮屏"), ScreenControl::On},
+                    {screen_control_slots::Off, "N12", QStringLiteral("黑屏"), ScreenControl::Off},
+                    {screen_control_slots::Restart, "N13", QStringLiteral("重启控制卡"), ScreenControl::Restart}};
+    for (const auto& c : controls) {
+        places.add(P::ScreenControlMenu, c.slot, c.name, c.text,
+                   [&commands, control = c.control] { emit commands.screenControlRequested(control); });
+    }
+    places.add(P::ScreenPopup, screen_popup_slots::ScreenParameters, "N14", QStringLiteral("设置..."), parameters);
+    places.add(P::ScreenPopup, screen_popup_slots::ClearCard, "N6", QStringLiteral("清空卡上所有信息"),
+               [&shell, &commands] {
+                   shell.forChosenScreen([&](qint64 s) { emit commands.clearCardRequested(s); }, false);
+               });
+    places.add(P::ProgramPopup, program_popup_slots::Delete, "删除消息", QStringLiteral("删除节目..."),
+               [&shell, &commands] {
+                   if (const qint64 program = shell.chosenProgramId(); program >= 0) {
+                       emit commands.deleteProgramRequested(program, shell.chosenScreenId());
+                   }
+               });
 }
 
 // Clearing a screen's card: its ledger is unknown from the moment the
@@ -137,6 +202,9 @@ void installCardConfigWindows(AppContext& context) {
     auto* password = new PasswordDialog(context.settings, main);
     auto* brightness = new BrightnessDialog(*console, shell, main);
     auto* power = new PowerScheduleDialog(context.store, *console, shell, main);
+    for (QWidget* window : std::initializer_list<QWidget*>{hardware, deletion, alarm, clock, password, brightness, power}) {
+        context.language.registerWindow(window);
+    }
 
     // The administrator password guards the screen parameters and the alarm
     // texts, unless the service marker was there at start.
@@ -175,6 +243,7 @@ void installCardConfigWindows(AppContext& context) {
     serveCardClearing(context, *console);
 
     serveOldNumberDeletion(context, *console);
+    placeCardConfigCommands(context);
 }
 
 }  // namespace lumivex

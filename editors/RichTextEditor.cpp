@@ -147,6 +147,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     buildContextMenu();
     fillLists();
     applyTexts();
+    m_context.followLanguage(this, [this] { applyTexts(); });
     --m_quiet;
     resize(496, 310);
     editor_parts::setCaption(this, request.caption);
@@ -728,7 +729,7 @@ void RichTextEditor::load(qint64 itemId) {
     speedField->setValue(f.speed);
     m_pages = row.frame;
     m_number = row.item;
-    editor_parts::showProgram(this, programNumberLabel, itemId, m_number);
+    editor_parts::showProgram(programNumberLabel, itemId, m_number);
     pageStopField->setValue(f.pageStop);
     stayField->setValue(f.stay);
     LoadDocument(*m_doc, row.content);
@@ -791,7 +792,7 @@ bool RichTextEditor::save() {
     m_itemId = out->id;
     m_number = out->number;
     m_pages = out->pages;
-    editor_parts::showProgram(this, programNumberLabel, m_itemId, m_number);
+    editor_parts::showProgram(programNumberLabel, m_itemId, m_number);
     editor_parts::setCaption(this, m_screenName + QStringLiteral("-> ") + f.name);
     m_context.programSaved(m_itemId, out->inserted);
     clearModified();

@@ -7,6 +7,7 @@
 // are drawn with. Saving finds the program the numbers its pages need;
 // sending and previewing save first.
 
+#include "ui/ProgramEditor.h"
 #include "content/Document.h"
 #include "content/ProgramSave.h"
 #include "ui/EditorRegistry.h"
@@ -31,7 +32,7 @@ class EditorContext;
 class RichDocumentView;
 class TableDialog;
 
-class RichTextEditor : public QWidget {
+class RichTextEditor : public QWidget, public ProgramEditor {
     Q_OBJECT
 public:
     // `tableDialog` is the application's one table dialog; without one the
@@ -39,6 +40,10 @@ public:
     RichTextEditor(EditorContext& context, const EditorRequest& request, TableDialog* tableDialog = nullptr,
                    QWidget* parent = nullptr);
     ~RichTextEditor() override;
+
+    // ProgramEditor
+    qint64 programId() const override { return m_itemId; }
+    void closeQuietly() override { m_modified = false; }
 
     qint64 itemId() const { return m_itemId; }
     bool isModified() const { return m_modified; }
@@ -54,7 +59,7 @@ public:
     int CountItemPages();
 
     // 保存: stores the program; false when nothing was stored.
-    bool save();
+    bool save() override;
     // 发送 and 预览: both save first.
     void send();
     void preview();

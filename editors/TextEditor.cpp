@@ -82,6 +82,7 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     buildWindow();
     fillLists();
     applyLanguage();
+    m_context.followLanguage(this, [this] { applyLanguage(); });
     const TextProgramFields defaults = [this] {
         try {
             return NewTextProgramFields(m_context.store());
@@ -254,7 +255,7 @@ void TextEditor::load(qint64 itemId) {
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
     showScreen(m_ncard, m_screenId, m_screenName);
-    showProgram(this, m_itno, itemId, row.item);
+    showProgram(m_itno, itemId, row.item);
     const TextProgramFields f = TextProgramFieldsOf(row);
     m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     selectCode(m_entry, f.entry);
@@ -303,7 +304,7 @@ bool TextEditor::save() {
     }
     m_itemId = saved->id;
     m_screenName = saved->screenName;
-    showProgram(this, m_itno, m_itemId, saved->number);
+    showProgram(m_itno, m_itemId, saved->number);
     showScreen(m_ncard, m_screenId, m_screenName);
     m_baseCaption = m_screenName + kCaptionJoin + f.name;
     m_context.programSaved(m_itemId, saved->inserted);

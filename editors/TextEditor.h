@@ -6,6 +6,7 @@
 // editor area, one per program; it saves into `items`, sends through the
 // application and previews through the preview window.
 
+#include "ui/ProgramEditor.h"
 #include "content/Document.h"
 #include "content/ProgramSave.h"
 
@@ -26,13 +27,17 @@ namespace lumivex {
 class EditorContext;
 struct EditorRequest;
 
-class TextEditor : public QWidget {
+class TextEditor : public QWidget, public ProgramEditor {
     Q_OBJECT
 public:
     // Prepares an empty program of the request's screen, or loads the
     // requested program (a missing row leaves the window empty).
     TextEditor(EditorContext& context, const EditorRequest& request);
     ~TextEditor() override;
+
+    // ProgramEditor
+    qint64 programId() const override { return m_itemId; }
+    void closeQuietly() override { m_modified = false; }
 
     qint64 itemId() const { return m_itemId; }
     qint64 screenId() const { return m_screenId; }
@@ -45,7 +50,7 @@ public slots:
     // "保存": a new program takes the first free number of its screen
     // ("节目已满!" when there is none, and nothing is stored); a stored one
     // keeps its number. False when nothing was saved.
-    bool save();
+    bool save() override;
     // "发送": saves, then the application compiles and sends the program.
     void send();
     // "预览": saves, renders the pages and shows them in the preview window;

@@ -18,6 +18,7 @@ class CardLink;
 class Commands;
 class EditorContext;
 class EditorRegistry;
+class LanguageRegistry;
 class SignSession;
 class Shell;
 class Store;
@@ -38,6 +39,8 @@ struct AppContext {
     CardLink& link;
     SignSession& session;
     CompileForSendingFunction compile;
+    // Windows join the interface language here.
+    LanguageRegistry& language;
 };
 
 using InstallFunction = std::function<void(AppContext&)>;

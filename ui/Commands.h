@@ -11,6 +11,8 @@
 #include <QMetaMethod>
 #include <QObject>
 
+class QWidget;
+
 namespace lumivex {
 
 class Commands : public QObject {
@@ -44,8 +46,9 @@ signals:
     // The deletion dialog for one program of a screen.
     void deleteProgramRequested(qint64 programId, qint64 screenId);
     // Deletes a program's numbers on the card and leaves the store as it is
-    // (the renumber dialog, before the program gets a new number).
-    void deleteFromCardRequested(qint64 programId);
+    // (the renumber dialog, before the program gets a new number); the
+    // messages go to `asker`, the window that asked.
+    void deleteFromCardRequested(qint64 programId, QWidget* asker);
     // Alarm texts, behind the administrator password unless in service mode.
     void alarmRequested();
 
@@ -77,6 +80,9 @@ signals:
     // The main window is shown for the first time; the link opens its port
     // here, before the language is applied and the tree is loaded.
     void started();
+    // The operator switched the interface language (1, 2 or 3); the main
+    // window's table has been applied, open editors follow.
+    void languageChanged(int language);
 };
 
 }  // namespace lumivex

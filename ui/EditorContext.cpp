@@ -40,4 +40,8 @@ QString EditorContext::tmpFolder() const { return m_settings.tmpFolder(); }
 
 QString EditorContext::tempFolder() const { return m_settings.tempFolder(); }
 
+void EditorContext::followLanguage(QObject* editor, std::function<void()> apply) const {
+    QObject::connect(&m_commands, &Commands::languageChanged, editor, [apply = std::move(apply)](int) { apply(); });
+}
+
 }  // namespace lumivex

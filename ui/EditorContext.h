@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace lumivex {
 
 class AppSettings;
@@ -41,6 +43,9 @@ public:
     void programSaved(qint64 itemId, bool firstSave) const;
     // Shows the preview window with these pages.
     void preview(const PreviewPageList& pages) const;
+    // Runs `apply` whenever the operator switches the interface language,
+    // for as long as `editor` lives: an open editor follows at once.
+    void followLanguage(QObject* editor, std::function<void()> apply) const;
 
     // A number for a unique temporary file name; counts from 0 at each start.
     int takeTempFileSerial() { return m_tempFileSerial++; }

@@ -1,5 +1,7 @@
 #include "ui/EditorKinds.h"
 
+#include "ui/ActionPlaces.h"
+
 #include <algorithm>
 #include <array>
 
@@ -9,15 +11,16 @@ namespace {
 
 const std::array<EditorKindInfo, 4> kKinds = {{
     {ProgramKind::Text, "BtnNew", "文本", "Ctrl+N", QStyle::SP_FileIcon, true,
-     {CaptionForm::ScreenThenEditorText}, {CaptionForm::EditorTextThenCount}},
+     {CaptionForm::ScreenThenEditorText}, {CaptionForm::EditorTextThenCount}, toolbar_slots::TextProgram},
     {ProgramKind::RichText, "BtnViewIcons", "超文本", "", QStyle::SP_FileDialogDetailedView, true,
-     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::ScreenThenSuffix, "->RTF"}},
+     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::ScreenThenSuffix, "->RTF"}, toolbar_slots::RichTextProgram},
     {ProgramKind::Image, "BtnInsertImage", "图片", "", QStyle::SP_FileDialogContentsView, false,
-     {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"}},
+     {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"}, toolbar_slots::ImageProgram,
+     "newImageProgram"},
     // The GIF editor shares the rich-text caption; its programs are never
     // stored, so the tree never opens one.
     {ProgramKind::Gif, "BtnGif1", "Gif动画", "", QStyle::SP_MediaPlay, false,
-     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened}},
+     {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened}, toolbar_slots::GifProgram, "newGifProgram"},
 }};
 
 }  // namespace

@@ -40,6 +40,9 @@ struct EditorKindInfo {
     bool offered;            // shown on the toolbar
     CaptionRule newCaption;
     CaptionRule openCaption;
+    int toolbarSlot;         // its place on the toolbar (ui/ActionPlaces.h)
+    // The menus' command of a kind the toolbar hides (its own object name).
+    const char* menuAction = "";
 };
 
 // Every kind, in toolbar order.

@@ -34,8 +34,7 @@ QLabel* numberLabel(QWidget* editor, qint64 itemId) {
     return l;
 }
 
-void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number) {
-    editor->setProperty("Tag", itemId);
+void showProgram(QLabel* itno, qint64 itemId, int number) {
     itno->setProperty("Tag", itemId);
     itno->setText(QString::number(number));
 }

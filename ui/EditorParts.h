@@ -34,10 +34,9 @@ void showScreen(QLabel* ncard, qint64 screenId, const QString& name);
 // "itno": the program's first number, with the program's id in the property
 // "Tag" (-1 until the first save).
 QLabel* numberLabel(QWidget* editor, qint64 itemId);
-// A stored program: its id goes into "Tag" of the editor (by which the main
-// window finds a program's editor) and of the label, its number into the
-// label.
-void showProgram(QWidget* editor, QLabel* itno, qint64 itemId, int number);
+// A stored program: its id goes into "Tag" of the label, its number into
+// the label.
+void showProgram(QLabel* itno, qint64 itemId, int number);
 
 // Reads a stored program for its editor; a store error is shown to the
 // operator. None when it failed or the program's row is gone.

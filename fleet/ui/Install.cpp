@@ -8,12 +8,16 @@
 #include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/AppSettings.h"
+#include "store/Messages.h"
 #include "store/Tables.h"
+#include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
 #include "ui/Shell.h"
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 
 namespace lumivex {
 
@@ -36,6 +40,33 @@ void installFleetWindows(AppContext& context) {
                          states->set(screen, reachable ? LinkState::Reachable : LinkState::Unreachable, detail);
                      });
 
+    // A screen's popup: its own link, and sending to several screens at
+    // once, in the interface language whenever the popup opens.
+    ActionPlaces& places = context.shell.actionPlaces();
+    Shell& chooser = context.shell;
+    Commands& commands = context.commands;
+    QAction* sendScreens = places.add(ActionPlace::ScreenPopup, screen_popup_slots::SendScreens, "sendScreensItem",
+                                      QString(), [&chooser, &commands] {
+                                          chooser.forChosenScreen(
+                                              [&](qint64 s) { emit commands.sendScreensRequested(s); }, false);
+                                      });
+    QAction* screenLink = places.add(ActionPlace::ScreenPopup, screen_popup_slots::ScreenLink, "screenLinkItem",
+                                     QString(), [&chooser, &commands] {
+                                         chooser.forChosenScreen(
+                                             [&](qint64 s) { emit commands.screenLinkRequested(s); }, false);
+                                     });
+    auto applyTexts = [sendScreens, screenLink] {
+        using messages::pick;
+        screenLink->setText(
+            pick(QStringLiteral("通讯设置..."), QStringLiteral("通訊設定..."), QStringLiteral("Link settings...")));
+        sendScreens->setText(pick(QStringLiteral("发送到多个屏"), QStringLiteral("傳送到多個屏"),
+                                  QStringLiteral("Send to several screens")));
+    };
+    applyTexts();
+    if (auto* popup = qobject_cast<QMenu*>(places.container(ActionPlace::ScreenPopup).widget())) {
+        QObject::connect(popup, &QMenu::aboutToShow, sendScreens, applyTexts);
+    }
+
     // The node of a screen shows its link's state; nothing is asked of the
     // cards for it.
     Shell& shell = context.shell;
@@ -50,6 +81,10 @@ void installFleetWindows(AppContext& context) {
         const ScreenLinkStatus status = states->of(screen);
         shell.showScreenLinkState(screen, linkStateIcon(status.state),
                                   LinkStates::describe(status, port));
+        // The link test and the service's checks say whether the card is there.
+        if (status.state == LinkState::Reachable || status.state == LinkState::Unreachable) {
+            shell.showScreenHealth(screen, status.state == LinkState::Reachable);
+        }
     });
 }
 

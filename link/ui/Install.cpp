@@ -5,13 +5,17 @@
 #include "link/ui/TrafficMonitor.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
+#include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
+#include "ui/LanguageRegistry.h"
 #include "ui/Commands.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
 
+#include <QAction>
 #include <QMainWindow>
+#include <QStyle>
 
 namespace lumivex {
 
@@ -27,6 +31,7 @@ void installLinkWindows(AppContext& context) {
     });
 
     auto* settings = new LinkSettingsDialog(context.link, context.store, main);
+    context.language.registerWindow(settings);
     Shell& shell = context.shell;
     QObject::connect(settings, &LinkSettingsDialog::linkCaptionChanged, main,
                      [&shell](const QString& text) { shell.showLinkCaption(text); });
@@ -46,6 +51,20 @@ void installLinkWindows(AppContext& context) {
             ui::error(sendAll->parentWidget(), e.text());
         }
     });
+
+    // The link's commands in the main window's places. The traffic monitor
+    // is a service function: its button shows only in service mode.
+    ActionPlaces& places = shell.actionPlaces();
+    QAction* monitorCommand = places.add(ActionPlace::Toolbar, toolbar_slots::Monitor, "BtnInternet",
+                                         QStringLiteral("终端"), [&commands] { emit commands.monitorRequested(); });
+    monitorCommand->setIcon(main->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    monitorCommand->setVisible(texts.ServiceMode);
+    places.add(ActionPlace::SetupMenu, setup_slots::LinkSettings, "串口通讯设置", QStringLiteral("通讯设置"),
+               [&commands] { emit commands.linkSettingsRequested(); });
+    places.add(ActionPlace::ScreenPopup, screen_popup_slots::SendAll, "N15", QStringLiteral("发送所有节目"),
+               [&shell, &commands] {
+                   shell.forChosenScreen([&](qint64 s) { emit commands.sendAllRequested(s); }, false);
+               });
 }
 
 }  // namespace lumivex

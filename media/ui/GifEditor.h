@@ -6,6 +6,7 @@
 // window keeps its own animation: loading a file in one window never
 // changes what another one shows.
 
+#include "ui/ProgramEditor.h"
 #include "media/GifAnimation.h"
 
 #include <QWidget>
@@ -21,10 +22,16 @@ class EditorContext;
 class PictureBox;
 struct EditorRequest;
 
-class GifEditor : public QWidget {
+class GifEditor : public QWidget, public ProgramEditor {
     Q_OBJECT
 public:
     GifEditor(EditorContext& context, const EditorRequest& request);
+
+    // ProgramEditor
+    qint64 programId() const override { return qint64(-1); }
+    void closeQuietly() override { m_modified = false; }
+    // Animations are not stored: there is nothing to save.
+    bool save() override { return true; }
 
     const GifAnimation& animation() const { return m_animation; }
     bool isModified() const { return m_modified; }

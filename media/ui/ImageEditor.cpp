@@ -108,7 +108,7 @@ void ImageEditor::load(qint64 itemId) {
     }
     const ItemRow& row = program->row;
     m_itemId = itemId;
-    showProgram(this, m_itno, itemId, row.item);
+    showProgram(m_itno, itemId, row.item);
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
     showScreen(m_ncard, m_screenId, m_screenName);
@@ -199,7 +199,7 @@ bool ImageEditor::save() {
     }
     m_itemId = saved->id;
     m_screenName = saved->screenName;
-    showProgram(this, m_itno, m_itemId, saved->number);
+    showProgram(m_itno, m_itemId, saved->number);
     showScreen(m_ncard, m_screenId, m_screenName);
     m_context.programSaved(m_itemId, saved->inserted);
     m_savedNote->setText(messages::pick(QStringLiteral("节目已保存,编号 %1 (%2)"), QStringLiteral("節目已儲存,編號 %1 (%2)"),

@@ -6,6 +6,7 @@
 // saves the program into `items` and hands the picture to the preview.
 // Image programs are stored only: they are not sent to the card.
 
+#include "ui/ProgramEditor.h"
 #include "media/ImageProgram.h"
 
 #include <QWidget>
@@ -21,12 +22,16 @@ class EditorContext;
 class PictureBox;
 struct EditorRequest;
 
-class ImageEditor : public QWidget {
+class ImageEditor : public QWidget, public ProgramEditor {
     Q_OBJECT
 public:
     // Prepares an empty program of the request's screen, or loads the
     // requested program (a missing row leaves the window empty).
     ImageEditor(EditorContext& context, const EditorRequest& request);
+
+    // ProgramEditor
+    qint64 programId() const override { return m_itemId; }
+    void closeQuietly() override {}  // it never asks before closing
 
     // The program's row id; -1 until the first save.
     qint64 itemId() const { return m_itemId; }
@@ -45,7 +50,7 @@ public slots:
     // "保存节目": a new program takes the first free number of its screen
     // ("节目已满!" when there is none); a stored one is updated and keeps its
     // number. Refused while no picture is loaded. False when nothing was saved.
-    bool save();
+    bool save() override;
     // "预览": the picture, at its own size, with the display mode's effect.
     void preview();
 

@@ -7,6 +7,7 @@
 #include "store/AppSettings.h"
 #include "store/Messages.h"
 #include "store/Store.h"
+#include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
 #include "ui/Commands.h"
 #include "ui/EditorRegistry.h"
@@ -50,6 +51,17 @@ void installMediaWindows(AppContext& context) {
     auto* preview = new PreviewWindow(context.settings.dataFolder(), context.shell.mainWindow());
     QObject::connect(&context.commands, &Commands::previewRequested, preview, &PreviewWindow::preview);
     installUdiskWizard(context);
+    // The U-disk export from the file menu (a hint without a screen) and from a screen's popup.
+    Shell& shell = context.shell;
+    Commands& commands = context.commands;
+    shell.actionPlaces().add(ActionPlace::FileMenu, file_slots::Udisk, "U1", QStringLiteral("保存到U盘"),
+                             [&shell, &commands] {
+                                 shell.forChosenScreen([&](qint64 s) { emit commands.udiskRequested(s); }, true);
+                             });
+    shell.actionPlaces().add(ActionPlace::ScreenPopup, screen_popup_slots::SendToUdisk, "U2",
+                             QStringLiteral("发送到U盘"), [&shell, &commands] {
+                                 shell.forChosenScreen([&](qint64 s) { emit commands.udiskRequested(s); }, false);
+                             });
     // The editors of image programs and GIF animations, one window a program.
     context.editors.add(ProgramKind::Image, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
         return new ImageEditor(c, r);

@@ -1,24 +1,39 @@
 #pragma once
 
 #include "app/Application.h"
+#include "app/EditorArea.h"
 #include "app/MainWindow.h"
+#include "app/ProgramTreeView.h"
+#include "app/models/ProgramTreeModel.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <QTreeWidgetItem>
+#include <QModelIndex>
 
 #include <functional>
 #include <memory>
 
 namespace lumivex::test {
 
-// The labels of a tree node's children, in order.
-inline QStringList childLabels(const QTreeWidgetItem* node) {
+// The tree's nodes: a screen's or a program's by its row id (invalid when
+// the tree has none), a node's label, children and their labels.
+inline QModelIndex screenNode(const MainWindow& window, qint64 screenId) {
+    return window.treeModel()->screenIndex(screenId);
+}
+inline QModelIndex programNode(const MainWindow& window, qint64 programId) {
+    return window.treeModel()->programIndex(programId);
+}
+inline QModelIndex topNode(const MainWindow& window, int row) { return window.treeModel()->index(row, 0); }
+inline int topNodeCount(const MainWindow& window) { return window.treeModel()->rowCount(); }
+inline QString label(const QModelIndex& node) { return node.data().toString(); }
+inline int childCount(const QModelIndex& node) { return node.isValid() ? node.model()->rowCount(node) : 0; }
+inline QModelIndex child(const QModelIndex& node, int row) { return node.model()->index(row, 0, node); }
+inline QStringList childLabels(const QModelIndex& node) {
     QStringList out;
-    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    for (int i = 0; i < childCount(node); ++i) out << label(child(node, i));
     return out;
 }
 

@@ -4,6 +4,7 @@
 // editor's context does for it.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 
 #include "store/Messages.h"
 #include "store/Tables.h"
@@ -18,9 +19,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
@@ -106,7 +108,7 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
     ASSERT_FALSE(editorText.isEmpty());
 
     // Toolbar: one command per kind, the hidden ones included; Ctrl+N is the text command.
-    f.tree()->setCurrentItem(f.FindItemNode(rich)->child(1));  // a page: its screen counts
+    f.tree()->setCurrentIndex(child(programNode(f, rich), 1));  // a page: its screen counts
     for (const EditorKindInfo& k : editorKinds()) {
         QAction* action = f.findChild<QAction*>(QString::fromUtf8(k.action));
         ASSERT_NE(action, nullptr) << k.action;
@@ -124,19 +126,19 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
         EXPECT_EQ(r.itemId, -1);
         EXPECT_EQ(r.caption, newCaptions[i]);
     }
-    const auto windows = f.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    const auto windows = f.editorArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 4);
     EXPECT_EQ(windows[1]->windowTitle(), QString("A->RTF"));
-    EXPECT_EQ(windows[1]->widget()->property("Tag").toLongLong(), -1);
+    EXPECT_EQ(f.editorArea()->programIdOf(windows[1]), -1);
 
     // Tree: a double click opens a stored program in the editor of its type.
     folder.requests.clear();
-    QTreeWidget* tree = f.tree();
+    ProgramTreeView* tree = f.tree();
     for (qint64 id : {text, rich, image, odd}) {
-        QTreeWidgetItem* node = f.FindItemNode(id);
-        tree->scrollToItem(node);
+        QModelIndex node = programNode(f, id);
+        tree->scrollTo(node);
         // A double click is a click and a second press soon after.
-        const QPoint at = tree->visualItemRect(node).center();
+        const QPoint at = tree->visualRect(node).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
@@ -153,8 +155,8 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
         EXPECT_EQ(folder.requests[i].itemId, opened[i].id);
         EXPECT_EQ(folder.requests[i].screenId, a);
         EXPECT_EQ(folder.requests[i].caption, opened[i].caption);
-        ASSERT_NE(f.FindEditorWindow(opened[i].id), nullptr);
-        EXPECT_EQ(f.FindEditorWindow(opened[i].id)->windowTitle(), opened[i].caption);
+        ASSERT_NE(f.editorArea()->editorOf(opened[i].id), nullptr);
+        EXPECT_EQ(f.editorArea()->editorOf(opened[i].id)->windowTitle(), opened[i].caption);
     }
 }
 
@@ -164,51 +166,51 @@ TEST(Install, CommandsReachTheirServerFromMenusToolbarAndPopups) {
     const qint64 p = fx.ts.addProgram(a, "p", 0, 2, 2, 1);
     FakeFolder folder;
     MainWindow& f = fx.start({folder.install()});
-    QTreeWidgetItem* screen = f.FindScreenNode(a);
-    QTreeWidgetItem* program = f.FindItemNode(p);
-    QTreeWidgetItem* page = program->child(0);
+    QModelIndex screen = screenNode(f, a);
+    QModelIndex program = programNode(f, p);
+    QModelIndex page = child(program, 0);
     const QString A = QString::number(a);
     const QString P = QString::number(p);
 
     const struct {
         const char* action;
-        QTreeWidgetItem* selected;
+        QModelIndex selected;
         QString command;  // empty: nothing is emitted
     } cases[] = {
         {"BtnUtilities", page, "parameters " + A},
         {"N1", program, "parameters " + A},
         {"N14", screen, "parameters " + A},
-        {"BtnUtilities", nullptr, "parameters -1"},  // the password comes first
-        {"DateView", nullptr, "clock"},
-        {"Reminder", nullptr, "brightness"},
+        {"BtnUtilities", QModelIndex(), "parameters -1"},  // the password comes first
+        {"DateView", QModelIndex(), "clock"},
+        {"Reminder", QModelIndex(), "brightness"},
         {"Error", program, "power " + A},
-        {"Error", nullptr, ""},  // a hint instead
-        {"N11", nullptr, "on"},
-        {"N12", nullptr, "off"},
-        {"N13", nullptr, "restart"},
+        {"Error", QModelIndex(), ""},  // a hint instead
+        {"N11", QModelIndex(), "on"},
+        {"N12", QModelIndex(), "off"},
+        {"N13", QModelIndex(), "restart"},
         {"N6", screen, "clear " + A},
         {"删除消息", program, "delete " + P + " of " + A},
         {"删除消息", page, ""},
-        {"Warning", nullptr, "alarm"},
-        {"BtnInternet", nullptr, "monitor"},
-        {"串口通讯设置", nullptr, "link"},
+        {"Warning", QModelIndex(), "alarm"},
+        {"BtnInternet", QModelIndex(), "monitor"},
+        {"串口通讯设置", QModelIndex(), "link"},
         {"N26", program, "send " + P},
         {"N15", screen, "send all " + A},
         {"U1", page, "udisk " + A},
-        {"U1", nullptr, ""},
+        {"U1", QModelIndex(), ""},
         {"U2", screen, "udisk " + A},
-        {"N3", nullptr, "software settings"},
+        {"N3", QModelIndex(), "software settings"},
     };
     for (const auto& c : cases) {
         folder.commands.clear();
-        f.tree()->setCurrentItem(c.selected);
+        f.tree()->setCurrentIndex(c.selected);
         QAction* action = f.findChild<QAction*>(QString::fromUtf8(c.action));
         ASSERT_NE(action, nullptr) << c.action;
         action->trigger();
         EXPECT_EQ(folder.commands, c.command.isEmpty() ? QStringList() : QStringList{c.command}) << c.action;
     }
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), messages::selectScreen());
 }
 
 TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
@@ -217,7 +219,7 @@ TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
     fx.ts.addProgram(a, "old", 0, 1);
     FakeFolder folder;
     MainWindow& f = fx.start({folder.install()});
-    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    f.tree()->setCurrentIndex(screenNode(f, a));
     f.findChild<QAction*>("BtnViewIcons")->trigger();
     ASSERT_NE(folder.context, nullptr);
     EditorContext& context = *folder.context;
@@ -233,11 +235,11 @@ TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
     items::insertRich(store, row);
     row.id = items::lastId(store);
     context.programSaved(row.id, true);
-    QTreeWidgetItem* node = f.FindItemNode(row.id);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->parent(), f.FindScreenNode(a));
-    EXPECT_EQ(f.FindScreenNode(a)->indexOfChild(node), 1);  // the last child
-    EXPECT_EQ(node->text(0), QString("新[5]3帧"));
+    QModelIndex node = programNode(f, row.id);
+    ASSERT_TRUE(node.isValid());
+    EXPECT_EQ(node.parent(), screenNode(f, a));
+    EXPECT_EQ(node.row(), 1);  // the last child
+    EXPECT_EQ(label(node), QString("新[5]3帧"));
     EXPECT_EQ(childLabels(node), (QStringList{"第1页(5)", "第2页(6)", "第3页(7)"}));
 
     row.name = "改";
@@ -245,8 +247,8 @@ TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
     row.frame = 1;
     items::updateRich(store, row);
     context.programSaved(row.id, false);
-    EXPECT_EQ(f.FindItemNode(row.id), node);
-    EXPECT_EQ(node->text(0), QString("改[7]1帧"));
+    EXPECT_EQ(programNode(f, row.id), node);
+    EXPECT_EQ(label(node), QString("改[7]1帧"));
     EXPECT_EQ(childLabels(node), QStringList{"第1页(7)"});
 
     // Sending and previewing go through the commands.

@@ -1,6 +1,7 @@
 // The main window: tree, tree commands, language, hint panel, shut-down.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 
 #include "app/NewGroupDialog.h"
 #include "app/NewScreenDialog.h"
@@ -26,9 +27,10 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
@@ -55,23 +57,22 @@ TEST(MainForm, StartsWithCaptionStatusPanesAndTree) {
     EXPECT_EQ(f.windowTitle(), QString("Lumivex  "));
     EXPECT_EQ(fx.texts().LanguageSetting, 1);
     // The link pane shows the port that opened, or that none did.
-    EXPECT_EQ(f.comcap->text(), fx.app->link().isOpen() ? QString("COM1, 115200") : messages::noPortOpen());
-    EXPECT_EQ(f.sucstates->text(), QString("ok: 0"));
-    EXPECT_EQ(f.loosstates->text(), QString("lose: 0"));
+    EXPECT_EQ(control<QLabel>(&f, "comcap")->text(), fx.app->link().isOpen() ? QString("COM1, 115200") : messages::noPortOpen());
+    EXPECT_EQ(control<QLabel>(&f, "sucstates")->text(), QString("ok: 0"));
+    EXPECT_EQ(control<QLabel>(&f, "loosstates")->text(), QString("lose: 0"));
     EXPECT_FALSE(f.findChild<QAction*>("BtnInternet")->isVisible());
     EXPECT_FALSE(f.findChild<QAction*>("BtnClose")->isVisible());
 
-    QTreeWidget* tree = f.tree();
-    ASSERT_EQ(tree->topLevelItemCount(), 2);
-    QTreeWidgetItem* screen = f.FindScreenNode(a);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->text(0), QString("门口屏"));
+    ASSERT_EQ(topNodeCount(f), 2);
+    QModelIndex screen = screenNode(f, a);
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_EQ(label(screen), QString("门口屏"));
     EXPECT_EQ(childLabels(screen), (QStringList{"欢迎[0]1帧", "通知[5]3帧", "图片[9]1帧"}));
-    EXPECT_EQ(screen->child(0)->childCount(), 0);  // text programs have no pages
-    EXPECT_EQ(screen->child(2)->childCount(), 0);
-    EXPECT_EQ(childLabels(f.FindItemNode(rich)), (QStringList{"第1页(5)", "第2页(6)", "第3页(7)"}));
-    EXPECT_EQ(f.FindScreenNode(b)->childCount(), 0);
-    EXPECT_EQ(f.FindItemNode(12345), nullptr);
+    EXPECT_EQ(childCount(child(screen, 0)), 0);  // text programs have no pages
+    EXPECT_EQ(childCount(child(screen, 2)), 0);
+    EXPECT_EQ(childLabels(programNode(f, rich)), (QStringList{"第1页(5)", "第2页(6)", "第3页(7)"}));
+    EXPECT_EQ(childCount(screenNode(f, b)), 0);
+    EXPECT_FALSE(programNode(f, 12345).isValid());
 }
 
 TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
@@ -82,8 +83,8 @@ TEST(MainForm, LanguageZeroKeepsBuiltInTextsAndNoSuffixes) {
     MainWindow& f = fx.start();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏"));
     EXPECT_TRUE(fx.texts().FrameSuffixText.isEmpty());
-    QTreeWidgetItem* node = f.FindScreenNode(a)->child(0);
-    EXPECT_EQ(node->text(0), QString("p[2]2"));
+    QModelIndex node = child(screenNode(f, a), 0);
+    EXPECT_EQ(label(node), QString("p[2]2"));
     EXPECT_EQ(childLabels(node), (QStringList{"1(2)", "2(3)"}));
     EXPECT_TRUE(fx.messages.isEmpty());
 }
@@ -101,10 +102,10 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     EXPECT_EQ(f.newScreenDialog()->windowTitle(), QString("New Screen (Program Group)"));
     EXPECT_EQ(f.renameDialog()->windowTitle(), actionText(f, "N17"));
     // It took effect at once, and says so without a message box.
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("The interface language is switched"));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("The interface language is switched"));
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
-    EXPECT_EQ(settings::language(f.conn()), 3);
+    EXPECT_EQ(settings::language(f.store()), 3);
     // The scan-mode lists are refilled with 27 entries and their values.
     auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
     EXPECT_EQ(scan->count(), 27);
@@ -114,21 +115,21 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
 
     // Back to Simplified Chinese: the texts come from the store again, not
     // from the built-in ones.
-    f.conn().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
+    f.store().execScript("update 语言 set 简体='添加屏(库)' where 窗口='主窗口' and ID=1");
     f.findChild<QAction*>("N29")->trigger();
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("添加屏(库)"));
-    EXPECT_EQ(f.RzStatusPane1->text(), QString("界面语言已切换"));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("界面语言已切换"));
     EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("文件(&F)"));
-    EXPECT_EQ(settings::language(f.conn()), 1);
+    EXPECT_EQ(settings::language(f.store()), 1);
 }
 
 TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     AppFixture fx;
     fx.ts.addScreen("S");
     MainWindow& f = fx.start();
-    f.conn().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
-    const QString last = language::texts(f.conn(), "英文", "主窗口", true).last();
-    f.RefreshEnglish("英文");
+    f.store().execScript("delete from 语言 where 窗口='主窗口' and ID>100");
+    const QString last = language::texts(f.store(), "英文", "主窗口", true).last();
+    f.applyLanguage("英文");
     EXPECT_EQ(actionText(f, "BtnFinish"), QString("Add Screen"));  // within the 100 rows
     // Positions 114 onwards all take the last row's text.
     EXPECT_EQ(fx.texts().EditorCaptionText, last);
@@ -170,10 +171,10 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     f.addScreen();
     EXPECT_EQ(seen, (QList<int>{320, 96, 1, 1, 1}));
     EXPECT_EQ(fx.messages, (QStringList{messages::enterName(), messages::screenExists("已有")}));
-    ASSERT_EQ(f.tree()->topLevelItemCount(), 2);
-    QTreeWidgetItem* node = f.tree()->topLevelItem(1);
-    EXPECT_EQ(node->text(0), QString("新'屏%"));
-    const auto row = screens::byId(f.conn(), MainWindow::nodeId(node));
+    ASSERT_EQ(topNodeCount(f), 2);
+    QModelIndex node = topNode(f, 1);
+    EXPECT_EQ(label(node), QString("新'屏%"));
+    const auto row = screens::byId(f.store(), ProgramTreeModel::idOf(node));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->card, QString("新'屏%"));
     EXPECT_EQ(row->width, 320);
@@ -195,8 +196,8 @@ TEST(MainForm, AddScreenOnAnEmptyStoreShowsTheColourItStores) {
     };
     f.addScreen();
     EXPECT_EQ(shown, QString("单红色"));
-    ASSERT_EQ(f.tree()->topLevelItemCount(), 1);
-    EXPECT_EQ(screens::byId(f.conn(), MainWindow::nodeId(f.tree()->topLevelItem(0)))->color, 0);
+    ASSERT_EQ(topNodeCount(f), 1);
+    EXPECT_EQ(screens::byId(f.store(), ProgramTreeModel::idOf(topNode(f, 0)))->color, 0);
 }
 
 TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
@@ -206,8 +207,8 @@ TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
     const qint64 p = fx.ts.addProgram(a, "prog", 4, 2, 2, 1);
     MainWindow& f = fx.start();
 
-    auto renameTo = [&](QTreeWidgetItem* node, QStringList attempts) {
-        f.tree()->setCurrentItem(node);
+    auto renameTo = [&](QModelIndex node, QStringList attempts) {
+        f.tree()->setCurrentIndex(node);
         fx.onDialog = [attempts](QDialog* d) {
             auto* h = qobject_cast<RenameDialog*>(d);
             for (const QString& name : attempts) {
@@ -220,19 +221,19 @@ TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
     };
 
     // A screen cannot take its own name again, nor another screen's, nor blanks.
-    renameTo(f.FindScreenNode(a), {"   ", "A", "B", "A2"});
+    renameTo(screenNode(f, a), {"   ", "A", "B", "A2"});
     EXPECT_EQ(fx.messages,
               (QStringList{messages::enterName(), messages::screenExists("A"), messages::screenExists("B")}));
-    EXPECT_EQ(f.FindScreenNode(a)->text(0), QString("A2"));
-    EXPECT_EQ(screens::byId(f.conn(), a)->card, QString("A2"));
+    EXPECT_EQ(label(screenNode(f, a)), QString("A2"));
+    EXPECT_EQ(screens::byId(f.store(), a)->card, QString("A2"));
 
     // A program cannot take a screen's name.
     fx.messages.clear();
-    renameTo(f.FindItemNode(p), {"B", " 新名 "});
+    renameTo(programNode(f, p), {"B", " 新名 "});
     EXPECT_EQ(fx.messages, QStringList{messages::screenExists("B")});
-    EXPECT_EQ(items::byId(f.conn(), p)->name, QString(" 新名 "));  // written as typed
-    EXPECT_EQ(f.FindItemNode(p)->text(0), QString(" 新名 [4]2帧"));
-    EXPECT_EQ(f.FindItemNode(p)->childCount(), 2);
+    EXPECT_EQ(items::byId(f.store(), p)->name, QString(" 新名 "));  // written as typed
+    EXPECT_EQ(label(programNode(f, p)), QString(" 新名 [4]2帧"));
+    EXPECT_EQ(childCount(programNode(f, p)), 2);
 }
 
 TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
@@ -242,7 +243,7 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     const qint64 b = fx.ts.addProgram(s, "B", 3, 2, 2, 1);  // 3..4, the one moved
     fx.ts.addProgram(s, "C", 8, 1, 1, 0);             // 8
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.FindItemNode(b));
+    f.tree()->setCurrentIndex(programNode(f, b));
     f.renumberSelected();
     RenumberDialog* dlg = f.renumberDialog();
     EXPECT_TRUE(dlg->isVisible());
@@ -258,18 +259,18 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
         dlg->tryAccept();
         EXPECT_EQ(fx.messages, QStringList{c.message}) << c.target;
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+        EXPECT_EQ(items::byId(f.store(), b)->item, 3);
     }
     // A store that fails while the numbers are checked is reported, and the
     // dialog stays open with nothing changed.
     fx.messages.clear();
-    f.conn().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
+    f.store().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
     dlg->newNumber->setValue(6);
     dlg->tryAccept();
-    f.conn().setStatementHook(nullptr, nullptr);
+    f.store().setStatementHook(nullptr, nullptr);
     EXPECT_EQ(fx.messages.size(), 1);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(items::byId(f.conn(), b)->item, 3);
+    EXPECT_EQ(items::byId(f.store(), b)->item, 3);
 
     fx.messages.clear();
     dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
@@ -277,9 +278,9 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     QTest::keyClick(dlg->newNumber, Qt::Key_Return);
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(items::byId(f.conn(), b)->item, 6);
-    QTreeWidgetItem* node = f.FindItemNode(b);
-    EXPECT_EQ(node->text(0), QString("B[6]2帧"));
+    EXPECT_EQ(items::byId(f.store(), b)->item, 6);
+    QModelIndex node = programNode(f, b);
+    EXPECT_EQ(label(node), QString("B[6]2帧"));
     EXPECT_EQ(childLabels(node), (QStringList{"第1页(6)", "第2页(7)"}));
 }
 
@@ -288,25 +289,25 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
     const qint64 a = fx.ts.addScreen("A");
     fx.ts.addProgram(a, "p", 0, 1);
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    f.tree()->setCurrentIndex(screenNode(f, a));
     f.removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{messages::keepOneScreen()});
-    EXPECT_NE(f.FindScreenNode(a), nullptr);
+    EXPECT_TRUE(screenNode(f, a).isValid());
 
     CardRow b;
     b.card = "B";
-    screens::insert(f.conn(), b);
+    screens::insert(f.store(), b);
     fx.messages.clear();
     fx.answer = QMessageBox::Cancel;
     f.removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{messages::confirmRemoveScreen()});
-    EXPECT_NE(f.FindScreenNode(a), nullptr);
+    EXPECT_TRUE(screenNode(f, a).isValid());
 
     fx.answer = QMessageBox::Ok;
     f.removeSelectedScreen();
-    EXPECT_EQ(f.FindScreenNode(a), nullptr);
-    EXPECT_FALSE(screens::byId(f.conn(), a).has_value());
-    EXPECT_TRUE(items::forScreen(f.conn(), a).isEmpty());
+    EXPECT_FALSE(screenNode(f, a).isValid());
+    EXPECT_FALSE(screens::byId(f.store(), a).has_value());
+    EXPECT_TRUE(items::forScreen(f.store(), a).isEmpty());
 }
 
 TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
@@ -315,17 +316,17 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     const qint64 p = fx.ts.addProgram(a, "p", 0, 1);
     MainWindow& f = fx.start();
 
-    f.tree()->setCurrentItem(f.FindItemNode(p));
+    f.tree()->setCurrentIndex(programNode(f, p));
     f.addGroup();
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), messages::selectScreen());
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), messages::selectScreen());
 
-    f.tree()->setCurrentItem(f.FindScreenNode(a));
+    f.tree()->setCurrentIndex(screenNode(f, a));
     fx.onDialog = [](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->tryAccept(); };
     f.addGroup();
-    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组1"));
-    EXPECT_EQ(f.FindScreenNode(a)->childCount(), 2);
-    EXPECT_EQ(f.FindScreenNode(a)->child(1)->text(0), QString("节目组1"));
+    EXPECT_TRUE(groups::exists(f.store(), a, "节目组1"));
+    EXPECT_EQ(childCount(screenNode(f, a)), 2);
+    EXPECT_EQ(label(child(screenNode(f, a), 1)), QString("节目组1"));
 
     fx.onDialog = [](QDialog* d) {
         auto* g = qobject_cast<NewGroupDialog*>(d);
@@ -335,7 +336,7 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     };
     f.addGroup();
     EXPECT_EQ(fx.messages, QStringList{messages::groupExists("节目组1")});
-    EXPECT_TRUE(groups::exists(f.conn(), a, "节目组2"));
+    EXPECT_TRUE(groups::exists(f.store(), a, "节目组2"));
 }
 
 TEST(MainForm, MoveChangesTreeOrderOnly) {
@@ -344,27 +345,27 @@ TEST(MainForm, MoveChangesTreeOrderOnly) {
     const qint64 p0 = fx.ts.addProgram(a, "x", 0, 1);
     fx.ts.addProgram(a, "y", 1, 1);
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.FindItemNode(p0));
+    f.tree()->setCurrentIndex(programNode(f, p0));
     f.moveSelected(-1);  // already first: nothing
     f.moveSelected(+1);
-    EXPECT_EQ(childLabels(f.FindScreenNode(a)), (QStringList{"y[1]1帧", "x[0]1帧"}));
-    f.LoadTree();
-    EXPECT_EQ(childLabels(f.FindScreenNode(a)), (QStringList{"x[0]1帧", "y[1]1帧"}));
+    EXPECT_EQ(childLabels(screenNode(f, a)), (QStringList{"y[1]1帧", "x[0]1帧"}));
+    f.loadTree();
+    EXPECT_EQ(childLabels(screenNode(f, a)), (QStringList{"x[0]1帧", "y[1]1帧"}));
 }
 
 TEST(MainForm, NewProgramWithoutSelectionShowsHint) {
     AppFixture fx;
     fx.ts.addScreen("A");
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(nullptr);
+    f.tree()->setCurrentIndex(QModelIndex());
     f.findChild<QAction*>("BtnNew")->trigger();
-    EXPECT_TRUE(f.RzPanel1->isVisible());
-    EXPECT_EQ(f.RzPanel1->text(), QString("请选择控制卡"));
+    EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), QString("请选择控制卡"));
     // A second hint replaces text and place but does not restart the timer.
-    const int remaining = f.Timer1->remainingTime();
-    f.ShowTreeHint("second", 80, 50);
-    EXPECT_EQ(f.RzPanel1->text(), QString("second"));
-    EXPECT_LE(f.Timer1->remainingTime(), remaining);
+    const int remaining = control<QTimer>(&f, "Timer1")->remainingTime();
+    f.showTreeHint("second", 80, 50);
+    EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), QString("second"));
+    EXPECT_LE(control<QTimer>(&f, "Timer1")->remainingTime(), remaining);
 }
 
 TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
@@ -382,10 +383,10 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
             return w;
         });
     }});
-    f.openNode(f.FindItemNode(p));
-    f.openNode(f.FindItemNode(p));
+    f.openNode(programNode(f, p));
+    f.openNode(programNode(f, p));
     // Enter on a program opens it as a double click does.
-    f.tree()->setCurrentItem(f.FindItemNode(q));
+    f.tree()->setCurrentIndex(programNode(f, q));
     QTest::keyClick(f.tree(), Qt::Key_Return);
     EXPECT_EQ(created, 2);
     // The menu key opens the program's popup as a right click does.
@@ -395,9 +396,9 @@ TEST(MainForm, OpenBringsExistingEditorForwardAndCloseAsksEditors) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     popup->hide();
-    EXPECT_NE(f.FindEditorWindow(p), nullptr);
-    EXPECT_EQ(f.FindEditorWindow(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
-    EXPECT_EQ(f.mdiArea()->subWindowList().size(), 2);
+    EXPECT_NE(f.editorArea()->editorOf(p), nullptr);
+    EXPECT_EQ(f.editorArea()->editorOf(p)->windowTitle(), fx.texts().EditorCaptionText + "1");
+    EXPECT_EQ(f.editorArea()->subWindowList().size(), 2);
 
     EXPECT_TRUE(f.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,9 +15,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::AppFixture;
@@ -30,8 +31,8 @@ TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
     // Another copy of the program (or the command-line tool) removes it.
     items::remove(*Store::open(fx.ts.path(), test::deliveredPassword()), p);
 
-    f.tree()->setCurrentItem(f.FindItemNode(p));
-    const QString label = f.FindItemNode(p)->text(0);
+    f.tree()->setCurrentIndex(programNode(f, p));
+    const QString before = label(programNode(f, p));
     fx.onDialog = [](QDialog* d) {
         auto* h = qobject_cast<RenameDialog*>(d);
         h->Edit1->setText("new");
@@ -39,15 +40,15 @@ TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
     };
     // The program row is read for the dialog first: gone, nothing opens.
     f.renameSelected();
-    EXPECT_EQ(f.FindItemNode(p)->text(0), label);
+    EXPECT_EQ(label(programNode(f, p)), before);
 
     // A screen that went: the rename fails aloud.
     screens::remove(*Store::open(fx.ts.path(), test::deliveredPassword()), s);
-    f.tree()->setCurrentItem(f.FindScreenNode(s));
+    f.tree()->setCurrentIndex(screenNode(f, s));
     fx.messages.clear();
     f.renameSelected();
     EXPECT_EQ(fx.messages, QStringList{StoreError(StoreError::Kind::ScreenGone, fx.ts.path()).text()});
-    EXPECT_EQ(f.FindScreenNode(s)->text(0), QString("S"));
+    EXPECT_EQ(label(screenNode(f, s)), QString("S"));
 }
 
 TEST(OperatorInput, DialogsRefuseControlCharactersAndSizesBetweenSteps) {
@@ -97,7 +98,7 @@ TEST(OperatorInput, MessagesSpeakTheInterfaceLanguage) {
     fx.ts.addScreen("only");
     settings::setLanguage(fx.ts.store(), messages::kEnglish);
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.tree()->topLevelItem(0));
+    f.tree()->setCurrentIndex(topNode(f, 0));
     f.removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{QStringLiteral("At least one screen must stay.")});
     f.switchLanguage(messages::kSimplified);

@@ -1,6 +1,7 @@
 // Sending from the main window to the virtual card.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/support/VirtualCard.h"
 
 #include "content/ProgramSave.h"
@@ -15,9 +16,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 
@@ -53,17 +55,17 @@ TEST(MainFormSend, TreeSendCompilesAndSendsAndRefusesASecond) {
     MainWindow& f = fx.start();
     ASSERT_TRUE(fx.app->link().isOpen());
 
-    f.tree()->setCurrentItem(f.FindItemNode(id));
+    f.tree()->setCurrentIndex(programNode(f, id));
     f.findChild<QAction*>("N26")->trigger();
     EXPECT_TRUE(fx.app->link().transferGate().busy());
     // A second request while the first runs, the way an editor sends.
     fx.app->editorContext().sendProgram(id);
     // The pane may cut a long text; its tooltip holds it whole.
-    EXPECT_EQ(f.RzStatusPane2->toolTip(), transferBusyText(false));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->toolTip(), transferBusyText(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.app->link().transferGate().busy(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 2000));
-    EXPECT_EQ(f.RzStatusPane2->text(), fx.texts().SendOkText);
-    EXPECT_FALSE(f.RzStatusPane1->text().isEmpty());  // the answer's bytes were echoed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "sucstates")->text() == "ok: 1"; }, 2000));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->text(), fx.texts().SendOkText);
+    EXPECT_FALSE(control<QLabel>(&f, "RzStatusPane1")->text().isEmpty());  // the answer's bytes were echoed
     EXPECT_EQ(card.receivedLetters(), QStringList{"A"});
 }
 
@@ -118,12 +120,12 @@ TEST(MainFormSend, AFailedSendSaysWhyInTheResultPane) {
     MainWindow& f = fx.start();
     fx.app->session().setAckTimeout(std::chrono::milliseconds(300));
     fx.app->sendProgram(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.loosstates->text() == "lose: 1"; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.RzStatusPane2->text().isEmpty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "loosstates")->text() == "lose: 1"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control<QLabel>(&f, "RzStatusPane2")->text().isEmpty(); }, 1000));
     // The whole reason is the tooltip; the pane shows as much as fits its
     // widest, in red, and never squeezes the echo pane away.
-    EXPECT_EQ(f.RzStatusPane2->toolTip(), fx.texts().SendFailText + QStringLiteral(": 第 1/1 块(节目号 0)在 0.3 秒内没有应答"));
-    EXPECT_LE(f.RzStatusPane2->fontMetrics().horizontalAdvance(f.RzStatusPane2->text()), 360);
-    EXPECT_TRUE(f.RzStatusPane2->styleSheet().contains(QStringLiteral("red")));
-    EXPECT_GE(f.RzStatusPane1->width(), 40);
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->toolTip(), fx.texts().SendFailText + QStringLiteral(": 第 1/1 块(节目号 0)在 0.3 秒内没有应答"));
+    EXPECT_LE(control<QLabel>(&f, "RzStatusPane2")->fontMetrics().horizontalAdvance(control<QLabel>(&f, "RzStatusPane2")->text()), 360);
+    EXPECT_TRUE(control<QLabel>(&f, "RzStatusPane2")->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_GE(control<QLabel>(&f, "RzStatusPane1")->width(), 40);
 }

@@ -16,10 +16,11 @@
 #include <QTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTreeWidget>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 
@@ -38,10 +39,10 @@ TEST(TabOrder, FollowsTheReadingOrderOfEveryWindow) {
     for (QWidget* w : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w->isWindow()) windows << w;
     }
-    f.tree()->setCurrentItem(f.tree()->topLevelItem(0));
+    f.tree()->setCurrentIndex(topNode(f, 0));
     for (const char* command : {"BtnNew", "BtnViewIcons"}) {
         f.findChild<QAction*>(QString::fromLatin1(command))->trigger();
-        windows << f.mdiArea()->activeSubWindow()->widget();
+        windows << f.editorArea()->activeSubWindow()->widget();
     }
     for (QWidget* window : windows) {
         window->show();

@@ -19,9 +19,10 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::ConsoleFixture;
@@ -58,7 +59,7 @@ struct DeletionScene {
         }});
         EXPECT_TRUE(fx.link().isOpen());
         commands = std::make_unique<SentCommands>(fx.link());
-        f.tree()->setCurrentItem(f.FindItemNode(program));
+        f.tree()->setCurrentIndex(programNode(f, program));
         f.findChild<QAction*>("删除消息")->trigger();
         dialog = fx.dialog<DeleteProgramDialog>();
         EXPECT_TRUE(dialog->isVisible());
@@ -96,7 +97,7 @@ TEST(ProgramDeletion, FromTheScreenSendsTheProgramsNumbersAndKeepsTheStore) {
     ASSERT_EQ(s.commands->list.size(), 1);
     EXPECT_EQ(s.commands->last(), (CardCommand{'D', hex("0C 0E")}));
     EXPECT_TRUE(s.inStore());
-    EXPECT_NE(s.window().FindItemNode(s.program), nullptr);
+    EXPECT_TRUE(programNode(s.window(), s.program).isValid());
     // Ready for the next deletion.
     EXPECT_FALSE(s.dialog->screenWait->running());
     EXPECT_EQ(s.dialog->screenWait->countdown(), CardDeletion::kTicks);
@@ -106,8 +107,8 @@ TEST(ProgramDeletion, FromBothRemovesTheProgramOnlyOnceTheCardHasAnswered) {
     for (bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent card" : "card answers");
         DeletionScene s(silent ? QStringList{"--silent", "D"} : QStringList{});
-        s.window().openNode(s.window().FindItemNode(s.program));
-        ASSERT_NE(s.window().FindEditorWindow(s.program), nullptr);
+        s.window().openNode(programNode(s.window(), s.program));
+        ASSERT_NE(s.window().editorArea()->editorOf(s.program), nullptr);
 
         control<QPushButton>(s.dialog, "RzBitBtn3")->click();
         EXPECT_EQ(s.fx.messages.value(0), QString("确定从屏和软件中都删除本节目?"));
@@ -117,8 +118,8 @@ TEST(ProgramDeletion, FromBothRemovesTheProgramOnlyOnceTheCardHasAnswered) {
         EXPECT_EQ(s.commands->last(), (CardCommand{'D', hex("0C 0E")}));
         EXPECT_EQ(s.fx.messages.value(1), silent ? kTimedOut : kDeleted);
         EXPECT_EQ(s.inStore(), silent);
-        EXPECT_EQ(s.window().FindItemNode(s.program) != nullptr, silent);
-        EXPECT_EQ(s.window().FindEditorWindow(s.program) != nullptr, silent);
+        EXPECT_EQ(programNode(s.window(), s.program).isValid(), silent);
+        EXPECT_EQ(s.window().editorArea()->editorOf(s.program) != nullptr, silent);
         EXPECT_EQ(s.dialog->isVisible(), silent);
         EXPECT_EQ(s.dialog->bothWait->countdown(), CardDeletion::kTicks);
     }
@@ -126,8 +127,8 @@ TEST(ProgramDeletion, FromBothRemovesTheProgramOnlyOnceTheCardHasAnswered) {
 
 TEST(ProgramDeletion, FromSoftwareSendsNothingAndCancelKeepsEverything) {
     DeletionScene s;
-    s.window().openNode(s.window().FindItemNode(s.program));
-    ASSERT_NE(s.window().FindEditorWindow(s.program), nullptr);
+    s.window().openNode(programNode(s.window(), s.program));
+    ASSERT_NE(s.window().editorArea()->editorOf(s.program), nullptr);
 
     s.fx.answer = QMessageBox::Cancel;
     for (QPushButton* b : {control<QPushButton>(s.dialog, "RzBitBtn1"), control<QPushButton>(s.dialog, "RzBitBtn2"), control<QPushButton>(s.dialog, "RzBitBtn3")}) b->click();
@@ -140,8 +141,8 @@ TEST(ProgramDeletion, FromSoftwareSendsNothingAndCancelKeepsEverything) {
     control<QPushButton>(s.dialog, "RzBitBtn2")->click();
     EXPECT_EQ(s.fx.messages, QStringList{"确定在软件中删除本节目?"});
     EXPECT_FALSE(s.inStore());
-    EXPECT_EQ(s.window().FindItemNode(s.program), nullptr);
-    EXPECT_EQ(s.window().FindEditorWindow(s.program), nullptr);
+    EXPECT_FALSE(programNode(s.window(), s.program).isValid());
+    EXPECT_EQ(s.window().editorArea()->editorOf(s.program), nullptr);
     EXPECT_FALSE(s.dialog->isVisible());
     EXPECT_TRUE(s.commands->list.isEmpty());
 }

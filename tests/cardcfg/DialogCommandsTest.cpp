@@ -1,5 +1,6 @@
 // What the card's dialogs send, what they round, check and store.
 
+#include "tests/support/Controls.h"
 #include "tests/cardcfg/ConsoleFixture.h"
 #include "tests/support/Hex.h"
 #include "tests/support/Controls.h"
@@ -23,9 +24,10 @@
 #include <QStringEncoder>
 #include <QTest>
 #include <QTimeEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::ConsoleFixture;
@@ -46,7 +48,7 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
     const qint64 id = fx.ts.addScreen("门口屏");
     MainWindow& f = fx.start();
     SentCommands commands(fx.link());
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
 
     // First opening: change every field and close without sending.
     QStringList captions;
@@ -80,10 +82,10 @@ TEST(ScreenParameters, StoresEveryFieldOnCloseAndSendsThemAsTheCardTakesThem) {
         auto* dialog = qobject_cast<ScreenParametersDialog*>(d);
         captions << dialog->windowTitle();
         EXPECT_FALSE(control<QCheckBox>(dialog, "RzCheckBox12")->isChecked());
-        f.RzStatusPane2->setText("old");
+        control<QLabel>(&f, "RzStatusPane2")->setText("old");
         control<QPushButton>(dialog, "RzBitBtn7")->click();
         EXPECT_TRUE(isSkyBlue(control<QPushButton>(dialog, "RzBitBtn7")));
-        EXPECT_TRUE(f.RzStatusPane2->text().isEmpty());
+        EXPECT_TRUE(control<QLabel>(&f, "RzStatusPane2")->text().isEmpty());
         EXPECT_EQ(sent(commands.last()), "G FE 40 31 30 31 61 30 0A 00 31");  // 138 off: '1'
         control<QCheckBox>(dialog, "RzCheckBox12")->setChecked(true);
         control<QPushButton>(dialog, "RzBitBtn7")->click();
@@ -247,7 +249,7 @@ TEST(Brightness, ThePauseKeepsTheButtonDisabledAndAnAnswerMeanwhileLeavesItWhite
     EXPECT_TRUE(d->pausing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, 3000));
     EXPECT_TRUE(test::isWhite(send));
-    EXPECT_EQ(fx.app->window().RzStatusPane2->text(), fx.texts().ResponseText2);
+    EXPECT_EQ(control<QLabel>(&fx.app->window(), "RzStatusPane2")->text(), fx.texts().ResponseText2);
 
     // "读取" pauses on its own.
     control<QPushButton>(d, "RzBitBtn23")->click();
@@ -261,7 +263,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     const qint64 id = fx.ts.addScreen("S");
     MainWindow& f = fx.start();
     SentCommands commands(fx.link());
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
     const std::optional<CardRow> before = screens::byId(fx.app->store(), id);
     ASSERT_TRUE(before);
     using Group = std::tuple<bool, QTime, QTime>;
@@ -339,7 +341,7 @@ TEST(PowerSchedule, ChecksTheGroupsSendsAndStoresOnClose) {
     EXPECT_EQ(row->firstOff, QString("7:30:00"));
 
     // The next opening reads the stored schedule back.
-    f.conn().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
+    f.store().execScript("update cards set 第二组使能=1, 第二组开机='6:05:00', 第二组关机='23:59:00'");
     fx.onDialog = [&](QDialog* dialog) {
         auto* d = qobject_cast<PowerScheduleDialog*>(dialog);
         EXPECT_TRUE(control<QRadioButton>(d, "RzRadioButton2")->isChecked());
@@ -381,13 +383,13 @@ TEST(CardCommands, ScreenControlMenuAndClearingTheCard) {
         const char* command;
         bool clearsPane;
     } cases[] = {{"N11", "K 31", true}, {"N12", "K 32", true}, {"N13", "K 33", false}, {"N6", "D 00 FF", false}};
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        f.RzStatusPane2->setText("old");
+        control<QLabel>(&f, "RzStatusPane2")->setText("old");
         f.findChild<QAction*>(c.action)->trigger();
         EXPECT_EQ(sent(commands.last()), QString(c.command));
-        EXPECT_EQ(f.RzStatusPane2->text().isEmpty(), c.clearsPane);
+        EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->text().isEmpty(), c.clearsPane);
     }
     // Clearing the card leaves the store alone.
     EXPECT_TRUE(screens::byId(fx.app->store(), id));

@@ -11,9 +11,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::ConsoleFixture;
@@ -55,7 +56,7 @@ TEST(AdminPassword, GuardsTheScreenParametersFromToolbarMenuAndPopup) {
     ConsoleFixture fx;
     const qint64 id = fx.ts.addScreen("S");
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.FindScreenNode(id));
+    f.tree()->setCurrentIndex(screenNode(f, id));
     for (const char* action : {"BtnUtilities", "N1", "N14"}) {
         SCOPED_TRACE(action);
         Operator person{{"123", "168"}, {}};
@@ -85,7 +86,7 @@ TEST(AdminPassword, CancelOrNoScreenKeepsTheDialogClosed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.join(',').toStdString());
-        f.tree()->setCurrentItem(c.selected ? f.FindScreenNode(id) : nullptr);
+        f.tree()->setCurrentIndex(c.selected ? screenNode(f, id) : QModelIndex());
         Operator person{c.typed, {}};
         fx.onDialog = [&](QDialog* d) { person(d); };
         f.findChild<QAction*>("BtnUtilities")->trigger();
@@ -100,7 +101,7 @@ TEST(AdminPassword, ServiceMarkerOpensWithoutAskingAndShowsTheReadButton) {
     const qint64 program = fx.ts.addProgram(id, "p", 0, 1);
     MainWindow& f = fx.start();
     // A program's node stands for its screen.
-    f.tree()->setCurrentItem(f.FindItemNode(program));
+    f.tree()->setCurrentIndex(programNode(f, program));
     Operator person;
     bool readShown = false;
     fx.onDialog = [&](QDialog* d) {

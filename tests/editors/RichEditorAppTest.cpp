@@ -4,6 +4,7 @@
 // renders it.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/editors/EditorFixture.h"
 #include "tests/support/Cli.h"
 #include "tests/support/VirtualCard.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ namespace lumivex::test {
 namespace {
 
 RichTextEditor* activeRichEditor(AppFixture& fx) {
-    QMdiSubWindow* sub = fx.app->window().mdiArea()->activeSubWindow();
+    QMdiSubWindow* sub = fx.app->window().editorArea()->activeSubWindow();
     return sub ? qobject_cast<RichTextEditor*>(sub->widget()) : nullptr;
 }
 
@@ -71,7 +71,7 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
     ASSERT_TRUE(fx.app->link().isOpen());
 
     // "超文本" with the screen selected.
-    f.tree()->setCurrentItem(f.FindScreenNode(screen));
+    f.tree()->setCurrentIndex(screenNode(f, screen));
     f.findChild<QAction*>("BtnViewIcons")->trigger();
     RichTextEditor* e = activeRichEditor(fx);
     ASSERT_NE(e, nullptr);
@@ -83,10 +83,10 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
     ASSERT_TRUE(e->save());
     const qint64 id = e->itemId();
     EXPECT_EQ(e->parentWidget()->windowTitle(), QString("门口屏-> RTF"));
-    QTreeWidgetItem* node = f.FindItemNode(id);
-    ASSERT_NE(node, nullptr);
+    QModelIndex node = programNode(f, id);
+    ASSERT_TRUE(node.isValid());
     const InterfaceTexts& t = fx.texts();
-    EXPECT_EQ(node->text(0), "RTF[1]2" + t.FrameSuffixText);
+    EXPECT_EQ(label(node), "RTF[1]2" + t.FrameSuffixText);
     EXPECT_EQ(childLabels(node), (QStringList{t.PagePrefixText + "1" + t.PageSuffixText + "(1)",
                                               t.PagePrefixText + "2" + t.PageSuffixText + "(2)"}));
 
@@ -99,11 +99,11 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
 
     // A double click on the node brings the open editor forward.
     f.openNode(node);
-    EXPECT_EQ(fx.app->window().mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(fx.app->window().editorArea()->subWindowList().size(), 1);
 
     // Send: the card shows what the command-line tool renders.
     e->send();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 2"; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "sucstates")->text() == "ok: 2"; }, 15000));
     const QString rendered = fx.ts.folder() + "/render";
     const CliResult r = runCli(fx.ts.folder(), {"render", QString::number(id), "-o", rendered});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -117,7 +117,7 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
 
     // Closing the editor and opening the program from the tree.
     ASSERT_TRUE(e->parentWidget()->close());
-    f.openNode(f.FindItemNode(id));
+    f.openNode(programNode(f, id));
     RichTextEditor* again = activeRichEditor(fx);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->itemId(), id);
@@ -129,7 +129,7 @@ TEST(RichEditorApp, CtrlAndTheMouseDragTheWindow) {
     AppFixture fx;
     const qint64 screen = fx.ts.addScreen("S", 128, 32);
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.FindScreenNode(screen));
+    f.tree()->setCurrentIndex(screenNode(f, screen));
     f.findChild<QAction*>("BtnViewIcons")->trigger();
     RichTextEditor* e = activeRichEditor(fx);
     ASSERT_NE(e, nullptr);

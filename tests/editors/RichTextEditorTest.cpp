@@ -87,7 +87,7 @@ TEST(RichEditor, NewProgramTakesTheFirstRunOfFreeNumbers) {
     EXPECT_EQ(row->type, 2);
     EXPECT_EQ(row->filetype, 1);
     EXPECT_EQ(control<QLabel>(e.get(), "itno")->text(), "1");
-    EXPECT_EQ(e->property("Tag").toLongLong(), e->itemId());
+    EXPECT_EQ(e->programId(), e->itemId());
     EXPECT_EQ(e->windowTitle(), QString("S-> RTF"));
     EXPECT_EQ(fx.saved, (QList<std::pair<qint64, bool>>{{e->itemId(), true}}));
 

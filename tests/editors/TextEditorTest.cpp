@@ -3,6 +3,7 @@
 // preview and sending.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/support/Files.h"
 #include "tests/support/VirtualCard.h"
 
@@ -34,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +47,18 @@ protected:
     // "文本" on the toolbar with the screen selected.
     TextEditor* newEditor(qint64 screenId) {
         MainWindow& f = fx.app->window();
-        f.tree()->setCurrentItem(f.FindScreenNode(screenId));
+        f.tree()->setCurrentIndex(screenNode(f, screenId));
         f.findChild<QAction*>(QStringLiteral("BtnNew"))->trigger();
         return activeEditor();
     }
     // A double click on the program's node.
     TextEditor* open(qint64 itemId) {
         MainWindow& f = fx.app->window();
-        f.openNode(f.FindItemNode(itemId));
+        f.openNode(programNode(f, itemId));
         return activeEditor();
     }
     TextEditor* activeEditor() {
-        QMdiSubWindow* sub = fx.app->window().mdiArea()->activeSubWindow();
+        QMdiSubWindow* sub = fx.app->window().editorArea()->activeSubWindow();
         return sub ? qobject_cast<TextEditor*>(sub->widget()) : nullptr;
     }
     static QMdiSubWindow* frameOf(TextEditor* e) { return qobject_cast<QMdiSubWindow*>(e->parentWidget()); }
@@ -85,7 +85,7 @@ TEST_F(TextEditorTest, NewProgramsOfAnEmptyScreenGetZeroThenOne) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->objectName(), QStringLiteral("TMDIChild"));
         EXPECT_EQ(frameOf(e)->windowTitle(), QStringLiteral("S") + fx.texts().EditorCaptionText);
-        EXPECT_EQ(e->property("Tag").toLongLong(), -1);
+        EXPECT_EQ(e->programId(), -1);
         type(e, QStringLiteral("第%1个").arg(expected));
         ASSERT_TRUE(e->save());
 
@@ -114,14 +114,14 @@ TEST_F(TextEditorTest, NewProgramsOfAnEmptyScreenGetZeroThenOne) {
 
         // The window and the tree know the program now.
         EXPECT_EQ(child<QLabel>(e, "itno")->text(), QString::number(expected));
-        EXPECT_EQ(e->property("Tag").toLongLong(), e->itemId());
+        EXPECT_EQ(e->programId(), e->itemId());
         EXPECT_EQ(child<QLabel>(e, "itno")->property("Tag").toLongLong(), e->itemId());
-        EXPECT_EQ(f.FindEditorWindow(e->itemId()), frameOf(e));
+        EXPECT_EQ(f.editorArea()->editorOf(e->itemId()), frameOf(e));
         EXPECT_EQ(frameOf(e)->windowTitle(), QStringLiteral("S-> ") + row->name);
-        QTreeWidgetItem* node = f.FindItemNode(e->itemId());
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->parent(), f.FindScreenNode(screen));
-        EXPECT_EQ(node->text(0), f.programLabel(row->name, expected, 1));
+        QModelIndex node = programNode(f, e->itemId());
+        ASSERT_TRUE(node.isValid());
+        EXPECT_EQ(node.parent(), screenNode(f, screen));
+        EXPECT_EQ(label(node), f.treeModel()->programLabel(row->name, expected, 1));
     }
 }
 
@@ -144,9 +144,9 @@ TEST_F(TextEditorTest, NewProgramTakesTheFirstGapOrFindsTheScreenFull) {
             app.ts.addProgram(s, QStringLiteral("p"), number, pages, 2, 1);
         }
         MainWindow& f = app.start();
-        f.tree()->setCurrentItem(f.FindScreenNode(s));
+        f.tree()->setCurrentIndex(screenNode(f, s));
         f.findChild<QAction*>(QStringLiteral("BtnNew"))->trigger();
-        auto* e = qobject_cast<TextEditor*>(f.mdiArea()->activeSubWindow()->widget());
+        auto* e = qobject_cast<TextEditor*>(f.editorArea()->activeSubWindow()->widget());
         ASSERT_NE(e, nullptr);
         type(e, QStringLiteral("x"));
         const int before = int(items::forScreen(app.app->store(), s).size());
@@ -156,7 +156,7 @@ TEST_F(TextEditorTest, NewProgramTakesTheFirstGapOrFindsTheScreenFull) {
             EXPECT_EQ(items::forScreen(app.app->store(), s).size(), before);
             EXPECT_EQ(e->itemId(), -1);  // still new
             EXPECT_TRUE(e->isModified());
-            EXPECT_EQ(f.FindScreenNode(s)->childCount(), before);
+            EXPECT_EQ(childCount(screenNode(f, s)), before);
         } else {
             ASSERT_TRUE(e->save());
             EXPECT_EQ(items::byId(app.app->store(), e->itemId())->item, c.expected);
@@ -187,8 +187,8 @@ TEST_F(TextEditorTest, SavingAgainUpdatesTheSameRowAndKeepsANumberSetFromTheTree
     EXPECT_EQ(row.item, 7);
     EXPECT_EQ(row.name, QStringLiteral("通知"));
     EXPECT_EQ(PlainText(*LoadDocument(row.content)), QStringLiteral("一二"));
-    EXPECT_EQ(f.FindItemNode(id)->text(0), f.programLabel(QStringLiteral("通知"), 7, 1));
-    EXPECT_EQ(f.FindScreenNode(screen)->childCount(), 1);
+    EXPECT_EQ(label(programNode(f, id)), f.treeModel()->programLabel(QStringLiteral("通知"), 7, 1));
+    EXPECT_EQ(childCount(screenNode(f, screen)), 1);
     EXPECT_EQ(frameOf(e)->windowTitle(), QStringLiteral("S-> 通知"));
 
     // A program removed from the store meanwhile is stored again, not lost.
@@ -250,9 +250,9 @@ TEST_F(TextEditorTest, SettingsAreStoredAsCodesAndSelectedAgainOnReopening) {
 
     // Opening it again brings the open window to the front.
     newEditor(screen);
-    const int windows = int(fx.app->window().mdiArea()->subWindowList().size());
+    const int windows = int(fx.app->window().editorArea()->subWindowList().size());
     EXPECT_EQ(open(id), again);
-    EXPECT_EQ(fx.app->window().mdiArea()->subWindowList().size(), windows);
+    EXPECT_EQ(fx.app->window().editorArea()->subWindowList().size(), windows);
 }
 
 TEST_F(TextEditorTest, WhatMarksTheProgramModified) {
@@ -438,8 +438,8 @@ TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
     // A second send while the first transfer runs is refused.
     ASSERT_TRUE(fx.app->link().transferGate().busy());
     child<QPushButton>(e, "sendButton")->click();
-    EXPECT_EQ(f.RzStatusPane2->text(), transferBusyText(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.sucstates->text() == "ok: 1"; }, 10000));
+    EXPECT_EQ(control<QLabel>(&f, "RzStatusPane2")->text(), transferBusyText(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QLabel>(&f, "sucstates")->text() == "ok: 1"; }, 10000));
     EXPECT_EQ(card.receivedLetters(), QStringList{QStringLiteral("A")});
     QFile shown(card.stateDir() + QStringLiteral("/program-000.txt"));
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));

@@ -28,7 +28,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ protected:
     template <typename Editor>
     Editor* newEditor(const char* action) {
         MainWindow& f = fx.app->window();
-        f.tree()->setCurrentItem(f.FindScreenNode(screen));
+        f.tree()->setCurrentIndex(screenNode(f, screen));
         QAction* a = f.findChild<QAction*>(QString::fromLatin1(action));
         a->setVisible(true);
         auto* bar = f.findChild<QToolBar*>(QStringLiteral("RzToolbar1"));
@@ -64,7 +63,7 @@ protected:
     }
     template <typename Editor>
     Editor* activeEditor() {
-        QMdiSubWindow* sub = fx.app->window().mdiArea()->activeSubWindow();
+        QMdiSubWindow* sub = fx.app->window().editorArea()->activeSubWindow();
         return sub ? qobject_cast<Editor*>(sub->widget()) : nullptr;
     }
     QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeFile(files, name, bytes); }
@@ -146,11 +145,11 @@ TEST_F(MediaEditorsTest, ImageProgramsSaveOnceThenUpdateAndReopenInTheirFormat) 
         QFile original(path);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         EXPECT_EQ(row->content, original.readAll());
-        EXPECT_EQ(e->property("Tag").toLongLong(), id);
+        EXPECT_EQ(e->programId(), id);
         EXPECT_EQ(child<QLabel>(e, "itno")->text(), QString::number(c.number));
-        EXPECT_EQ(f.FindEditorWindow(id), frameOf(e));
-        ASSERT_NE(f.FindItemNode(id), nullptr);
-        EXPECT_EQ(f.FindItemNode(id)->text(0), f.programLabel(QStringLiteral("BMP"), c.number, 1));
+        EXPECT_EQ(f.editorArea()->editorOf(id), frameOf(e));
+        ASSERT_TRUE(programNode(f, id).isValid());
+        EXPECT_EQ(label(programNode(f, id)), f.treeModel()->programLabel(QStringLiteral("BMP"), c.number, 1));
 
         // The second save updates the row; a name the tree gave it stays.
         const int rows = rowsOf(screen);
@@ -160,12 +159,12 @@ TEST_F(MediaEditorsTest, ImageProgramsSaveOnceThenUpdateAndReopenInTheirFormat) 
         EXPECT_EQ(rowsOf(screen), rows);
         EXPECT_EQ(items::byId(fx.app->store(), id)->fmode, 11);
         EXPECT_EQ(items::byId(fx.app->store(), id)->item, c.number);
-        EXPECT_EQ(f.FindItemNode(id)->text(0), f.programLabel(QStringLiteral("海报"), c.number, 1));
+        EXPECT_EQ(label(programNode(f, id)), f.treeModel()->programLabel(QStringLiteral("海报"), c.number, 1));
 
         // Reopened from the tree: the same settings and picture, in the same
         // format, and no working file left in "temp".
         ASSERT_TRUE(frameOf(e)->close());
-        f.openNode(f.FindItemNode(id));
+        f.openNode(programNode(f, id));
         ImageEditor* again = activeEditor<ImageEditor>();
         ASSERT_NE(again, nullptr);
         ASSERT_NE(again, e);
@@ -244,7 +243,7 @@ TEST_F(MediaEditorsTest, AStoredPictureThatNoLongerReadsOpensWithAMessage) {
     row.dmode = 5;
     items::updateImage(fx.ts.store(), row);
     MainWindow& f = start();
-    f.openNode(f.FindItemNode(id));
+    f.openNode(programNode(f, id));
     ImageEditor* e = activeEditor<ImageEditor>();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(fx.messages.size(), 1);
@@ -345,7 +344,7 @@ TEST_F(MediaEditorsTest, AChangedGifWindowAsksBeforeItCloses) {
     fx.answer = QMessageBox::No;
     EXPECT_TRUE(frameOf(e)->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(f.editorArea()->subWindowList().isEmpty());
 
     // An unchanged window closes without asking; nothing is ever stored.
     fx.messages.clear();

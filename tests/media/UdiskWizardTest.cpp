@@ -25,9 +25,10 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 
@@ -73,9 +74,9 @@ protected:
     }
 
     // Starts the application and opens the wizard from a node's popup.
-    UdiskWizard* open(qint64 programNode = -1) {
+    UdiskWizard* open(qint64 programId = -1) {
         MainWindow& f = fx.start();
-        f.tree()->setCurrentItem(programNode >= 0 ? f.FindItemNode(programNode) : f.FindScreenNode(screen));
+        f.tree()->setCurrentIndex(programId >= 0 ? programNode(f, programId) : screenNode(f, screen));
         f.findChild<QAction*>("U2")->trigger();
         auto* w = f.findChild<UdiskWizard*>("Tudiskf");
         w->goToPage(4);  // the programs and the drive
@@ -104,7 +105,7 @@ TEST_F(UdiskWizardTest, OpensOnTheScreenOfTheSelectedNode) {
     w->updateParams->setChecked(true);
     w->updateClock->setChecked(true);
 
-    f.tree()->setCurrentItem(f.FindItemNode(second));
+    f.tree()->setCurrentIndex(programNode(f, second));
     f.findChild<QAction*>("U2")->trigger();
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isModal());
@@ -155,7 +156,7 @@ TEST_F(UdiskWizardTest, OpensOnTheScreenOfTheSelectedNode) {
     EXPECT_FALSE(w->isVisible());
 
     // Reopened from the menu command on the screen itself: page 0 again.
-    f.tree()->setCurrentItem(f.FindScreenNode(screen));
+    f.tree()->setCurrentIndex(screenNode(f, screen));
     f.findChild<QAction*>("U1")->trigger();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->pageIndex(), 0);

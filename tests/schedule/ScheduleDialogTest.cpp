@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 namespace lumivex {
 namespace {
@@ -37,8 +40,8 @@ class ScheduleDialogTest : public ::testing::Test {
 protected:
     // Opens the program in its editor and presses "播放时间段组".
     void pressScheduleButton(MainWindow& f, qint64 program) {
-        f.openNode(f.FindItemNode(program));
-        QMdiSubWindow* sub = f.mdiArea()->activeSubWindow();
+        f.openNode(programNode(f, program));
+        QMdiSubWindow* sub = f.editorArea()->activeSubWindow();
         ASSERT_NE(sub, nullptr);
         auto* button = sub->widget()->findChild<QAbstractButton*>("scheduleButton");
         ASSERT_NE(button, nullptr);
@@ -54,7 +57,7 @@ TEST_F(ScheduleDialogTest, TextAndRichTextEditorsStoreTheScheduleAndTheTreeMarks
     const qint64 text = fx.ts.addProgram(screen, QStringLiteral("menu"), 0, 1, int(ProgramKind::Text));
     const qint64 rich = fx.ts.addProgram(screen, QStringLiteral("news"), 1, 1, int(ProgramKind::RichText));
     MainWindow& f = fx.start();
-    EXPECT_TRUE(f.FindItemNode(text)->icon(0).isNull());
+    EXPECT_TRUE(programNode(f, text).data(Qt::DecorationRole).value<QIcon>().isNull());
 
     fx.onDialog = [](QDialog* d) { fillAndPress(d, 0x1f, QTime(7, 0), QTime(10, 30), "okButton"); };
     pressScheduleButton(f, text);
@@ -63,8 +66,8 @@ TEST_F(ScheduleDialogTest, TextAndRichTextEditorsStoreTheScheduleAndTheTreeMarks
     expected.from = 7 * 60;
     expected.to = 10 * 60 + 30;
     EXPECT_EQ(schedules::forProgram(fx.app->store(), text), expected);
-    EXPECT_FALSE(f.FindItemNode(text)->icon(0).isNull());
-    EXPECT_EQ(f.FindItemNode(text)->toolTip(0), QStringLiteral("周一至周五 07:00-10:30"));
+    EXPECT_FALSE(programNode(f, text).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(programNode(f, text).data(Qt::ToolTipRole).toString(), QStringLiteral("周一至周五 07:00-10:30"));
 
     // A window that ends where it starts is refused and nothing changes.
     fx.onDialog = [](QDialog* d) { fillAndPress(d, 0x60, QTime(22, 0), QTime(22, 0), "okButton"); };
@@ -76,14 +79,14 @@ TEST_F(ScheduleDialogTest, TextAndRichTextEditorsStoreTheScheduleAndTheTreeMarks
     pressScheduleButton(f, rich);
     ASSERT_TRUE(schedules::forProgram(fx.app->store(), rich).has_value());
     EXPECT_TRUE(schedules::forProgram(fx.app->store(), rich)->crossesMidnight());
-    EXPECT_EQ(f.FindItemNode(rich)->toolTip(0), QStringLiteral("周六、周日 22:00-02:00"));
+    EXPECT_EQ(programNode(f, rich).data(Qt::ToolTipRole).toString(), QStringLiteral("周六、周日 22:00-02:00"));
 
     // "不限时": the program always plays again, and the mark goes.
     fx.onDialog = [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("alwaysButton"), Qt::LeftButton); };
     pressScheduleButton(f, text);
     EXPECT_EQ(schedules::forProgram(fx.app->store(), text), std::nullopt);
-    EXPECT_TRUE(f.FindItemNode(text)->icon(0).isNull());
-    EXPECT_TRUE(f.FindItemNode(text)->toolTip(0).isEmpty());
+    EXPECT_TRUE(programNode(f, text).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(programNode(f, text).data(Qt::ToolTipRole).toString().isEmpty());
 }
 
 TEST_F(ScheduleDialogTest, DialogShowsTheStoredScheduleInEnglish) {

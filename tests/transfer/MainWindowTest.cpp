@@ -13,9 +13,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using namespace lumivex::test;  // the tree helpers of AppFixture.h
 
 using namespace lumivex;
 using lumivex::test::Wire;
@@ -47,7 +48,7 @@ TEST_P(MainWindowSend, TreeSendReachesTheCard) {
     EXPECT_TRUE(fx.messages.isEmpty()) << fx.messages.join(" / ").toStdString();
     EXPECT_EQ(f.findChild<QLabel*>("comcap")->text(), QString("COM1, 115200"));
 
-    f.tree()->setCurrentItem(f.FindItemNode(saved.id));
+    f.tree()->setCurrentIndex(programNode(f, saved.id));
     f.findChild<QAction*>("N26")->trigger();
     auto* ok = f.findChild<QLabel*>("sucstates");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ok->text() == "ok: 1"; }, 10000)) << ok->text().toStdString();

@@ -1,8 +1,8 @@
 // The main set of interface texts: which row of table 语言 feeds which
-// control. Windows that are not open yet are skipped; each dialog only has
-// to carry the object names below to take part.
+// control. Windows that are not registered are skipped; a registered dialog
+// only has to carry the object names below to take part.
 
-#include "app/MainWindow.h"
+#include "app/LanguageApplier.h"
 #include "store/Tables.h"
 #include "ui/InterfaceTexts.h"
 
@@ -213,21 +213,8 @@ QObject* findOwn(QObject* root, const QString& name) {
     return nullptr;
 }
 
-QWidget* findWindow(MainWindow* main, const char* window) {
-    const QString name = QString::fromUtf8(window);
-    if (name == QLatin1String(kMain)) {
-        return main;
-    }
-    for (QObject* child : main->children()) {
-        if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() && w->objectName() == name) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-QObject* findControl(MainWindow* main, const Target& t) {
-    QWidget* window = findWindow(main, t.window);
+QObject* findControl(const LanguageApplier& applier, QWidget* main, const Target& t) {
+    QWidget* window = applier.window(QString::fromUtf8(t.window));
     if (!window) {
         return nullptr;
     }
@@ -270,8 +257,22 @@ void setCaption(QObject* target, bool isWindow, const QString& text) {
 
 }  // namespace
 
-void MainWindow::RefreshEnglish(const QString& column) {
-    const QStringList rows = language::texts(m_conn, column, QStringLiteral("主窗口"), true);
+LanguageApplier::LanguageApplier(QWidget& mainWindow, Store& store, InterfaceTexts& texts)
+    : m_main(mainWindow), m_store(store), m_texts(texts) {
+    registerWindow(&mainWindow);
+}
+
+void LanguageApplier::registerWindow(QWidget* window) {
+    if (window) {
+        m_windows.insert(window->objectName(), window);
+    }
+}
+
+QWidget* LanguageApplier::window(const QString& objectName) const { return m_windows.value(objectName).data(); }
+
+void LanguageApplier::apply(const QString& column) {
+    QWidget* const main = &m_main;
+    const QStringList rows = language::texts(m_store, column, QStringLiteral("主窗口"), true);
     const auto& set = mainSet();
     qsizetype cursor = 0;
     QSet<QObject*> refilled;
@@ -284,7 +285,7 @@ void MainWindow::RefreshEnglish(const QString& column) {
         case Kind::Trimmed: {
             const QString v = pos.kind == Kind::Trimmed ? value.trimmed() : value;
             for (const Target& t : pos.targets) {
-                if (QObject* o = findControl(this, t)) {
+                if (QObject* o = findControl(*this, main, t)) {
                     setCaption(o, !*t.control, v);
                 }
             }
@@ -305,14 +306,14 @@ void MainWindow::RefreshEnglish(const QString& column) {
         }
         case Kind::Message: {
             // The dialog reads its own message from a property.
-            if (QWidget* w = findWindow(this, pos.targets[0].window)) {
+            if (QWidget* w = window(QString::fromUtf8(pos.targets[0].window))) {
                 w->setProperty("languageMessage", value);
             }
             break;
         }
         case Kind::ListEntry:
             for (const Target& t : pos.targets) {
-                auto* list = qobject_cast<QComboBox*>(findControl(this, t));
+                auto* list = qobject_cast<QComboBox*>(findControl(*this, main, t));
                 if (!list) continue;
                 // The first entry of a list empties it before it is refilled.
                 if (!refilled.contains(list)) {
@@ -346,9 +347,6 @@ void MainWindow::RefreshEnglish(const QString& column) {
         }
     }
 
-    applyLinkTexts();
-    applyOperatorTexts();
-
     // Selections after refilling: some lists start on a given entry, the
     // others have none until a command sets one.
     const struct {
@@ -360,7 +358,7 @@ void MainWindow::RefreshEnglish(const QString& column) {
                       {"TNcardform", "cl", -1},         {"Thardsetf", "RzComboBox4", -1},
                       {"Thardsetf", "cl", -1},          {"Thardsetf", "RzComboBox7", -1}};
     for (const auto& s : selections) {
-        if (auto* list = qobject_cast<QComboBox*>(findControl(this, {s.window, s.control}))) {
+        if (auto* list = qobject_cast<QComboBox*>(findControl(*this, main, {s.window, s.control}))) {
             if (refilled.contains(list)) list->setCurrentIndex(s.index);
         }
     }

@@ -1,0 +1,71 @@
+#pragma once
+
+// The panes of the main window's status bar: the receive echo
+// (RzStatusPane1), the link (comcap), the result of the last command
+// (RzStatusPane2), the answered and lost counters (sucstates, loosstates),
+// the clock (RzClockStatus1) and the progress of a transfer
+// (transferProgress). The panes sit in the status bar itself, each where it
+// always was; this object makes them and connects them to the card link and
+// the sign session, so the main window only places them.
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTimer;
+
+namespace lumivex {
+
+class CardLink;
+class LinkStatusTexts;
+class SignSession;
+struct InterfaceTexts;
+
+class StatusPanes : public QObject {
+    Q_OBJECT
+public:
+    StatusPanes(QStatusBar& bar, CardLink& link, const InterfaceTexts& texts, QObject* parent = nullptr);
+
+    // Hands the interface language's texts to the wording of the link's
+    // outcomes (after a language switch too).
+    void applyLinkTexts();
+
+    // Connects the progress pane and the busy text to a session.
+    void followSession(SignSession& session);
+
+    // The result pane: a long reason is cut at the pane's widest, its whole
+    // wording in the tooltip; success shows green, every other outcome red.
+    void showResult(const QString& text);
+    void showLinkCaption(const QString& text);
+    // The echo pane: a notice (a language switch).
+    void showNotice(const QString& text);
+
+    QString result() const;
+    QString notice() const;
+    QString linkCaption() const;
+
+signals:
+    // A double click on the link pane: choose a port.
+    void linkPaneDoubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* makePane(QStatusBar& bar, const char* name, int width);
+
+    CardLink& m_link;
+    LinkStatusTexts* m_linkTexts = nullptr;
+    const InterfaceTexts& m_texts;
+    QLabel* m_echoPane = nullptr;
+    QLabel* m_linkPane = nullptr;
+    QLabel* m_resultPane = nullptr;
+    QLabel* m_answeredPane = nullptr;
+    QLabel* m_lostPane = nullptr;
+    QLabel* m_clockPane = nullptr;
+    QProgressBar* m_progress = nullptr;
+};
+
+}  // namespace lumivex

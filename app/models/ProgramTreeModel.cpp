@@ -3,7 +3,7 @@
 #include "app/ScheduleMarks.h"
 #include "schedule/ScheduleTables.h"
 #include "store/Messages.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/InterfaceTexts.h"

@@ -3,7 +3,7 @@
 
 #include "fleet/Ledger.h"
 #include "fleet/ScreenLinks.h"
-#include "store/ProgramKind.h"
+#include "domain/ProgramKind.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
 

@@ -77,7 +77,7 @@ TEST(TabOrder, TheLinkConsoleAndEditorWindowsReadLeftToRightTopToBottom) {
     test::AppFixture fx;
     fx.ts.addScreen("A");
     MainWindow& f = fx.start();
-    f.tree()->setCurrentItem(f.tree()->topLevelItem(0));
+    f.tree()->setCurrentIndex(test::topNode(f, 0));
     const Window windows[] = {
         {"Tcommuf", nullptr},    {"Tsendallf", nullptr},  {"Thardsetf", nullptr}, {"TTimeF", nullptr},
         {"Tlightsetf", nullptr}, {"Tautodownf", nullptr}, {"Tdelmsgf", nullptr},  {"TAlarmf", nullptr},
@@ -91,7 +91,7 @@ TEST(TabOrder, TheLinkConsoleAndEditorWindowsReadLeftToRightTopToBottom) {
             window = f.findChild<QWidget*>(QString::fromLatin1(entry.name), Qt::FindDirectChildrenOnly);
         } else {
             f.findChild<QAction*>(QString::fromLatin1(entry.command))->trigger();
-            window = f.mdiArea()->activeSubWindow() ? f.mdiArea()->activeSubWindow()->widget() : nullptr;
+            window = f.editorArea()->activeSubWindow() ? f.editorArea()->activeSubWindow()->widget() : nullptr;
         }
         const QString what = QString::fromLatin1(entry.name ? entry.name : entry.command);
         ASSERT_NE(window, nullptr) << what.toStdString();

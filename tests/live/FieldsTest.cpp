@@ -183,7 +183,10 @@ TEST(Vars, SettingTellsWhetherTheShownValueChanged) {
 TEST(Vars, OlderStoreUpgradesInPlaceAndKeepsItsRows) {
     TestStore ts;
     const qint64 screen = ts.addScreen(QStringLiteral("kept"));
-    ts.store().execScript(QStringLiteral("drop table vars; pragma user_version = 1"));
+    // As a store of that version was: no values, no ledger sources.
+    ts.store().execScript(QStringLiteral(
+        "drop table vars; drop table ledger; create table ledger (card integer not null, number integer not null, "
+        "hash text not null, acked text not null, primary key (card, number)); pragma user_version = 1"));
     ts.reopen();
     EXPECT_EQ(ts.store().schemaVersion(), Store::latestSchemaVersion());
     EXPECT_GE(Store::latestSchemaVersion(), 3);

@@ -104,7 +104,9 @@ TEST(ScheduleStoreTest, OlderStoreUpgradesInPlace) {
     const qint64 screen = t.addScreen(QStringLiteral("front"));
     const qint64 a = t.addProgram(screen, QStringLiteral("menu"), 2, 1);
     t.store().execScript(QStringLiteral(
-        "drop trigger schedules_follow_items; drop table schedules; drop table alerts; pragma user_version = 1"));
+        "drop trigger schedules_follow_items; drop table schedules; drop table alerts; "
+        "drop table ledger; create table ledger (card integer not null, number integer not null, "
+        "hash text not null, acked text not null, primary key (card, number)); pragma user_version = 1"));
     t.reopen();
     EXPECT_EQ(t.store().schemaVersion(), Store::latestSchemaVersion());
     EXPECT_GE(t.store().schemaVersion(), 2);

@@ -147,7 +147,15 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     buildContextMenu();
     fillLists();
     applyTexts();
-    m_context.followLanguage(this, [this] { applyTexts(); });
+    m_context.followLanguage(this, [this] {
+        applyTexts();
+        const int language = m_context.texts().LanguageSetting;
+        editor_parts::renameEntries(colourList, ColourNames(language));
+        editor_parts::renameEntries(verticalAlignmentList,
+                                    {byLanguage(language, "上对齐", "上對齊", "Top"),
+                                     byLanguage(language, "居中", "居中", "Center"),
+                                     byLanguage(language, "下对齐", "下對齊", "Bottom")});
+    });
     --m_quiet;
     resize(496, 310);
     editor_parts::setCaption(this, request.caption);

@@ -82,7 +82,13 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     buildWindow();
     fillLists();
     applyLanguage();
-    m_context.followLanguage(this, [this] { applyLanguage(); });
+    m_context.followLanguage(this, [this] {
+        applyLanguage();
+        const int lang = m_context.texts().LanguageSetting;
+        renameEntries(m_colour, ColourNames(lang));
+        const int index = languageIndex(lang);
+        renameEntries(m_font, {QString::fromUtf8(kFontNames[index][0]), QString::fromUtf8(kFontNames[index][1])});
+    });
     const TextProgramFields defaults = [this] {
         try {
             return NewTextProgramFields(m_context.store());

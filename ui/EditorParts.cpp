@@ -59,6 +59,12 @@ void fillColours(QComboBox* list, int languageSetting) {
     }
 }
 
+void renameEntries(QComboBox* list, const QStringList& names) {
+    for (int i = 0; i < list->count() && i < names.size(); ++i) {
+        list->setItemText(i, names[i]);
+    }
+}
+
 QHBoxLayout* captionRow(std::initializer_list<std::pair<QLabel*, QWidget*>> pairs) {
     auto* row = new QHBoxLayout;
     bool first = true;

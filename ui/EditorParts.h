@@ -45,6 +45,9 @@ std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 i
 // The program colours red, green and yellow, each with a swatch, in the
 // interface language; the entries' data are 0, 1, 2.
 void fillColours(QComboBox* list, int languageSetting);
+// Names a list's entries anew (a language switch): the entries, their data
+// and the chosen one stay, so nothing counts as an edit.
+void renameEntries(QComboBox* list, const QStringList& names);
 
 // Captions and what they caption in one row ("控制卡：" and the screen's
 // name, "编号：" and the number, ...), apart from each other, left-aligned.

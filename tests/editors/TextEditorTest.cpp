@@ -16,6 +16,7 @@
 #include "media/PreviewPages.h"
 #include "media/ui/PreviewWindow.h"
 #include "store/Messages.h"
+#include "content/EffectLists.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "linktexts/LinkTexts.h"
@@ -447,4 +448,36 @@ TEST_F(TextEditorTest, SendSavesAndTheCardShowsTheText) {
 }
 
 }  // namespace
+}  // namespace lumivex::test
+
+namespace lumivex::test {
+
+// A language switch reaches an open editor at once: its captions and its
+// colour and font lists, with the chosen entries kept and nothing counted as
+// an edit.
+TEST(TextEditorLanguage, AnOpenEditorFollowsASwitchWithoutBeingModified) {
+    AppFixture fx;
+    const qint64 screen = fx.ts.addScreen(QStringLiteral("S"), 128, 32);
+    MainWindow& f = fx.start();
+    f.tree()->setCurrentIndex(screenNode(f, screen));
+    f.findChild<QAction*>(QStringLiteral("BtnNew"))->trigger();
+    auto* e = qobject_cast<TextEditor*>(f.editorArea()->activeSubWindow()->widget());
+    ASSERT_NE(e, nullptr);
+    auto* colour = e->findChild<QComboBox*>(QStringLiteral("colorsel"));
+    ASSERT_NE(colour, nullptr);
+    colour->setCurrentIndex(1);
+    e->findChild<QTextEdit*>(QStringLiteral("rve"))->insertPlainText(QStringLiteral("Hi"));
+    ASSERT_TRUE(e->save());
+    ASSERT_FALSE(e->isModified());
+    const QString chineseName = colour->currentText();
+
+    f.switchLanguage(messages::kEnglish);
+    EXPECT_EQ(colour->currentIndex(), 1);
+    EXPECT_NE(colour->currentText(), chineseName);
+    EXPECT_EQ(colour->currentText(), ColourNames(messages::kEnglish).at(1));
+    EXPECT_FALSE(e->isModified());
+    f.switchLanguage(messages::kSimplified);
+    EXPECT_EQ(colour->currentText(), chineseName);
+}
+
 }  // namespace lumivex::test

@@ -26,6 +26,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,9 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
                                     {byLanguage(language, "上对齐", "上對齊", "Top"),
                                      byLanguage(language, "居中", "居中", "Center"),
                                      byLanguage(language, "下对齐", "下對齊", "Bottom")});
+        if (auto* schedule = findChild<QAbstractButton*>(QStringLiteral("scheduleButton"))) {
+            schedule->setText(scheduleButtonText());
+        }
     });
     --m_quiet;
     resize(496, 310);

@@ -88,6 +88,9 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
         renameEntries(m_colour, ColourNames(lang));
         const int index = languageIndex(lang);
         renameEntries(m_font, {QString::fromUtf8(kFontNames[index][0]), QString::fromUtf8(kFontNames[index][1])});
+        if (auto* schedule = findChild<QPushButton*>(QStringLiteral("scheduleButton"))) {
+            schedule->setText(scheduleButtonText());
+        }
     });
     const TextProgramFields defaults = [this] {
         try {

@@ -475,6 +475,7 @@ TEST(TextEditorLanguage, AnOpenEditorFollowsASwitchWithoutBeingModified) {
     EXPECT_EQ(colour->currentIndex(), 1);
     EXPECT_NE(colour->currentText(), chineseName);
     EXPECT_EQ(colour->currentText(), ColourNames(messages::kEnglish).at(1));
+    EXPECT_EQ(e->findChild<QPushButton*>(QStringLiteral("scheduleButton"))->text(), QStringLiteral("Play times"));
     EXPECT_FALSE(e->isModified());
     f.switchLanguage(messages::kSimplified);
     EXPECT_EQ(colour->currentText(), chineseName);

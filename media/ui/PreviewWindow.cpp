@@ -2,6 +2,7 @@
 
 #include "media/PreviewPages.h"
 #include "store/AppSettings.h"
+#include "store/Messages.h"
 #include "ui/Ui.h"
 
 #include <QApplication>
@@ -325,6 +326,8 @@ void PreviewWindow::centreOnMainWindow() {
 void PreviewWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
+        // The title in the interface language of the moment it opens.
+        setWindowTitle(messages::pick(QStringLiteral("预览"), QStringLiteral("預覽"), QStringLiteral("Preview")));
         placeBesideEditor();
         showTransition();
     }

@@ -4,6 +4,7 @@
 
 #include "media/PreviewPages.h"
 #include "media/ui/PreviewWindow.h"
+#include "store/Messages.h"
 #include "media/Transitions.h"
 #include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"
@@ -168,6 +169,12 @@ TEST_F(PreviewWindowTest, EmptyListShowsNothing) {
     EXPECT_TRUE(shown.isVisible());
     EXPECT_EQ(shown.windowTitle(), QStringLiteral("预览"));
     EXPECT_EQ(shown.objectName(), QStringLiteral("Tpreviewf"));
+    // Opened again after a switch to English, it says so in English.
+    shown.hide();
+    messages::setLanguage(messages::kEnglish);
+    shown.preview(PreviewPageList());
+    messages::setLanguage(messages::kSimplified);
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("Preview"));
     EXPECT_TRUE(shown.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(shown.palette().color(QPalette::Window), QColor(166, 202, 240));
     EXPECT_LE((shown.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);

@@ -28,16 +28,12 @@ bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list,
     if (!o.has(option)) {
         return true;
     }
-    const QString v = o.value(option);
-    if (v.size() != 1 || !HasCode(list, v.at(0))) {
-        QStringList codes;
-        for (const EffectEntry& e : list) {
-            codes.append(e.code);
-        }
-        *error = QStringLiteral("--%1 takes one of: %2").arg(option, codes.join(QLatin1Char(' ')));
+    const int named = CodeOfValue(list, o.value(option));
+    if (named < 0) {
+        *error = QStringLiteral("--%1 takes one of: %2").arg(option, ListCodes(list));
         return false;
     }
-    *code = v.at(0).unicode();
+    *code = named;
     return true;
 }
 

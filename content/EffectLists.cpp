@@ -123,4 +123,16 @@ bool HasCode(const QList<EffectEntry>& list, QChar code) {
     return false;
 }
 
+int CodeOfValue(const QList<EffectEntry>& list, const QString& value) {
+    return value.size() == 1 && HasCode(list, value.at(0)) ? value.at(0).unicode() : -1;
+}
+
+QString ListCodes(const QList<EffectEntry>& list) {
+    QStringList codes;
+    for (const EffectEntry& e : list) {
+        codes.append(e.code);
+    }
+    return codes.join(QLatin1Char(' '));
+}
+
 }  // namespace lumivex

@@ -46,5 +46,10 @@ EditorEffectLists EffectListsFor(Store& store, EditorKind kind);
 int DefaultCode(const QList<EffectEntry>& list, int index);
 // True when the code character is one of the list's.
 bool HasCode(const QList<EffectEntry>& list, QChar code);
+// The code a one-character value names when the list offers it (what the
+// command line and the service take for an effect); -1 otherwise.
+int CodeOfValue(const QList<EffectEntry>& list, const QString& value);
+// The list's codes, blank-separated, for a refusal.
+QString ListCodes(const QList<EffectEntry>& list);
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #include "linktexts/LinkTexts.h"
 
+#include "link/FirmwareVersion.h"
 #include <QDate>
 
 namespace lumivex {
@@ -157,10 +158,7 @@ QString transferBusyText(bool english) {
 }
 
 QString firmwareVersionText(const ScreenParamsReadBack& params) {
-    return QStringLiteral("固件版本： %1.%2.%3")
-        .arg(params.firmware[0])
-        .arg(params.firmware[1])
-        .arg(int(params.firmware[2]), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("固件版本： ") + firmwareVersion(params);
 }
 
 QString clockText(const CardClock& clock, const QString& clockCaption, const QString& weekdayCaption, bool english) {

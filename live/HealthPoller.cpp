@@ -1,5 +1,6 @@
 #include "live/HealthPoller.h"
 
+#include "link/FirmwareVersion.h"
 #include "control/SignSession.h"
 #include "store/Tables.h"
 
@@ -153,8 +154,7 @@ bool HealthPoller::record(qint64 screen, const ProbeResult& result) {
             // The store is busy: the differences stay as they were.
             differences = it->health().differences;
         }
-        const auto& f = result.params->firmware;
-        const QString firmware = QStringLiteral("%1.%2.%3").arg(f[0]).arg(f[1]).arg(int(f[2]), 2, 10, QLatin1Char('0'));
+        const QString firmware = firmwareVersion(*result.params);
         const QDateTime now = m_clock.now();
         outcome = it->answered(now, differences, firmware);
         if (outcome.setClock && m_setClocks) {

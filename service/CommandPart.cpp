@@ -7,6 +7,7 @@
 // sends the screen's stored power schedule.
 
 #include "link/CardCommands.h"
+#include "link/FirmwareVersion.h"
 #include "link/commands/VerbArguments.h"
 #include "service/Parts.h"
 #include "service/Service.h"
@@ -127,10 +128,7 @@ const QList<ConsoleCommand>& consoleCommands() {
                                 {QStringLiteral("scan"), QString(QChar::fromLatin1(p.scanValue))},
                                 {QStringLiteral("mirror"), p.mirror},
                                 {QStringLiteral("use138"), p.use138},
-                                {QStringLiteral("firmware"), QStringLiteral("%1.%2.%3")
-                                                                 .arg(int(p.firmware[0]))
-                                                                 .arg(int(p.firmware[1]))
-                                                                 .arg(int(p.firmware[2]), 2, 10, QLatin1Char('0'))}};
+                                {QStringLiteral("firmware"), firmwareVersion(p)}};
          }},
         {QStringLiteral("brightness-set"), QStringLiteral("fixed LEVEL | auto | schedule HH:MM=LEVEL|- ..."),
          [](Service&, qint64, const QStringList& a, QString* e) -> std::optional<CardCommand> {

@@ -31,16 +31,12 @@ bool applyCode(const JsonFields& json, const QString& field, const QList<EffectE
     if (!json.has(field)) {
         return true;
     }
-    const QString v = json.string(field);
-    if (v.size() != 1 || !HasCode(list, v.at(0))) {
-        QStringList codes;
-        for (const EffectEntry& e : list) {
-            codes.append(e.code);
-        }
-        *error = QStringLiteral("\"%1\" takes one of: %2").arg(field, codes.join(QLatin1Char(' ')));
+    const int named = CodeOfValue(list, json.string(field));
+    if (named < 0) {
+        *error = QStringLiteral("\"%1\" takes one of: %2").arg(field, ListCodes(list));
         return false;
     }
-    *code = v.at(0).unicode();
+    *code = named;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // shared with the U-disk file); 'g' reads them back with the firmware version.
 
 #include "link/commands/CommandParts.h"
+#include "link/FirmwareVersion.h"
 #include "link/commands/VerbArguments.h"
 
 namespace lumivex {
@@ -120,10 +121,7 @@ const CommandSpec& readScreenParameters() {
                 {QStringLiteral("scan"), QString(QChar::fromLatin1(p.scanValue))},
                 {QStringLiteral("mirror"), verbs::flag(p.mirror)},
                 {QStringLiteral("use138"), verbs::flag(p.use138)},
-                {QStringLiteral("firmware"), QStringLiteral("%1.%2.%3")
-                                                 .arg(p.firmware[0])
-                                                 .arg(p.firmware[1])
-                                                 .arg(verbs::twoDigits(p.firmware[2]))},
+                {QStringLiteral("firmware"), firmwareVersion(p)},
             });
         };
         return c;

@@ -326,8 +326,15 @@ void PreviewWindow::centreOnMainWindow() {
 void PreviewWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        // The title in the interface language of the moment it opens.
-        setWindowTitle(messages::pick(QStringLiteral("预览"), QStringLiteral("預覽"), QStringLiteral("Preview")));
+        // The texts in the interface language of the moment it opens.
+        using messages::pick;
+        setWindowTitle(pick(QStringLiteral("预览"), QStringLiteral("預覽"), QStringLiteral("Preview")));
+        m_replay->setText(pick(QStringLiteral("重播"), QStringLiteral("重播"), QStringLiteral("Replay")));
+        m_pause->setText(pick(QStringLiteral("暂停"), QStringLiteral("暫停"), QStringLiteral("Pause")));
+        m_number->setToolTip(pick(QStringLiteral("页"), QStringLiteral("頁"), QStringLiteral("Page")));
+        m_note->setText(pick(QStringLiteral("注:部分显示方式,边框效果及退出效果\n暂未做预览效果,以翻页效果替代"),
+                             QStringLiteral("註:部分顯示方式,邊框效果及退出效果\n暫未做預覽效果,以翻頁效果替代"),
+                             QStringLiteral("Note: some entry, border and exit effects\nare previewed as a page turn")));
         placeBesideEditor();
         showTransition();
     }

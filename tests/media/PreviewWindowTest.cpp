@@ -175,6 +175,7 @@ TEST_F(PreviewWindowTest, EmptyListShowsNothing) {
     shown.preview(PreviewPageList());
     messages::setLanguage(messages::kSimplified);
     EXPECT_EQ(shown.windowTitle(), QStringLiteral("Preview"));
+    EXPECT_EQ(shown.findChild<QPushButton*>(QStringLiteral("replayButton"))->text(), QStringLiteral("Replay"));
     EXPECT_TRUE(shown.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(shown.palette().color(QPalette::Window), QColor(166, 202, 240));
     EXPECT_LE((shown.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);

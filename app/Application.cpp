@@ -8,12 +8,14 @@
 #include "control/SignSession.h"
 #include "link/Transfer.h"
 #include "store/LinkLock.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
 #include "ui/Ui.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -23,7 +25,7 @@ namespace lumivex {
 namespace {
 
 // The compilers report into the result pane and through message boxes.
-class PaneReporter : public CompileReporter {
+class PaneReporter : public TextReporter {
 public:
     explicit PaneReporter(MainWindow& window) : m_window(window) {}
     void result(const QString& paneText) override { m_window.showResultText(paneText); }
@@ -92,7 +94,7 @@ void Application::guardLinkAgainstOtherPrograms() {
         held->reset();
         auto lock = std::make_unique<LinkLock>(m_settings.dataFolder(), endpoint);
         if (!lock->tryLock()) {
-            const QString why = lock->heldMessage();
+            const QString why = linkHeldText(lock->holder());
             m_link->close();
             ui::warning(m_window.get(), why);
             return;
@@ -114,7 +116,7 @@ int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode
     try {
         return CompileForSending(stream, *m_store, itemId, mode, reporter);
     } catch (const StoreError& e) {
-        ui::error(m_window.get(), e.text());
+        ui::error(m_window.get(), storeErrorText(e));
         return 0;
     }
 }

@@ -4,7 +4,7 @@
 // controls and the OK/cancel row of every dialog (ui/DialogParts.h): the
 // step spin box and the name check.
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/Rules.h"
 #include "store/Store.h"
 #include "ui/DialogParts.h"

@@ -10,12 +10,13 @@
 #include "app/RenumberDialog.h"
 #include "app/models/ProgramTreeModel.h"
 #include "schedule/ScheduleTables.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,7 +52,7 @@ void MainWindow::programSaved(qint64 itemId, bool firstSave) {
         row = items::byId(m_store, itemId);
         schedule = schedules::forProgram(m_store, itemId);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     if (!row) {
@@ -192,7 +193,7 @@ void MainWindow::renameSelected() {
             }
         }
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
 }
 
@@ -206,7 +207,7 @@ void MainWindow::renumberSelected() {
     try {
         m_renumberDialog->openFor(id);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
 }
 
@@ -266,7 +267,7 @@ void MainWindow::removeSelectedScreen() {
         }
         screens::remove(m_store, idOf(kept));
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     m_treeModel->removeNode(kept);
@@ -281,7 +282,7 @@ void MainWindow::openNode(const QModelIndex& node) {
     try {
         type = items::typeOf(m_store, id);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     if (!type) {

@@ -13,14 +13,15 @@
 #include "app/RenumberDialog.h"
 #include "link/CardLink.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "ui/EditorKinds.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
-#include "linktexts/LinkStatusTexts.h"
+#include "words/LinkStatusTexts.h"
+#include "words/StoreTexts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -305,7 +306,7 @@ void MainWindow::firstShow() {
         try {
             applyLanguage(column);
         } catch (const StoreError& e) {
-            ui::error(this, e.text());
+            ui::error(this, storeErrorText(e));
         }
     }
     loadTree();
@@ -388,7 +389,7 @@ void MainWindow::switchLanguage(int tag) {
         try {
             applyLanguage(column);
         } catch (const StoreError& e) {
-            ui::error(this, e.text());
+            ui::error(this, storeErrorText(e));
         }
         // The tree's page and frame texts follow too.
         reloadTree();

@@ -1,7 +1,7 @@
 #include "app/NewGroupDialog.h"
 
 #include "app/DialogParts.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Ui.h"
 

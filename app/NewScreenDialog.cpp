@@ -2,9 +2,10 @@
 
 #include "app/DialogParts.h"
 #include "link/Choices.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Ui.h"
+#include "words/ChoiceTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -48,9 +49,9 @@ NewScreenDialog::NewScreenDialog(QWidget* parent, Store* store) : QDialog(parent
     addr->setRange(0, 254);
     addr->setEnabled(false);
     scanList = list(this, "RzComboBox7");
+    const QStringList scanCaptions = scanModeCaptions();
     for (int i = 0; i < 25; ++i) {
-        const ScanMode& mode = scanModes()[std::size_t(i)];
-        scanList->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
+        scanList->addItem(scanCaptions[i], QString(QLatin1Char(scanModeValue(i))));
     }
     mirrorBox = new QCheckBox(QStringLiteral("数据镜像"), this);
     mirrorBox->setObjectName(QStringLiteral("RzCheckBox3"));

@@ -10,7 +10,7 @@
 #include "app/LanguageApplier.h"
 #include "app/ProgramTreeView.h"
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
 #include "ui/EditorKinds.h"
 #include "ui/InterfaceTexts.h"

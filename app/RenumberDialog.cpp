@@ -1,9 +1,10 @@
 #include "app/RenumberDialog.h"
 
 #include "app/DialogParts.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QGridLayout>
 #include <QSpinBox>
@@ -91,7 +92,7 @@ void RenumberDialog::tryAccept() {
         // Fails too when the program went meanwhile.
         items::renumber(*m_store, m_programId, target);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     emit renumbered(m_programId, m_name, target, m_pages, m_filetype);

@@ -1,4 +1,5 @@
 #include "app/ScheduleMarks.h"
+#include "words/ScheduleTexts.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "control/SignSession.h"
 #include "link/CardLink.h"
-#include "linktexts/LinkStatusTexts.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkStatusTexts.h"
+#include "words/LinkTexts.h"
 #include "link/Transfer.h"
 #include "ui/InterfaceTexts.h"
 

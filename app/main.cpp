@@ -5,9 +5,10 @@
 #include "ui/Ui.h"
 #include "store/AppSettings.h"
 #include "store/DataFolderLock.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,14 +41,14 @@ int main(int argc, char** argv) {
         auto store = lumivex::Store::open(settings.storePath(), settings.databasePassword());
         lumivex::messages::setLanguage(lumivex::settings::language(*store));
         if (!lock.tryLock()) {
-            QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), lock.heldMessage());
+            QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), folderHeldText(lock.holder()));
             return 1;
         }
         QDir().mkpath(settings.tmpFolder());
         QDir().mkpath(settings.tempFolder());
         application = std::make_unique<lumivex::Application>(settings, std::move(store));
     } catch (const lumivex::StoreError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), e.text());
+        QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), storeErrorText(e));
         return 1;
     }
     application->window().show();

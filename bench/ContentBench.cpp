@@ -96,8 +96,8 @@ struct RichProgram {
 };
 
 struct NullReporter : CompileReporter {
-    void result(const QString&) override {}
-    void message(const QString&) override {}
+    void result(const ContentMessage&) override {}
+    void message(const ContentMessage&) override {}
 };
 
 void BM_CompileRichProgram(benchmark::State& state) {

@@ -7,7 +7,7 @@
 #include "control/CardConsole.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 #include "ui/InterfaceTexts.h"
 
 #include <QComboBox>

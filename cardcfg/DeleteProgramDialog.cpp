@@ -2,11 +2,12 @@
 
 #include "cardcfg/CardDeletion.h"
 #include "cardcfg/DialogTexts.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,7 +95,7 @@ bool DeleteProgramDialog::startWait(CardDeletion* wait) {
         }
         ui::error(this, messages::readFailed());
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
     return false;
 }
@@ -123,7 +124,7 @@ void DeleteProgramDialog::removeFromStore(qint64 programId) {
     try {
         items::remove(m_store, programId);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     m_shell.programDeleted(programId);

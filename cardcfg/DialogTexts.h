@@ -1,10 +1,10 @@
 #pragma once
 
 // The messages of the card's maintenance dialogs, in the language of the
-// run (store/Messages.h); the Simplified Chinese texts are the ones the
+// run (words/Messages.h); the Simplified Chinese texts are the ones the
 // operators have always seen, blanks included.
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QString>
 

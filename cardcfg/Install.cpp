@@ -12,7 +12,7 @@
 #include "cardcfg/UploadPanel.h"
 #include "control/CardConsole.h"
 #include "link/CardLink.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
@@ -21,6 +21,7 @@
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ void reportingStoreErrors(QWidget* parent, Run run) {
     try {
         run();
     } catch (const StoreError& e) {
-        ui::error(parent, e.text());
+        ui::error(parent, storeErrorText(e));
     }
 }
 

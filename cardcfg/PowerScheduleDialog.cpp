@@ -8,7 +8,7 @@
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

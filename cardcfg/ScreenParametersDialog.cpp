@@ -7,12 +7,13 @@
 #include "control/CardConsole.h"
 #include "link/Choices.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,8 +101,9 @@ QWidget* ScreenParametersDialog::buildBasicPage() {
     oeList->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
     oeList->setCurrentIndex(1);
     scanList = list(group, "RzComboBox7");
-    for (const ScanMode& mode : scanModes()) {
-        scanList->addItem(QString::fromUtf8(mode.caption), QString(QLatin1Char(mode.value)));
+    const QStringList scanCaptions = scanModeCaptions();
+    for (int i = 0; i < kScanModeCount; ++i) {
+        scanList->addItem(scanCaptions[i], QString(QLatin1Char(scanModeValue(i))));
     }
     dataReverseBox = checkBox(group, "RzCheckBox2", QStringLiteral("数据反向"), false);
     mirrorBox = checkBox(group, "RzCheckBox3", QStringLiteral("数据8点镜像"), false);

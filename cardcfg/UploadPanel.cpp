@@ -2,11 +2,11 @@
 
 #include "control/CardConsole.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -190,9 +190,9 @@ void UploadPanel::onFinished(const UploadResult& result) {
 }
 
 void UploadPanel::invertFile(const QString& path) {
-    QString error;
-    if (!InvertFileBytes(path, &error)) {
-        ui::warning(this, messages::invertFailed(error));
+    InvertFailure failure;
+    if (!InvertFileBytes(path, &failure)) {
+        ui::warning(this, invertFailureText(path, failure));
     }
 }
 

@@ -4,9 +4,10 @@
 #include "link/CardLink.h"
 #include "link/PortNames.h"
 #include "link/Transport.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/Rules.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ bool parseId(const QString& text, qint64* id) {
 }
 
 int storeFailed(const StoreError& e) {
-    err(e.text());
+    err(storeErrorText(e));
     return kFailed;
 }
 

@@ -11,8 +11,8 @@
 #include "link/CardLink.h"
 #include "link/Upload.h"
 #include "link/commands/CommandSpec.h"
-#include "store/Messages.h"
-#include "linktexts/LinkTexts.h"
+#include "words/Messages.h"
+#include "words/LinkTexts.h"
 
 #include <algorithm>
 #include <functional>

@@ -10,9 +10,10 @@
 #include "content/EffectLists.h"
 #include "content/LedPreview.h"
 #include "content/ProgramSave.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/Rules.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ int addText(Context& ctx) {
         auto doc = Document::textProgram(o.positional()[1], f.colorIndex, font);
         const SaveOutcome saved = SaveNewTextProgram(*store, screenId, f, *doc);
         if (!saved.ok()) {
-            err(saved.message);
+            err(contentMessageText(saved.message));
             return kFailed;
         }
         out(QString::number(saved.id));
@@ -163,12 +164,13 @@ int addRich(Context& ctx) {
             f.name = o.value(QStringLiteral("name"));
         }
         Document doc;
-        QStringList warnings;
-        if (!ImportDocumentFile(doc, o.positional()[1], &error, &warnings)) {
-            err(error);
+        ContentMessage refused;
+        QList<ContentMessage> warnings;
+        if (!ImportDocumentFile(doc, o.positional()[1], &refused, &warnings)) {
+            err(contentMessageText(refused));
             return kFailed;
         }
-        for (const QString& w : warnings) {
+        for (const QString& w : contentMessageTexts(warnings)) {
             err(w);
         }
         // A document file brings its margins; --margins overrides them.
@@ -180,8 +182,8 @@ int addRich(Context& ctx) {
         StderrReporter reporter;
         const SaveOutcome saved = SaveNewRichProgram(*store, screenId, f, doc, reporter);
         if (!saved.ok()) {
-            if (!saved.message.isEmpty()) {
-                err(saved.message);
+            if (!saved.message.isNone()) {
+                err(contentMessageText(saved.message));
             }
             return kFailed;
         }

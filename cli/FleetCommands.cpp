@@ -9,7 +9,7 @@
 #include "fleet/ScreenLinks.h"
 #include "fleet/ScreensSender.h"
 #include "link/PortNames.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 
 #include <QEventLoop>

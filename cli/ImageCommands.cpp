@@ -2,8 +2,9 @@
 
 #include "cli/Cli.h"
 #include "media/ImageProgram.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
 
 namespace lumivex::cli {
 namespace {
@@ -46,7 +47,7 @@ int addImage(Context& ctx) {
         }
         const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);
         if (!saved.ok()) {
-            err(saved.message);
+            err(contentMessageText(saved.message));
             return kFailed;
         }
         out(QString::number(saved.id));

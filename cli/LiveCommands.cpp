@@ -10,7 +10,7 @@
 #include "link/Choices.h"
 #include "live/HealthPoller.h"
 #include "live/ServiceView.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "store/Vars.h"
 

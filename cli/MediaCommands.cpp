@@ -10,8 +10,9 @@
 #include "media/UdiskExport.h"
 #include "media/UdiskProgramFile.h"
 #include "store/FileIo.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -341,7 +342,7 @@ int udisk(Context& ctx) {
         }
         return kOk;
     } catch (const StoreError& e) {
-        err(e.text());
+        err(storeErrorText(e));
         return kFailed;
     }
 }

@@ -7,7 +7,7 @@
 #include "cli/StderrReporter.h"
 #include "media/PreviewPages.h"
 #include "media/Transitions.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/ProgramKind.h"
 #include "store/Tables.h"
 

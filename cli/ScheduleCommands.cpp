@@ -4,8 +4,9 @@
 #include "schedule/LocalClock.h"
 #include "schedule/Plan.h"
 #include "schedule/ScheduleTables.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ScheduleTexts.h"
 
 namespace lumivex::cli {
 namespace {

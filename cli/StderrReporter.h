@@ -2,14 +2,15 @@
 
 #include "cli/Cli.h"
 #include "content/Compilers.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
+#include "words/ContentTexts.h"
 
 namespace lumivex::cli {
 
 // Compiler messages go to standard error, pane texts and message-box texts
 // alike, each after the id of the program being compiled when one is set.
 // Any of them but a warning means that the program's output was cut short.
-struct StderrReporter : CompileReporter {
+struct StderrReporter : TextReporter {
     void result(const QString& paneText) override {
         failed = true;
         err(prefixed(paneText));

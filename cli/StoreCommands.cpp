@@ -3,9 +3,11 @@
 #include "cli/Cli.h"
 #include "content/Compilers.h"
 #include "store/delivered/Delivered.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/Rules.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +101,7 @@ int listPrograms(Context& ctx) {
                         QString::number(r.type), QString::number(r.filetype), r.name}));
         }
     } catch (const StoreError& e) {
-        err(e.text());
+        err(storeErrorText(e));
         return kFailed;
     }
     return kOk;

@@ -10,9 +10,10 @@
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/StoreTexts.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -72,7 +73,7 @@ int send(Context& ctx) {
             compileFailed = compileFailed || reporter.failed || blocks == 0;
             return blocks;
         } catch (const StoreError& e) {
-            err(e.text());
+            err(storeErrorText(e));
             compileFailed = true;
             return 0;
         }

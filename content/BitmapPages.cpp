@@ -43,7 +43,7 @@ bool BitmapPages::layout(const QByteArray& content, const PageLayout& layout, Co
     if (layout.singleLine) {
         const int k = fitSingleLine(m_renderer, layout.width, layout.height);
         if (k == 0) {
-            reporter.message(compile_messages::removeLineBreaks());
+            reporter.message(ContentMessage::of(ContentMessage::Kind::RemoveLineBreaks));
             return false;
         }
         m_count = k;

@@ -5,7 +5,6 @@
 #include "content/PlainText.h"
 #include "content/ProgramFrame.h"
 #include "store/AllocateItemNumber.h"
-#include "store/Messages.h"
 #include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
@@ -19,74 +18,6 @@
 
 namespace lumivex {
 
-namespace compile_messages {
-
-using messages::pick;
-
-QString noSuchProgram() {
-    return pick(QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"), QStringLiteral("No such program."));
-}
-
-QString numberOverLimit() {
-    return pick(QStringLiteral("编号超限"), QStringLiteral("編號超限"),
-                QStringLiteral("The program number is above 200."));
-}
-
-QString removeLineBreaks() {
-    return pick(QStringLiteral("请选择连续左移时先去除回车符"), QStringLiteral("請選擇連續左移時先去除換行符"),
-                QStringLiteral("Remove the line breaks before choosing continuous left scrolling."));
-}
-
-QString screenTooLarge(int width, int height, bool dual) {
-    const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
-    return pick(QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译"),
-                QStringLiteral("顯示屏尺寸 %1×%2(%3)過大:一頁需要 %4 位元組,超出傳送塊的 %5 位元組,無法編譯"),
-                QStringLiteral("A %1×%2 screen (%3) is too large: a page needs %4 bytes, more than the %5 bytes of a "
-                               "transfer block, so it cannot be compiled."))
-        .arg(width)
-        .arg(height)
-        .arg(dual ? pick(QStringLiteral("双色"), QStringLiteral("雙色"), QStringLiteral("two colours"))
-                  : pick(QStringLiteral("单色"), QStringLiteral("單色"), QStringLiteral("one colour")))
-        .arg(bytes)
-        .arg(programframe::kBlockSize);
-}
-
-QString screenWidthNotPacked(int width, int height) {
-    return pick(QStringLiteral("显示屏尺寸 %1×%2 无效:宽度须为 8 的倍数,无法编译"),
-                QStringLiteral("顯示屏尺寸 %1×%2 無效:寬度須為 8 的倍數,無法編譯"),
-                QStringLiteral("The screen size %1×%2 is not valid: the width must be a multiple of 8, so it cannot "
-                               "be compiled."))
-        .arg(width)
-        .arg(height);
-}
-
-QString screenMissing() {
-    return pick(QStringLiteral("找不到节目所属的显示屏"), QStringLiteral("找不到節目所屬的顯示屏"),
-                QStringLiteral("The screen of the program cannot be found."));
-}
-
-QString textCut(int bytes) {
-    return pick(QStringLiteral("文本有 %1 字节,一个节目块只能容纳 %2 字节,后面的部分已截去"),
-                QStringLiteral("文字有 %1 位元組,一個節目塊只能容納 %2 位元組,後面的部分已截去"),
-                QStringLiteral("The text takes %1 bytes and a program block holds %2: the rest was cut off."))
-        .arg(bytes)
-        .arg(kMaxPayload);
-}
-
-QString notInGbk(const QString& characters) {
-    return pick(QStringLiteral("这些字符没有 GBK 编码,以“?”发送: %1"), QStringLiteral("這些字元沒有 GBK 編碼,以「?」傳送: %1"),
-                QStringLiteral("These characters have no GBK code and are sent as \"?\": %1"))
-        .arg(characters);
-}
-
-QString picturesNotSent(const QStringList& names) {
-    return pick(QStringLiteral("图片节目只保存在电脑上,不发送到控制卡: %1"),
-                QStringLiteral("圖片節目只儲存在電腦上,不傳送到控制卡: %1"),
-                QStringLiteral("Image programs are kept on this computer and never sent to the card: %1"))
-        .arg(names.join(QStringLiteral(", ")));
-}
-
-}  // namespace compile_messages
 
 namespace {
 
@@ -104,12 +35,12 @@ int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, 
     const int H = screen->height;
     const bool dual = screen->dual();
     if (W <= 0 || H <= 0 || W % 8 != 0) {
-        reporter.message(compile_messages::screenWidthNotPacked(W, H));
+        reporter.message(ContentMessage::screen(ContentMessage::Kind::ScreenWidthNotPacked, W, H));
         return 0;
     }
     const int D = PackedPageSize(W, H, dual);
     if (D > kMaxPayload) {
-        reporter.message(compile_messages::screenTooLarge(W, H, dual));
+        reporter.message(ContentMessage::screen(ContentMessage::Kind::ScreenTooLarge, W, H, dual));
         return 0;
     }
 
@@ -131,7 +62,7 @@ int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, 
     auto emitPage = [&](int index, int count) {
         const qint64 number = qint64(row->item) + index;
         if (!numberAllowed(number)) {
-            reporter.result(compile_messages::numberOverLimit());
+            reporter.result(ContentMessage::of(ContentMessage::Kind::NumberOverLimit));
             return false;
         }
         header.number = quint8(number);
@@ -297,7 +228,7 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
 int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& fields, CompileReporter& reporter) {
     const ItemRow* row = &program;
     if (!numberAllowed(row->item)) {
-        reporter.result(compile_messages::numberOverLimit());
+        reporter.result(ContentMessage::of(ContentMessage::Kind::NumberOverLimit));
         return 0;
     }
     ProgramHeader header = programHeaderFromItem(*row);
@@ -313,10 +244,10 @@ int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& f
         return 0;
     }
     if (text.size() > kMaxPayload) {
-        reporter.warning(compile_messages::textCut(int(text.size())));
+        reporter.warning(ContentMessage::textCut(int(text.size())));
     }
     if (!unencodable.isEmpty()) {
-        reporter.warning(compile_messages::notInGbk(unencodable));
+        reporter.warning(ContentMessage::withText(ContentMessage::Kind::NotInGbk, unencodable));
     }
     return 1;
 }
@@ -355,7 +286,7 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
                       const Clock& clock) {
     const std::optional<ProgramToCompile> program = ReadProgramToCompile(store, itemId, clock);
     if (!program) {
-        reporter.message(compile_messages::noSuchProgram());
+        reporter.message(ContentMessage::of(ContentMessage::Kind::NoSuchProgram));
         return 0;
     }
     const ItemRow* row = &program->row;
@@ -366,7 +297,7 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
         return CompileTextItem(out, *row, program->fields, reporter);
     case ProgramCompiler::Bitmap:
         if (!program->screen) {
-            reporter.message(compile_messages::screenMissing());
+            reporter.message(ContentMessage::of(ContentMessage::Kind::ScreenMissing));
             return 0;
         }
         return CompileBitmapItem(out, *row, *program->screen, reporter);
@@ -374,7 +305,7 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
         // One program asked for by name is not sent without a word; the
         // lists of send-all and the U-disk say it once for all they skip.
         if (mode == SendMode::One) {
-            reporter.result(compile_messages::picturesNotSent({row->name}));
+            reporter.result(ContentMessage::picturesNotSent({row->name}));
         }
         break;
     }

@@ -13,6 +13,7 @@
 // boxes in the main window, standard error in the command-line tool.
 // Store failures propagate as StoreError.
 
+#include "content/ContentMessage.h"
 #include "content/Document.h"
 #include "content/Fields.h"
 #include "link/Choices.h"
@@ -35,36 +36,21 @@ namespace lumivex {
 // (fewer blocks than the program has); warning() tells about blocks that were
 // written in full but do not show everything the program holds (a text cut
 // to its block, characters the card cannot be sent).
+// The front ends word them (words/ContentTexts.h: TextReporter).
 class CompileReporter {
 public:
     virtual ~CompileReporter() = default;
     // A short outcome for the main window's result pane.
-    virtual void result(const QString& paneText) = 0;
+    virtual void result(const ContentMessage& paneMessage) = 0;
     // A message the operator has to acknowledge (a message box).
-    virtual void message(const QString& boxText) = 0;
+    virtual void message(const ContentMessage& boxMessage) = 0;
     // Something the operator should know about a complete compilation.
-    virtual void warning(const QString& text) { message(text); }
+    virtual void warning(const ContentMessage& what) { message(what); }
 };
 
 // How the transfer was asked for (SendMode, from the link's shared lists)
 // chooses the compiler in CompileForSending; it does not change the blocks.
 
-// In the language of the run (store/Messages.h).
-namespace compile_messages {
-QString noSuchProgram();
-QString numberOverLimit();
-QString removeLineBreaks();
-// The page of this screen does not fit one transfer block.
-QString screenTooLarge(int width, int height, bool dual);
-QString screenWidthNotPacked(int width, int height);
-QString screenMissing();
-// Warnings of text programs: the text was cut to its block; characters
-// without a GBK code were sent as "?".
-QString textCut(int bytes);
-QString notInGbk(const QString& characters);
-// Programs that are never compiled (pictures), by name, were left out.
-QString picturesNotSent(const QStringList& names);
-}  // namespace compile_messages
 
 // Appends one transfer block for a text program, or nothing on failure
 // ("编号超限" above number 200).

@@ -3,7 +3,6 @@
 #include "content/DocumentFormat.h"
 #include "content/PlainText.h"
 #include "store/FileIo.h"
-#include "store/Messages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,7 +37,7 @@ QString DecodeTextFile(const QByteArray& bytes, bool html) {
     return gbk.isValid() ? QString(gbk.decode(bytes)) : text;
 }
 
-void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings) {
+void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QList<ContentMessage>* warnings) {
     QTextDocument* td = doc.textDocument();
     const QMargins margins = doc.margins();
     const bool undo = td->isUndoRedoEnabled();
@@ -63,11 +62,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
         const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty() && !root.isEmpty() && !canonical.startsWith(root + QLatin1Char('/'))) {
             if (warnings) {
-                warnings->append(messages::pick(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入: %1"),
-                                                QStringLiteral("圖片不在 HTML 檔所在的資料夾中,未嵌入: %1"),
-                                                QStringLiteral("The picture is outside the HTML file's folder and was "
-                                                               "not embedded: %1"))
-                                     .arg(name));
+                warnings->append(ContentMessage::withText(ContentMessage::Kind::PictureOutsideFolder, name));
             }
             return QImage();
         }
@@ -85,9 +80,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
             }
         }
         if (img.isNull() && warnings) {
-            warnings->append(messages::pick(QStringLiteral("图片未能嵌入: %1"), QStringLiteral("圖片未能嵌入: %1"),
-                                            QStringLiteral("The picture was not embedded: %1"))
-                                 .arg(name));
+            warnings->append(ContentMessage::withText(ContentMessage::Kind::PictureNotEmbedded, name));
         }
         return img;
     });
@@ -123,18 +116,15 @@ bool LooksLikeText(const QByteArray& bytes) {
     return true;
 }
 
-bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings) {
-    const QString shown = QDir::toNativeSeparators(path);
-    auto fail = [error](const QString& text) {
+bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* error, QList<ContentMessage>* warnings) {
+    auto fail = [error](const ContentMessage& text) {
         if (error) {
             *error = text;
         }
         return false;
     };
     auto unreadable = [&] {
-        return fail(messages::pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"),
-                                   QStringLiteral("%1 cannot be read."))
-                        .arg(shown));
+        return fail(ContentMessage::unreadable(path, files::ReadFailure::Unreadable, kMaxImportFileSize));
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.error() != QFileDevice::NoError) {
@@ -160,24 +150,16 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
         return unreadable();
     }
     if (bytes.size() > limit) {
-        return fail(messages::pick(QStringLiteral("%1 太大:文档最多 %2 MB"), QStringLiteral("%1 太大:文件最多 %2 MB"),
-                                   QStringLiteral("%1 is too large: a document may have at most %2 MB."))
-                        .arg(shown)
-                        .arg(limit / (1024 * 1024)));
+        return fail(ContentMessage::file(ContentMessage::Kind::DocumentTooLarge, path, limit));
     }
     if (LooksLikeDocument(bytes)) {
         if (!LoadDocument(doc, bytes)) {
-            return fail(messages::pick(QStringLiteral("%1 是损坏的节目文档"), QStringLiteral("%1 是損壞的節目文件"),
-                                       QStringLiteral("%1 is a damaged document file."))
-                            .arg(shown));
+            return fail(ContentMessage::file(ContentMessage::Kind::DocumentDamaged, path));
         }
         return true;
     }
     if (!LooksLikeText(bytes)) {
-        return fail(messages::pick(QStringLiteral("%1 不是文本文件或 HTML 文件"),
-                                   QStringLiteral("%1 不是文字檔或 HTML 檔"),
-                                   QStringLiteral("%1 is not a text or HTML file."))
-                        .arg(shown));
+        return fail(ContentMessage::file(ContentMessage::Kind::NotTextOrHtml, path));
     }
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QByteArray head = bytes.left(512).trimmed().toLower();

@@ -3,9 +3,11 @@
 // Bringing outside files into documents: document files, HTML (with its
 // pictures embedded) and plain text.
 
+#include "content/ContentMessage.h"
 #include "content/Document.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace lumivex {
@@ -20,7 +22,7 @@ QString DecodeTextFile(const QByteArray& bytes, bool html);
 // regular files of at most kMaxHtmlPictureSize bytes in `baseFolder` or
 // below it; any other picture is left out and named in `warnings`. Formats
 // are brought into the document's style sheet.
-void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings = nullptr);
+void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QList<ContentMessage>* warnings = nullptr);
 
 // Replaces the content of `doc` by the text, a paragraph for each line, in
 // text style 0 and paragraph style 0. A final line break ends the last line.
@@ -44,6 +46,6 @@ bool LooksLikeText(const QByteArray& bytes);
 // `error` set, when the file cannot be read, is larger than
 // kMaxImportFileSize (kMaxDocumentFileSize for a document file; devices and
 // pipes that never end included), is a damaged document or is not text.
-bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings = nullptr);
+bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* error, QList<ContentMessage>* warnings = nullptr);
 
 }  // namespace lumivex

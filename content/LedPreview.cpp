@@ -76,16 +76,16 @@ QList<QImage> textPages(const ItemRow& row, const ScreenCode& screen) {
 QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& reporter) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
-        reporter.message(compile_messages::noSuchProgram());
+        reporter.message(ContentMessage::of(ContentMessage::Kind::NoSuchProgram));
         return {};
     }
     const std::optional<ScreenCode> screen = ReadScreenGeometry(store, row->card);
     if (!screen) {
-        reporter.message(compile_messages::screenMissing());
+        reporter.message(ContentMessage::of(ContentMessage::Kind::ScreenMissing));
         return {};
     }
     if (screen->width <= 0 || screen->height <= 0 || screen->width % 8 != 0) {
-        reporter.message(compile_messages::screenWidthNotPacked(screen->width, screen->height));
+        reporter.message(ContentMessage::screen(ContentMessage::Kind::ScreenWidthNotPacked, screen->width, screen->height));
         return {};
     }
     switch (compilerForContent(row->filetype)) {

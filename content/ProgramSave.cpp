@@ -3,7 +3,6 @@
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
 #include "store/AllocateItemNumber.h"
-#include "store/Messages.h"
 #include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
@@ -71,14 +70,6 @@ ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Do
 
 }  // namespace
 
-QString MarginsLeaveNoRoom(int width, int height) {
-    return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
-                          QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
-                          QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
-        .arg(width)
-        .arg(height);
-}
-
 TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     TextProgramFields f;
     f.name = row.name;
@@ -100,7 +91,7 @@ SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const st
     Store::Transaction tx(store);
     const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
-        out.message = messages::programsFull();
+        out.message = ContentMessage::of(ContentMessage::Kind::ProgramsFull);
         return out;
     }
     insert(number);
@@ -143,7 +134,7 @@ SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, cons
     const std::optional<CardRow> screen = screens::byId(store, screenId);
     if (!screen) {
         SaveOutcome out;
-        out.message = compile_messages::screenMissing();
+        out.message = ContentMessage::of(ContentMessage::Kind::ScreenMissing);
         return out;
     }
     const std::optional<ItemRow> stored = itemId >= 0 ? items::byId(store, itemId) : std::nullopt;
@@ -204,13 +195,13 @@ int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, co
               CompileReporter& reporter, SaveOutcome& out) {
     const std::optional<ScreenGeometry> screen = screens::geometry(store, screenId);
     if (!screen) {
-        out.message = compile_messages::screenMissing();
+        out.message = ContentMessage::of(ContentMessage::Kind::ScreenMissing);
         return 0;
     }
     // Margins that leave no room would give pages with nothing on them.
     const QMargins& m = fields.margins;
     if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
-        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
+        out.message = ContentMessage::screen(ContentMessage::Kind::MarginsLeaveNoRoom, screen->width, screen->height);
         return 0;
     }
     const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
@@ -227,7 +218,7 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     // program is refused there, as one of too many pages is.
     const std::optional<ScreenCode> code = ReadScreenGeometry(store, screenId);
     if (code && !PageFitsBlock(code->width, code->height, code->dual())) {
-        out.message = compile_messages::screenTooLarge(code->width, code->height, code->dual());
+        out.message = ContentMessage::screen(ContentMessage::Kind::ScreenTooLarge, code->width, code->height, code->dual());
         return out;
     }
     const int pages = richPages(store, screenId, fields, content, reporter, out);
@@ -303,7 +294,7 @@ SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const 
     Store::Transaction tx(store);
     const int number = RichProgramNumber(store, itemId, screenId, stored->item, pages);
     if (number < 0) {
-        out.message = messages::programsFull();
+        out.message = ContentMessage::of(ContentMessage::Kind::ProgramsFull);
         return out;
     }
     ItemRow row = richRow(screenId, number, pages, fields, content);

@@ -4,6 +4,7 @@
 // screen from AllocateItemNumber, the row inserted into `items`, the new id
 // read back. Shared by the editors and the command-line tool.
 
+#include "content/ContentMessage.h"
 #include "content/Compilers.h"
 #include "content/Document.h"
 #include "store/Store.h"
@@ -51,14 +52,11 @@ struct RichProgramFields {
     bool operator==(const RichProgramFields&) const = default;
 };
 
-// Refusal of margins that leave less than one pixel between them.
-QString MarginsLeaveNoRoom(int width, int height);
-
 struct SaveOutcome {
     qint64 id = -1;       // the new row, -1 when nothing was stored
     int number = -1;      // its first program number
     int pages = 0;        // numbers it occupies
-    QString message;      // why nothing was stored (for a message box)
+    ContentMessage message;  // why nothing was stored (for a message box)
     bool inserted = false;  // a new row was stored
     QString screenName;   // the screen's name as stored now, when the save read it
     bool ok() const { return id >= 0; }
@@ -74,7 +72,7 @@ struct ProgramToEdit {
 std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId);
 
 // The save of an editor whose program keeps its number once stored. The
-// screen must still be there (compile_messages::screenMissing otherwise). A
+// screen must still be there (ScreenMissing otherwise). A
 // stored program is written by `update` with its row as the store holds it
 // now (the tree may have renumbered or renamed it since it was opened); a
 // new one, or one removed in the meantime (stored anew rather than lost), by
@@ -124,7 +122,7 @@ RichProgramFields RichProgramFieldsOf(const ItemRow& row);
 // then a free run of that many numbers ("节目已满!" when there is none, on
 // an empty screen too). A single-line document wider than 255 screens is
 // refused with "请选择连续左移时先去除回车符", margins that leave no room
-// on the screen with MarginsLeaveNoRoom.
+// on the screen with MarginsLeaveNoRoom (a ContentMessage kind).
 SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);
 

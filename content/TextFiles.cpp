@@ -20,11 +20,11 @@ QString unifyLineEnds(QString text) {
 
 QString DecodeTextFile(const QByteArray& bytes) { return unifyLineEnds(DecodeTextFile(bytes, false)); }
 
-bool ReadTextFile(const QString& path, QString* text, QString* error) {
+bool ReadTextFile(const QString& path, QString* text, ContentMessage* error) {
     files::ReadFailure why = files::ReadFailure::None;
     const std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxImportFileSize, &why);
     if (!bytes) {
-        *error = files::readFailureText(path, why, kMaxImportFileSize);
+        *error = ContentMessage::unreadable(path, why, kMaxImportFileSize);
         return false;
     }
     *text = DecodeTextFile(*bytes);
@@ -41,10 +41,10 @@ QByteArray EncodeTextFileForPlatform(const QString& text) {
 #endif
 }
 
-bool WriteTextFile(const QString& path, const QString& text, QString* error) {
+bool WriteTextFile(const QString& path, const QString& text, ContentMessage* error) {
     files::WriteFailure failure;
     if (!files::WriteFileSafely(path, EncodeTextFileForPlatform(text), &failure)) {
-        *error = files::writeFailureText(QDir::toNativeSeparators(path), failure);
+        *error = ContentMessage::notWritten(path, failure);
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 // Plain-text files that operators load into a text program and save from it.
 
+#include "content/ContentMessage.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace lumivex {
 QString DecodeTextFile(const QByteArray& bytes);
 
 // Reads a text file; false, with the reason, when it cannot be read.
-bool ReadTextFile(const QString& path, QString* text, QString* error);
+bool ReadTextFile(const QString& path, QString* text, ContentMessage* error);
 
 // Text as this platform's text files hold it: lines ("\n" or CR LF in the
 // text) ended by CR LF in the system code page on Windows, by LF in UTF-8
@@ -22,6 +24,6 @@ QByteArray EncodeTextFileForPlatform(const QString& text);
 
 // Writes a text file as EncodeTextFileForPlatform does; false, with the
 // reason, when it cannot be written.
-bool WriteTextFile(const QString& path, const QString& text, QString* error);
+bool WriteTextFile(const QString& path, const QString& text, ContentMessage* error);
 
 }  // namespace lumivex

@@ -19,6 +19,7 @@
 #include "ui/EditorContext.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -171,7 +172,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
             prepareNew();
         }
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
 
     connect(m_doc->textDocument(), &QTextDocument::contentsChanged, this, [this] {
@@ -834,7 +835,7 @@ void RichTextEditor::preview() {
             items::setFrame(m_context.store(), m_itemId, m_pages);
         }
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     m_context.programSaved(m_itemId, false);

@@ -7,7 +7,7 @@
 #include "content/TextFiles.h"
 #include "media/PreviewPages.h"
 #include "schedule/ui/ScheduleDialog.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/BoxReporter.h"
 #include "ui/DialogParts.h"
@@ -16,6 +16,8 @@
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -340,7 +342,7 @@ void TextEditor::preview() {
     try {
         pages = RenderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     if (pages) {
@@ -357,9 +359,9 @@ void TextEditor::loadTextFile() {
         return;
     }
     QString text;
-    QString error;
+    ContentMessage error;
     if (!ReadTextFile(dialog.selectedFiles().constFirst(), &text, &error)) {
-        ui::error(this, error);
+        ui::error(this, contentMessageText(error));
         return;
     }
     // The file's paragraphs in the style at the caret.
@@ -382,9 +384,9 @@ void TextEditor::saveTextFile() {
     if (ui::execDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
-    QString error;
+    ContentMessage error;
     if (!WriteTextFile(dialog.selectedFiles().constFirst(), PlainText(*m_doc), &error)) {
-        ui::error(this, error);
+        ui::error(this, contentMessageText(error));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "control/SignSession.h"
 #include "link/CardCommands.h"
 #include "control/SessionPool.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
 #include "fleet/LinkStates.h"
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 namespace lumivex {
 

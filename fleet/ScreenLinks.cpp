@@ -2,7 +2,7 @@
 
 #include "link/Choices.h"
 #include "link/Transport.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QDir>
 #include <QRegularExpression>

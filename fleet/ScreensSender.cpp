@@ -5,9 +5,10 @@
 #include "link/Protocol.h"
 #include "link/Transfer.h"
 #include "store/LinkLock.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/StoreTexts.h"
 
 #include <QTimer>
 
@@ -179,7 +180,7 @@ private:
             return true;
         } catch (const StoreError& e) {
             if (m_result.error.isEmpty()) {
-                m_result.error = e.text();
+                m_result.error = storeErrorText(e);
             }
             return false;
         }
@@ -406,7 +407,7 @@ SignSession* ScreensSender::openLink(const QString& port, int baud, QString* err
             lock = std::make_unique<LinkLock>(m_dataFolder, key);
         }
         if (!lock->held() && !lock->tryLock()) {
-            *error = lock->heldMessage();
+            *error = linkHeldText(lock->holder());
             return nullptr;
         }
     }

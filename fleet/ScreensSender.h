@@ -79,7 +79,7 @@ public:
     // on again, and the command has left its link, before this returns.
     void stop();
 
-    // Reasons are given in the run's language (store/Messages.h).
+    // Reasons are given in the run's language (words/Messages.h).
     // Timing (tests and the window may shorten the pauses).
     struct Timing {
         std::chrono::milliseconds screenOffPause{1000};

@@ -2,50 +2,14 @@
 
 namespace lumivex {
 
-const std::array<ScanMode, kScanModeCount>& scanModes() {
-    static const std::array<ScanMode, kScanModeCount> modes = {{
-        {"1/16常规室内", '0'},
-        {"1/8直线(常规车载高亮)", '1'},
-        {"1/8蛇形上行", '2'},
-        {"1/8蛇形下行", '3'},
-        {"1/4蛇形16行8点上行", '4'},
-        {"1/4蛇形16行8点下(常规P10)", '5'},
-        {"1/4直线", '6'},
-        {"1/4蛇形8行上行", '7'},
-        {"1/4蛇形8行下(常规P16)", '8'},
-        {"1/4蛇形8行16点上", '9'},
-        {"1/4蛇形8行16点下", 'a'},
-        {"1/4蛇形8行16点上(镜像下8点)", 'b'},
-        {"1/4蛇形8行16点下(镜像下8点)", 'c'},
-        {"1/4蛇形16行16点上", 'd'},
-        {"1/4蛇形16行16点下", 'e'},
-        {"1/2蛇形8行4点上(vure)", 'f'},
-        {"1/2蛇形8行4点下", 'g'},
-        {"1/2蛇形8行16点上行", 'h'},
-        {"1/2蛇形8行16点下行", 'i'},
-        {"静态4点8行折行上(光能静态)", 'j'},
-        {"静态4点8行折行下", 'k'},
-        {"静态常规8点8行上", 'l'},
-        {"静态常规8点8行下", 'm'},
-        {"静态4行4点上", 'n'},
-        {"静态4行4点下", 'o'},
-        {"静态16点8行上", 'q'},
-        {"静态16点8行下", 'r'},
-    }};
-    return modes;
-}
-
-QStringList scanModeCaptions() {
-    QStringList out;
-    for (const ScanMode& m : scanModes()) {
-        out << QString::fromUtf8(m.caption);
-    }
-    return out;
+const std::array<char, kScanModeCount>& scanModeValues() {
+    static const std::array<char, kScanModeCount> values = {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'q', 'r'}};
+    return values;
 }
 
 int scanModeIndexForValue(char value) {
     for (int i = 0; i < kScanModeCount; ++i) {
-        if (scanModes()[std::size_t(i)].value == value) {
+        if (scanModeValues()[std::size_t(i)] == value) {
             return i;
         }
     }
@@ -56,7 +20,7 @@ char scanModeValue(int index) {
     if (index < 0 || index >= kScanModeCount) {
         index = 0;
     }
-    return scanModes()[std::size_t(index)].value;
+    return scanModeValues()[std::size_t(index)];
 }
 
 const std::array<LinkRate, 5>& offeredRates() {

@@ -15,17 +15,12 @@
 namespace lumivex {
 
 // ---------------------------------------------------------------------------
-// Scan modes: the caption in the lists and the value character the card takes.
-// The stored screen keeps the list index; the card receives the value.
-
-struct ScanMode {
-    const char* caption;  // UTF-8
-    char value;
-};
+// Scan modes: the value character the card takes, in the order of the lists
+// (their captions are scanModeCaptions, words/ChoiceTexts.h). The stored
+// screen keeps the list index; the card receives the value.
 
 constexpr int kScanModeCount = 27;
-const std::array<ScanMode, kScanModeCount>& scanModes();
-QStringList scanModeCaptions();
+const std::array<char, kScanModeCount>& scanModeValues();
 // Index of the scan mode with this value, -1 when there is none ('p' is not used).
 int scanModeIndexForValue(char value);
 // Value of the scan mode at this index; the first mode's for an index out of range.

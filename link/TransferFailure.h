@@ -41,7 +41,7 @@ struct TransferFailure {
     QString detail{};
 
     bool failed() const { return kind != Kind::None; }
-    // The operator's sentence is `transferFailureText` (linktexts/LinkTexts.h).
+    // The operator's sentence is `transferFailureText` (words/LinkTexts.h).
 };
 
 }  // namespace lumivex

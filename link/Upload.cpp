@@ -66,9 +66,9 @@ void UploadWorker::run() {
             m_result.failure.limit = kMaxUploadFileSize;
         } else {
             m_result.failure.kind = TransferFailure::Kind::FileUnreadable;
-            m_result.failure.detail = why == files::ReadFailure::Unreadable
-                                          ? QDir::toNativeSeparators(m_path)
-                                          : files::readFailureText(m_path, why, kMaxUploadFileSize);
+            // Files of any kind are read here, so the only other reason is
+            // that it could not be read: the file names it.
+            m_result.failure.detail = QDir::toNativeSeparators(m_path);
         }
         return;
     }
@@ -246,22 +246,20 @@ void Uploader::release() {
 
 // ------------------------------------------------------------ file tool
 
-bool InvertFileBytes(const QString& path, QString* error) {
+bool InvertFileBytes(const QString& path, InvertFailure* failure) {
     // Only a regular file is turned over: a device has nothing to invert.
     files::ReadFailure why = files::ReadFailure::None;
     std::optional<QByteArray> read =
         files::ReadFileBounded(path, kMaxUploadFileSize, &why, files::FileKinds::RegularOnly);
     if (!read) {
-        *error = files::readFailureText(path, why, kMaxUploadFileSize);
+        failure->read = why;
         return false;
     }
     QByteArray& bytes = *read;
     for (char& b : bytes) {
         b = char(~uint8_t(b));
     }
-    files::WriteFailure failure;
-    if (!files::WriteFileSafely(path, bytes, &failure)) {
-        *error = failure.text;
+    if (!files::WriteFileSafely(path, bytes, &failure->write)) {
         return false;
     }
     return true;

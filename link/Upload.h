@@ -16,6 +16,7 @@
 #include "link/AnswerWait.h"
 #include "link/TransferFailure.h"
 #include "link/TransferGate.h"
+#include "store/FileIo.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -165,8 +166,13 @@ private:
 
 // Replaces every byte b of the file by 255 - b. The result is written to a
 // temporary file beside it and renamed over it, so a failure leaves the file
-// as it was. False with the reason when the file cannot be read or written.
-bool InvertFileBytes(const QString& path, QString* error);
+// as it was. False with the reason when the file cannot be read (`read`,
+// within kMaxUploadFileSize) or written (`write`); words/LinkTexts.h words it.
+struct InvertFailure {
+    files::ReadFailure read = files::ReadFailure::None;
+    files::WriteFailure write;
+};
+bool InvertFileBytes(const QString& path, InvertFailure* failure);
 
 }  // namespace lumivex
 

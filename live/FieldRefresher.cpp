@@ -15,8 +15,8 @@ namespace {
 // it compiles, as the operator's own send would.
 class QuietReporter : public CompileReporter {
 public:
-    void result(const QString&) override {}
-    void message(const QString&) override {}
+    void result(const ContentMessage&) override {}
+    void message(const ContentMessage&) override {}
 };
 
 constexpr qint64 kMinuteMs = 60 * 1000;

@@ -1,7 +1,8 @@
 #include "media/GifAnimation.h"
 
 #include "store/FileIo.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
+#include "words/StoreTexts.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,8 @@
 
 #include "media/PreviewPages.h"
 #include "store/FileIo.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
+#include "words/StoreTexts.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -18,10 +18,6 @@ namespace lumivex {
 
 namespace {
 
-QString cannotWrite(const QString& path) {
-    return QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path));
-}
-
 bool writePage(const QImage& page, const QString& path) {
     QByteArray bmp;
     QBuffer buffer(&bmp);
@@ -44,7 +40,7 @@ bool writeTextPages(PageRenderer& r, const QString& folder, qint64 itemId, QStri
         }
         const QString file = QDir(folder).filePath(pageFileName(itemId, 1 + p));
         if (!writePage(page, file)) {
-            reporter.message(cannotWrite(file));
+            reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, file));
             return false;
         }
         files->append(file);
@@ -68,7 +64,7 @@ bool writeBitmapPages(const ItemRow& row, int width, int height, const QString& 
         pages.draw(p, page);
         const QString file = QDir(folder).filePath(pageFileName(row.id, first + p));
         if (!writePage(page, file)) {
-            reporter.message(cannotWrite(file));
+            reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, file));
             return false;
         }
         files->append(file);
@@ -101,18 +97,18 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
                                                   CompileReporter& reporter, const Clock& clock) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
-        reporter.message(compile_messages::noSuchProgram());
+        reporter.message(ContentMessage::of(ContentMessage::Kind::NoSuchProgram));
         return std::nullopt;
     }
     const std::optional<ScreenGeometry> screen = screens::geometry(store, row->card);
     if (!screen) {
-        reporter.message(compile_messages::screenMissing());
+        reporter.message(ContentMessage::of(ContentMessage::Kind::ScreenMissing));
         return std::nullopt;
     }
     const int W = screen->width;
     const int H = screen->height;
     if (W <= 0 || H <= 0) {
-        reporter.message(compile_messages::screenWidthNotPacked(W, H));
+        reporter.message(ContentMessage::screen(ContentMessage::Kind::ScreenWidthNotPacked, W, H));
         return std::nullopt;
     }
     if (!isPreviewedType(row->type)) {
@@ -121,7 +117,7 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
     const bool rich = programKindOfType(row->type) == ProgramKind::RichText;
     const QString folder = PreviewFolder(tmpFolder, itemId);
     if (!QDir().mkpath(folder)) {
-        reporter.message(cannotWrite(folder));
+        reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, folder));
         return std::nullopt;
     }
     removeOldPages(folder, itemId);

@@ -1,7 +1,7 @@
 #include "media/UdiskProgramFile.h"
 
 #include "link/Protocol.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <cstring>
 

@@ -5,9 +5,11 @@
 // A program without a schedule always plays.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace lumivex {
 
@@ -41,8 +43,8 @@ enum class ScheduleProblem {
 };
 
 ScheduleProblem checkSchedule(const Schedule& schedule);
-// The problem as a sentence in the run's language (store/Messages.h).
-QString scheduleProblemText(ScheduleProblem problem);
+// The operator's sentence for a problem and the one-line description of a
+// schedule are in words/ScheduleTexts.h.
 
 // Text forms shared by the command line, the service and the windows.
 // Days: "mon,tue,sat" or ranges "mon-fri" (a range may wrap: "fri-mon");
@@ -56,8 +58,8 @@ QString minuteText(int minute);
 bool parseDateRange(const QString& text, std::optional<QDate>* first, std::optional<QDate>* last);
 QString dateRangeText(const std::optional<QDate>& first, const std::optional<QDate>& last);
 
-// One line for the operator in the run's language: the days, the window, the
-// dates and the exclusive mark ("周一至周五 07:00-10:30").
-QString describeSchedule(const Schedule& schedule);
+// Runs of consecutive days of a day mask (Monday to Sunday, no wrapping) as
+// index pairs, Monday 0.
+QList<std::pair<int, int>> dayRuns(int days);
 
 }  // namespace lumivex

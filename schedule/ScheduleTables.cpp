@@ -64,6 +64,10 @@ AlertRow alertOf(const Statement& q) {
 
 }  // namespace
 
+ScheduleRefused::ScheduleRefused(const QString& path, ScheduleProblem problem)
+    : StoreError(Kind::Failed, path, QStringLiteral("schedule refused (problem %1)").arg(int(problem))),
+      m_problem(problem) {}
+
 namespace schedules {
 
 std::optional<Schedule> forProgram(Store& store, qint64 programId) {
@@ -78,7 +82,7 @@ std::optional<Schedule> forProgram(Store& store, qint64 programId) {
 void set(Store& store, qint64 programId, const Schedule& schedule) {
     const ScheduleProblem problem = checkSchedule(schedule);
     if (problem != ScheduleProblem::None) {
-        throw StoreError(scheduleProblemText(problem));
+        throw ScheduleRefused(store.path(), problem);
     }
     auto q = store.prepare(QStringLiteral(
         "insert or replace into schedules(program,days,start_minute,end_minute,first_day,last_day,exclusive) "

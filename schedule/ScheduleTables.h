@@ -16,12 +16,24 @@
 
 namespace lumivex {
 
+// A schedule that checkSchedule() refuses, offered to the store: nothing is
+// stored. The front ends check before they store, and word the problem with
+// scheduleProblemText (words/ScheduleTexts.h).
+class ScheduleRefused : public StoreError {
+public:
+    ScheduleRefused(const QString& path, ScheduleProblem problem);
+    ScheduleProblem problem() const { return m_problem; }
+
+private:
+    ScheduleProblem m_problem;
+};
+
 namespace schedules {
 // The program's schedule; none when it always plays.
 std::optional<Schedule> forProgram(Store& store, qint64 programId);
 // Sets the program's schedule. A schedule checkSchedule() refuses is a
-// StoreError with its problem's text and nothing is stored; a program that
-// does not exist is Kind::ProgramGone.
+// ScheduleRefused and nothing is stored; a program that does not exist is
+// Kind::ProgramGone.
 void set(Store& store, qint64 programId, const Schedule& schedule);
 // The program always plays again.
 void remove(Store& store, qint64 programId);

@@ -12,10 +12,10 @@
 #include "service/Parts.h"
 #include "service/Service.h"
 #include "service/Signs.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/StoredTime.h"
 #include "store/Tables.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

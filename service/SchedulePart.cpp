@@ -17,8 +17,9 @@
 #include "service/Parts.h"
 #include "service/Service.h"
 #include "service/Signs.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -99,7 +100,7 @@ void answerPlan(Service& service, const HttpRequest& r, const HttpReply& reply) 
 // The longest an alert may last.
 constexpr qint64 kMaxAlertSeconds = 31LL * 86400;
 
-class LogReporter : public CompileReporter {
+class LogReporter : public TextReporter {
 public:
     void result(const QString& text) override { logInfo(QStringLiteral("schedules: %1").arg(text)); }
     void message(const QString& text) override { logInfo(QStringLiteral("schedules: %1").arg(text)); }

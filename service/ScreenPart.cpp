@@ -3,7 +3,7 @@
 #include "service/Parts.h"
 #include "service/Service.h"
 #include "service/TextPrograms.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 
 #include <QFile>

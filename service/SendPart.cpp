@@ -9,8 +9,9 @@
 #include "service/Parts.h"
 #include "service/Service.h"
 #include "service/Signs.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
 
 #include <QJsonArray>
 
@@ -23,7 +24,7 @@ namespace {
 
 // Compiler messages while the changes are planned go to the log; the send
 // itself reports them again in its job.
-class LogReporter : public CompileReporter {
+class LogReporter : public TextReporter {
 public:
     void result(const QString& text) override { logWarning(QStringLiteral("compile: %1").arg(text)); }
     void message(const QString& text) override { logWarning(QStringLiteral("compile: %1").arg(text)); }

@@ -3,8 +3,9 @@
 #include "service/Log.h"
 #include "service/Signs.h"
 #include "service/StateFile.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +37,7 @@ bool Service::start(QString* error) {
     try {
         m_store = Store::open(m_settings.storePath(), m_settings.databasePassword());
     } catch (const StoreError& e) {
-        *error = e.text();
+        *error = storeErrorText(e);
         return false;
     }
     QString tokenError;
@@ -222,7 +223,7 @@ void Service::dispatchMessage(const QString& topic, const QByteArray& payload) {
         try {
             s.handler(topic, payload);
         } catch (const StoreError& e) {
-            logError(QStringLiteral("mqtt %1: %2").arg(loggable(topic), e.text()));
+            logError(QStringLiteral("mqtt %1: %2").arg(loggable(topic), storeErrorText(e)));
         } catch (const std::exception& e) {
             logError(QStringLiteral("mqtt %1: %2").arg(loggable(topic), QString::fromUtf8(e.what())));
         }

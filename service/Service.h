@@ -17,6 +17,7 @@
 #include "service/ServiceOptions.h"
 #include "store/AppSettings.h"
 #include "store/Store.h"
+#include "words/StoreTexts.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -136,7 +137,7 @@ void withStore(const HttpReply& reply, F&& f) {
         f();
     } catch (const StoreError& e) {
         logError(QStringLiteral("store: %1").arg(e.detail()));
-        reply.error(e.kind() == StoreError::Kind::InUse ? 503 : 500, e.text());
+        reply.error(e.kind() == StoreError::Kind::InUse ? 503 : 500, storeErrorText(e));
     }
 }
 

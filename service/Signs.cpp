@@ -7,9 +7,11 @@
 #include "service/Log.h"
 #include "service/Service.h"
 #include "store/LinkLock.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -32,7 +34,7 @@ public:
         if (lock->tryLock()) {
             return true;
         }
-        *error = lock->heldMessage();
+        *error = linkHeldText(lock->holder());
         return false;
     }
     void releaseAll() {
@@ -49,7 +51,7 @@ private:
 namespace {
 
 // Compiler messages of one send, for the job's error and the log.
-class JobReporter : public CompileReporter {
+class JobReporter : public TextReporter {
 public:
     void result(const QString& paneText) override { add(paneText); }
     void message(const QString& boxText) override { add(boxText); }
@@ -252,7 +254,7 @@ QString Signs::send(qint64 screen, const QList<qint64>& programs, SendMode mode,
             }
             return CompileForSending(stream, *store, programId, m, *reporter);
         } catch (const StoreError& e) {
-            reporter->message(e.text());
+            reporter->message(storeErrorText(e));
             return 0;
         }
     };
@@ -318,7 +320,7 @@ void Signs::finishJob(const QString& id, const SendResult& result) {
         try {
             hook(screen, result);
         } catch (const StoreError& e) {
-            logError(QStringLiteral("after job %1: %2").arg(id, e.text()));
+            logError(QStringLiteral("after job %1: %2").arg(id, storeErrorText(e)));
         }
     }
     emit screenStateChanged(screen);

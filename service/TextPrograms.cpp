@@ -4,9 +4,10 @@
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
 #include "content/PlainText.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/ProgramKind.h"
 #include "domain/Rules.h"
+#include "words/ContentTexts.h"
 
 namespace lumivex::service {
 namespace {
@@ -99,7 +100,7 @@ ProgramWrite createTextProgram(Store& store, qint64 screenId, const JsonFields& 
     const SaveOutcome saved = SaveNewTextProgram(store, screenId, f, *doc);
     if (!saved.ok()) {
         w.status = 409;
-        w.error = saved.message;
+        w.error = contentMessageText(saved.message);
         return w;
     }
     w.status = 201;

@@ -8,6 +8,7 @@
 // other through the store's busy timeout.)
 
 #include "store/AppSettings.h"
+#include "store/LockHolder.h"
 
 #include <QLockFile>
 #include <QString>
@@ -22,9 +23,9 @@ public:
     // that ended is taken over. When the lock file cannot be made at all
     // (a folder that cannot be written) there is nothing to guard: true.
     bool tryLock();
-    // Why tryLock failed: the folder and the process that holds it, in the
-    // language of the run.
-    QString heldMessage() const;
+    // Why tryLock failed: the folder (in the platform's separators) and the
+    // process that holds it.
+    LockHolder holder() const;
 
 private:
     QString m_folder;

@@ -1,6 +1,5 @@
 #include "store/FileIo.h"
 
-#include "store/Messages.h"
 
 #include <QDir>
 
@@ -194,70 +193,6 @@ std::optional<QByteArray> ReadFileBounded(const QString& path, qint64 maxBytes, 
     }
 #endif
     return bytes;
-}
-
-QString writeFailureText(const QString& shownPath, const WriteFailure& failure) {
-    using messages::pick;
-    QString why;
-    switch (failure.code) {
-    case ENOSPC:
-    case EDQUOT:
-        why = pick(QStringLiteral("磁盘已满"), QStringLiteral("磁碟已滿"), QStringLiteral("the disk is full"));
-        break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        why = pick(QStringLiteral("没有写入权限"), QStringLiteral("沒有寫入權限"), QStringLiteral("writing is not allowed"));
-        break;
-    case ENOENT:
-        why = pick(QStringLiteral("所在文件夹不存在"), QStringLiteral("所在資料夾不存在"),
-                   QStringLiteral("its folder does not exist"));
-        break;
-    case EISDIR:
-        why = pick(QStringLiteral("这是一个文件夹"), QStringLiteral("這是一個資料夾"), QStringLiteral("it is a folder"));
-        break;
-    case EPIPE:
-        why = pick(QStringLiteral("读取的一方已关闭"), QStringLiteral("讀取的一方已關閉"),
-                   QStringLiteral("the reading side has closed"));
-        break;
-    case EIO:
-        why = pick(QStringLiteral("设备读写错误"), QStringLiteral("裝置讀寫錯誤"), QStringLiteral("the device reported an error"));
-        break;
-    default:
-        break;
-    }
-    if (why.isEmpty()) {
-        return pick(QStringLiteral("无法写入 %1"), QStringLiteral("無法寫入 %1"), QStringLiteral("%1 cannot be written."))
-            .arg(shownPath);
-    }
-    return pick(QStringLiteral("无法写入 %1: %2"), QStringLiteral("無法寫入 %1: %2"),
-                QStringLiteral("%1 cannot be written: %2."))
-        .arg(shownPath, why);
-}
-
-QString readFailureText(const QString& path, ReadFailure why, qint64 maxBytes) {
-    using messages::pick;
-    const QString shown = QDir::toNativeSeparators(path);
-    switch (why) {
-    case ReadFailure::TooLarge: {
-        const QString bound = maxBytes >= 1024 * 1024 && maxBytes % (1024 * 1024) == 0
-                                  ? QStringLiteral("%1 MiB").arg(maxBytes / (1024 * 1024))
-                              : maxBytes >= 1024 && maxBytes % 1024 == 0 ? QStringLiteral("%1 KiB").arg(maxBytes / 1024)
-                                                                          : QStringLiteral("%1 bytes").arg(maxBytes);
-        return pick(QStringLiteral("%1 太大:最多 %2"), QStringLiteral("%1 太大:最多 %2"),
-                    QStringLiteral("%1 is too large: at most %2."))
-            .arg(shown, bound);
-    }
-    case ReadFailure::NotRegular:
-        return pick(QStringLiteral("%1 不是普通文件"), QStringLiteral("%1 不是一般檔案"),
-                    QStringLiteral("%1 is not a regular file."))
-            .arg(shown);
-    case ReadFailure::Unreadable:
-    case ReadFailure::None:
-        break;
-    }
-    return pick(QStringLiteral("无法读取 %1"), QStringLiteral("無法讀取 %1"), QStringLiteral("%1 cannot be read."))
-        .arg(shown);
 }
 
 }  // namespace lumivex::files

@@ -27,6 +27,7 @@ namespace lumivex::files {
 struct WriteFailure {
     int code = 0;
     QString text;
+    bool operator==(const WriteFailure&) const = default;
 };
 
 // True for an existing path that is neither a regular file nor a folder.
@@ -51,11 +52,7 @@ enum class FileKinds { Any, RegularOnly };
 std::optional<QByteArray> ReadFileBounded(const QString& path, qint64 maxBytes, ReadFailure* why = nullptr,
                                           FileKinds kinds = FileKinds::Any);
 
-// What the operator is told, in the language of the run: the file that
-// could not be written and why ("the disk is full", ...), or the file that
-// could not be read, was too large for its bound of maxBytes or was not a
-// regular file.
-QString writeFailureText(const QString& shownPath, const WriteFailure& failure);
-QString readFailureText(const QString& path, ReadFailure why, qint64 maxBytes);
+// The operator's words for a failure are writeFailureText and
+// readFailureText (words/StoreTexts.h).
 
 }  // namespace lumivex::files

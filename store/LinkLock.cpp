@@ -1,7 +1,5 @@
 #include "store/LinkLock.h"
 
-#include "store/Messages.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -36,20 +34,14 @@ void LinkLock::unlock() {
     }
 }
 
-QString LinkLock::heldMessage() const {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    m_lock->getLockInfo(&pid, &host, &app);
-    if (app.isEmpty()) {
-        app = QStringLiteral("?");
+LockHolder LinkLock::holder() const {
+    LockHolder h;
+    h.locked = m_endpoint;
+    m_lock->getLockInfo(&h.pid, &h.host, &h.program);
+    if (h.program.isEmpty()) {
+        h.program = QStringLiteral("?");
     }
-    return messages::pick(QStringLiteral("连接 %1 正被 %2 使用(进程 %3,主机 %4)"),
-                          QStringLiteral("連線 %1 正被 %2 使用(行程 %3,主機 %4)"),
-                          QStringLiteral("The link %1 is in use by %2 (process %3 on %4)."))
-        .arg(m_endpoint, app)
-        .arg(pid)
-        .arg(host);
+    return h;
 }
 
 }  // namespace lumivex

@@ -6,6 +6,8 @@
 // a lock file for it in the data folder (locks/, named by the endpoint) and
 // the other is told which process holds it.
 
+#include "store/LockHolder.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -23,8 +25,9 @@ public:
     bool tryLock();
     void unlock();
     bool held() const { return m_lock && m_lock->isLocked(); }
-    // Why tryLock failed: the link and the program and process that hold it.
-    QString heldMessage() const;
+    // Why tryLock failed: the link and the program and process that hold it
+    // ("?" for a program the lock file does not name).
+    LockHolder holder() const;
 
     static QString pathFor(const QString& dataFolder, const QString& endpoint);
 

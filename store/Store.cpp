@@ -1,7 +1,5 @@
 #include "store/Store.h"
 
-#include "store/Messages.h"
-
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -11,8 +9,6 @@
 #include <sqlite3.h>
 
 namespace lumivex {
-
-using messages::pick;
 
 StoreError::StoreError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -42,73 +38,6 @@ StoreError::Kind StoreError::kindOf(int sqliteCode) {
     default:
         return Kind::Failed;
     }
-}
-
-QString StoreError::text() const {
-    if (!m_message.isEmpty()) {
-        return m_message;
-    }
-    const QString file = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
-    switch (m_kind) {
-    case Kind::Missing:
-        return pick(QStringLiteral("数据文件 %1 不存在"), QStringLiteral("資料檔 %1 不存在"),
-                    QStringLiteral("The store file %1 does not exist."))
-            .arg(file);
-    case Kind::Exists:
-        return pick(QStringLiteral("数据文件 %1 已经存在"), QStringLiteral("資料檔 %1 已經存在"),
-                    QStringLiteral("The store file %1 already exists."))
-            .arg(file);
-    case Kind::CannotOpen:
-        return pick(QStringLiteral("无法打开数据文件 %1"), QStringLiteral("無法開啟資料檔 %1"),
-                    QStringLiteral("The store file %1 cannot be opened."))
-            .arg(file);
-    case Kind::Empty:
-        return pick(QStringLiteral("数据文件 %1 是空文件,不是本程序的数据文件"),
-                    QStringLiteral("資料檔 %1 是空檔案,不是本程式的資料檔"),
-                    QStringLiteral("The store file %1 is empty: it is not a store of this program."))
-            .arg(file);
-    case Kind::NotAStore:
-        return pick(QStringLiteral("数据文件 %1 不是本程序的数据文件,或者密码不对"),
-                    QStringLiteral("資料檔 %1 不是本程式的資料檔,或者密碼不對"),
-                    QStringLiteral("The store file %1 is not a store of this program or its password is wrong."))
-            .arg(file);
-    case Kind::MissingPart:
-        return pick(QStringLiteral("数据文件 %1 已损坏或版本不符:缺少 %2"),
-                    QStringLiteral("資料檔 %1 已損壞或版本不符:缺少 %2"),
-                    QStringLiteral("The store file %1 is damaged or of another version: %2 is missing."))
-            .arg(file, m_subject);
-    case Kind::InUse:
-        return pick(QStringLiteral("数据文件 %1 正被其他程序使用,请等它完成后再试"),
-                    QStringLiteral("資料檔 %1 正被其他程式使用,請等它完成後再試"),
-                    QStringLiteral("The store file %1 is in use by another program; try again when it has finished."))
-            .arg(file);
-    case Kind::Damaged:
-        return pick(QStringLiteral("数据文件 %1 已损坏"), QStringLiteral("資料檔 %1 已損壞"),
-                    QStringLiteral("The store file %1 is damaged."))
-            .arg(file);
-    case Kind::DiskFull:
-        return pick(QStringLiteral("磁盘已满,更改未能保存到数据文件 %1"), QStringLiteral("磁碟已滿,變更未能儲存到資料檔 %1"),
-                    QStringLiteral("The disk is full; the change was not stored in %1."))
-            .arg(file);
-    case Kind::CannotAccess:
-        return pick(QStringLiteral("无法读写数据文件 %1"), QStringLiteral("無法讀寫資料檔 %1"),
-                    QStringLiteral("The store file %1 cannot be read or written."))
-            .arg(file);
-    case Kind::ScreenGone:
-        return pick(QStringLiteral("该显示屏已不存在,未做任何更改"), QStringLiteral("該顯示屏已不存在,未做任何變更"),
-                    QStringLiteral("The screen no longer exists; nothing was changed."));
-    case Kind::ProgramGone:
-        return pick(QStringLiteral("该节目已不存在,未做任何更改"), QStringLiteral("該節目已不存在,未做任何變更"),
-                    QStringLiteral("The program no longer exists; nothing was changed."));
-    case Kind::GroupGone:
-        return pick(QStringLiteral("该节目组已不存在,未做任何更改"), QStringLiteral("該節目組已不存在,未做任何變更"),
-                    QStringLiteral("The program group no longer exists; nothing was changed."));
-    case Kind::Failed:
-        break;
-    }
-    return pick(QStringLiteral("数据文件 %1 的操作失败"), QStringLiteral("資料檔 %1 的操作失敗"),
-                QStringLiteral("An operation on the store file %1 failed."))
-        .arg(file);
 }
 
 namespace {

@@ -15,9 +15,10 @@ struct sqlite3_stmt;
 namespace lumivex {
 
 // Any failure of the store: opening, preparing, binding or running a
-// statement. text() is a plain sentence for the operator, in the language of
-// the run (store/Messages.h); detail() keeps the engine's words and the
-// statement for whoever investigates.
+// statement, as a kind with the file and the missing part it concerns; the
+// operator's sentence for it is storeErrorText (words/StoreTexts.h), and
+// detail() keeps the engine's words and the statement for whoever
+// investigates.
 class StoreError : public std::runtime_error {
 public:
     enum class Kind {
@@ -37,12 +38,18 @@ public:
         GroupGone,     // ... no group row
     };
 
-    // A failure described by its message as it is.
+    // A failure that a caller above the store has already put in the
+    // operator's words (message()), for code that reports store failures.
     explicit StoreError(const QString& message);
     StoreError(Kind kind, const QString& path, const QString& detail = QString(), const QString& subject = QString());
 
     Kind kind() const { return m_kind; }
-    QString text() const;
+    // The store file as given; the table or column that is missing
+    // (MissingPart); the words given by a caller, empty for a failure of the
+    // store itself.
+    QString path() const { return m_path; }
+    QString subject() const { return m_subject; }
+    QString message() const { return m_message; }
     QString detail() const { return QString::fromUtf8(what()); }
 
     // The kind of a failed engine call.

@@ -5,10 +5,11 @@
 
 #include "content/Compilers.h"
 #include "ui/Ui.h"
+#include "words/ContentTexts.h"
 
 namespace lumivex {
 
-class BoxReporter : public CompileReporter {
+class BoxReporter : public TextReporter {
 public:
     explicit BoxReporter(QWidget* parent) : m_parent(parent) {}
     void result(const QString& text) override { ui::information(m_parent, text); }

@@ -4,6 +4,8 @@
 #include "content/EffectLists.h"
 #include "ui/DialogParts.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -43,7 +45,7 @@ std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 i
     try {
         return ReadProgramToEdit(store, itemId);
     } catch (const StoreError& e) {
-        ui::error(editor, e.text());
+        ui::error(editor, storeErrorText(e));
         return std::nullopt;
     }
 }
@@ -131,12 +133,12 @@ std::optional<SaveOutcome> runSave(QWidget* editor, const std::function<SaveOutc
     try {
         out = save();
     } catch (const StoreError& e) {
-        ui::error(editor, e.text());
+        ui::error(editor, storeErrorText(e));
         return std::nullopt;
     }
     if (!out.ok()) {
-        if (!out.message.isEmpty()) {
-            ui::information(editor, out.message);
+        if (!out.message.isNone()) {
+            ui::information(editor, contentMessageText(out.message));
         }
         return std::nullopt;
     }

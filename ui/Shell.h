@@ -3,7 +3,7 @@
 // What the main window offers the windows that other folders install into
 // it. The main window implements it; installed windows never see more.
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QIcon>
 #include <QString>

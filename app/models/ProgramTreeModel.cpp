@@ -2,7 +2,7 @@
 
 #include "app/ScheduleMarks.h"
 #include "schedule/ScheduleTables.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/ProgramKind.h"
 #include "store/Store.h"
 #include "store/Tables.h"

@@ -8,7 +8,7 @@
 #include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"

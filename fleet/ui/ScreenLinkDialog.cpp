@@ -8,8 +8,9 @@
 #include "link/PortNames.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -129,7 +130,7 @@ void ScreenLinkDialog::openFor(qint64 screenId) {
             ui::execDialog(this);
         }
     } catch (const StoreError& e) {
-        ui::error(parentWidget(), e.text());
+        ui::error(parentWidget(), storeErrorText(e));
     }
 }
 
@@ -167,7 +168,7 @@ bool ScreenLinkDialog::tryAccept() {
     try {
         changeScreenLink(m_store, m_screen, link);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return false;
     }
     accept();

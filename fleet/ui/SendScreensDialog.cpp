@@ -6,11 +6,13 @@
 #include "fleet/ScreensSender.h"
 #include "control/SignSession.h"
 #include "link/PortNames.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ enum Column { NameColumn, LinkColumn, ProgressColumn, ResultColumn };
 constexpr int kIdRole = Qt::UserRole;
 
 // What the compilers say about a screen's programs goes into its result line.
-struct LineReporter : CompileReporter {
+struct LineReporter : TextReporter {
     void result(const QString& text) override { add(text); }
     void message(const QString& text) override { add(text); }
     void add(const QString& text) {
@@ -154,7 +156,7 @@ void SendScreensDialog::openFor(qint64 screenId) {
     try {
         fill(screenId);
     } catch (const StoreError& e) {
-        ui::error(parentWidget(), e.text());
+        ui::error(parentWidget(), storeErrorText(e));
         return;
     }
     show();
@@ -228,7 +230,7 @@ void SendScreensDialog::startSending() {
             bar(id)->setValue(0);
         }
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
         return;
     }
     setIdle(false);

@@ -12,6 +12,7 @@
 #include "ui/InterfaceTexts.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -48,7 +49,7 @@ void installLinkWindows(AppContext& context) {
         try {
             sendAll->openFor(screenId);
         } catch (const StoreError& e) {
-            ui::error(sendAll->parentWidget(), e.text());
+            ui::error(sendAll->parentWidget(), storeErrorText(e));
         }
     });
 

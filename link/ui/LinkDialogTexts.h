@@ -1,11 +1,11 @@
 #pragma once
 
 // The link dialog's own messages, in the language of the run
-// (store/Messages.h); the Simplified Chinese texts are the ones the
+// (words/Messages.h); the Simplified Chinese texts are the ones the
 // operators have always seen, blanks included. "打开端口错误!" itself comes
 // from the interface language's table (the dialog's "languageMessage").
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QString>
 

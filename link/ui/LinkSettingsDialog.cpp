@@ -9,8 +9,9 @@
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -282,7 +283,7 @@ void LinkSettingsDialog::saveSettings() {
     try {
         link::write(m_store, {std::max(0, portNumberList->currentIndex()), selectedRateValue()});
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "link/ui/SendAllDialog.h"
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include "ui/Ui.h"
 #include "store/Tables.h"

@@ -1,7 +1,7 @@
 #include "link/ui/TrafficMonitor.h"
 
 #include "link/CardLink.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

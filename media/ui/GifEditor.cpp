@@ -1,7 +1,7 @@
 #include "media/ui/GifEditor.h"
 
 #include "media/ui/PictureBox.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorParts.h"

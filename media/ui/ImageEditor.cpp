@@ -2,7 +2,7 @@
 
 #include "media/ui/PictureBox.h"
 #include "schedule/ui/ScheduleDialog.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"

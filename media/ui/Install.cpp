@@ -5,7 +5,7 @@
 #include "media/ui/PreviewWindow.h"
 #include "media/ui/UdiskWizard.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
 #include "ui/ActionPlaces.h"
 #include "ui/AppContext.h"
@@ -13,6 +13,7 @@
 #include "ui/EditorRegistry.h"
 #include "ui/Shell.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -39,7 +40,7 @@ void installUdiskWizard(AppContext& context) {
         try {
             wizard->openFor(screenId);
         } catch (const StoreError& e) {
-            ui::error(wizard->parentWidget(), e.text());
+            ui::error(wizard->parentWidget(), storeErrorText(e));
         }
     });
 }

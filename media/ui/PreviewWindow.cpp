@@ -2,7 +2,7 @@
 
 #include "media/PreviewPages.h"
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/Ui.h"
 
 #include <QApplication>

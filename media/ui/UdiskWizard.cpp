@@ -11,6 +11,9 @@
 #include "ui/DialogParts.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
+#include "words/ContentTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -485,7 +488,7 @@ QWidget* UdiskWizard::buildProgramsPage() {
         try {
             ExportUdisk();
         } catch (const StoreError& e) {
-            ui::error(this, e.text());
+            ui::error(this, storeErrorText(e));
         }
     });
     return page;
@@ -799,7 +802,7 @@ void UdiskWizard::ExportUdisk() {
     try {
         ledger::markUnknown(m_services.store, m_screenId);
     } catch (const StoreError& e) {
-        ui::error(this, e.text());
+        ui::error(this, storeErrorText(e));
     }
 
     // A drive pulled out since it was listed: nothing to copy to. Saying so

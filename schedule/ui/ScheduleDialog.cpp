@@ -1,10 +1,12 @@
 #include "schedule/ui/ScheduleDialog.h"
 
 #include "schedule/ScheduleTables.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
 #include "ui/Ui.h"
+#include "words/StoreTexts.h"
+#include "words/ScheduleTexts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -242,7 +244,7 @@ void editProgramSchedule(QWidget* editor, EditorContext& context, qint64 program
             schedules::remove(context.store(), programId);
         }
     } catch (const StoreError& e) {
-        ui::error(editor, e.text());
+        ui::error(editor, storeErrorText(e));
         return;
     }
     context.programSaved(programId, false);

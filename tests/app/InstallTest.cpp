@@ -6,7 +6,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/Controls.h"
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "ui/EditorContext.h"

@@ -8,7 +8,7 @@
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
 #include "link/CardLink.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorRegistry.h"
 #include "store/Tables.h"

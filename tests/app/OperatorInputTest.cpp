@@ -9,8 +9,10 @@
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramSave.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
+#include "words/StoreTexts.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -47,7 +49,7 @@ TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
     f.tree()->setCurrentIndex(screenNode(f, s));
     fx.messages.clear();
     f.renameSelected();
-    EXPECT_EQ(fx.messages, QStringList{StoreError(StoreError::Kind::ScreenGone, fx.ts.path()).text()});
+    EXPECT_EQ(fx.messages, QStringList{storeErrorText(StoreError(StoreError::Kind::ScreenGone, fx.ts.path()))});
     EXPECT_EQ(label(screenNode(f, s)), QString("S"));
 }
 

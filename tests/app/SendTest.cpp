@@ -10,7 +10,7 @@
 #include "link/Transfer.h"
 #include "store/Tables.h"
 #include "ui/EditorContext.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <QAction>
 #include <QElapsedTimer>

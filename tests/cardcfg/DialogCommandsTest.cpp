@@ -11,6 +11,7 @@
 #include "cardcfg/PowerScheduleDialog.h"
 #include "cardcfg/ScreenParametersDialog.h"
 #include "store/Tables.h"
+#include "words/StoreTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -418,6 +419,6 @@ TEST(Clock, WithoutItsListsTheProgramEndsWithTheMessage) {
         fx.start();
         ADD_FAILURE() << "the program started without its lists";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.text(), QString("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
+        EXPECT_EQ(storeErrorText(e), QString("请将软件复制到硬盘后再使用!\n点击OK关闭软件"));
     }
 }

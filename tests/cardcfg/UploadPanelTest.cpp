@@ -10,7 +10,7 @@
 
 #include "cardcfg/ScreenParametersDialog.h"
 #include "cardcfg/UploadPanel.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "ui/Shell.h"
 
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include "content/ProgramSave.h"
 #include "tests/support/Files.h"
 #include "tests/support/Cli.h"
+#include "words/ContentTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "content/ProgramFrame.h"
 #include "store/Tables.h"
 #include "tests/support/TestStore.h"
+#include "words/ContentTexts.h"
 
 #include <QImage>
 #include <QTextCursor>
@@ -17,7 +18,7 @@
 
 namespace lumivex::test {
 
-struct RecordingReporter : CompileReporter {
+struct RecordingReporter : TextReporter {
     QStringList results;
     QStringList messages;
     QStringList warnings;

@@ -4,8 +4,9 @@
 #include "content/DocumentImport.h"
 #include "content/ProgramSave.h"
 #include "store/AllocateItemNumber.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "tests/support/Files.h"
+#include "words/ContentTexts.h"
 
 #include <QTemporaryDir>
 
@@ -35,13 +36,13 @@ TEST_F(ProgramSave, MorePagesThanNumbersAreRefusedOnAnEmptyScreenToo) {
     const std::vector<std::vector<QImage>> pages(202, {solid(32, 16, qRgb(255, 0, 0))});
     const SaveOutcome tooMany = saveRich(pictureDocument(pages));
     EXPECT_FALSE(tooMany.ok());
-    EXPECT_EQ(tooMany.message, messages::programsFull());
+    EXPECT_EQ(contentMessageText(tooMany.message), messages::programsFull());
     EXPECT_TRUE(items::forScreen(ts.store(), screen).isEmpty());
 
     // What AllocateItemNumber allows on an empty screen is still taken.
     const std::vector<std::vector<QImage>> most(kHighestProgramNumber, {solid(32, 16, qRgb(255, 0, 0))});
     const SaveOutcome fits = saveRich(pictureDocument(most));
-    ASSERT_TRUE(fits.ok()) << fits.message.toStdString();
+    ASSERT_TRUE(fits.ok()) << contentMessageText(fits.message).toStdString();
     EXPECT_EQ(fits.number, 0);
     EXPECT_EQ(fits.pages, kHighestProgramNumber);
 }
@@ -52,7 +53,7 @@ TEST_F(ProgramSave, MarginsThatLeaveNoRoomAreRefused) {
     for (const QMargins& m : cases) {
         const SaveOutcome r = saveRich(doc, m);
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.message, MarginsLeaveNoRoom(32, 16));
+        EXPECT_EQ(contentMessageText(r.message), MarginsLeaveNoRoom(32, 16));
     }
     EXPECT_TRUE(items::forScreen(ts.store(), screen).isEmpty());
     EXPECT_TRUE(saveRich(doc, {15, 0, 16, 15}).ok());
@@ -117,9 +118,9 @@ TEST(DocumentImport, RefusesWhatIsNotATextOfReasonableSize) {
     };
     for (const Case& c : cases) {
         Document doc;
-        QString error;
+        ContentMessage error;
         EXPECT_EQ(ImportDocumentFile(doc, c.path, &error), c.accepted) << c.path.toStdString();
-        EXPECT_EQ(error.isEmpty(), c.accepted) << error.toStdString();
+        EXPECT_EQ(error.isNone(), c.accepted) << contentMessageText(error).toStdString();
     }
 }
 

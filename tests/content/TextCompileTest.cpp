@@ -1,6 +1,7 @@
 // Text programs: one block with the program header and the text in GBK.
 
 #include "ContentSupport.h"
+#include "words/ContentTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "content/PlainText.h"
 #include "content/TextFiles.h"
+#include "words/ContentTexts.h"
 
 #include <QTemporaryDir>
 
@@ -36,13 +37,13 @@ TEST(TextFiles, WrittenAsThePlatformExpectsAndReadBack) {
     EXPECT_EQ(EncodeTextFileForPlatform(text), QStringLiteral("甲\n乙\n丙").toUtf8());
 #endif
     QTemporaryDir dir;
-    QString error;
-    ASSERT_TRUE(WriteTextFile(dir.filePath(QStringLiteral("a.txt")), text, &error)) << error.toStdString();
+    ContentMessage error;
+    ASSERT_TRUE(WriteTextFile(dir.filePath(QStringLiteral("a.txt")), text, &error)) << contentMessageText(error).toStdString();
     QString back;
     ASSERT_TRUE(ReadTextFile(dir.filePath(QStringLiteral("a.txt")), &back, &error));
     EXPECT_EQ(back, QStringLiteral("甲\n乙\n丙"));
     EXPECT_FALSE(ReadTextFile(dir.filePath(QStringLiteral("none.txt")), &back, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(contentMessageText(error).isEmpty());
     EXPECT_FALSE(WriteTextFile(dir.filePath(QStringLiteral("no/such/folder/a.txt")), text, &error));
 }
 

@@ -11,8 +11,9 @@
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramFrame.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
+#include "words/ContentTexts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -51,7 +52,7 @@ void replaceText(RichTextEditor& e, const QString& text) {
     typeText(e, text);
 }
 
-struct Reporter : CompileReporter {
+struct Reporter : TextReporter {
     QStringList said;
     void result(const QString& t) override { said << t; }
     void message(const QString& t) override { said << t; }

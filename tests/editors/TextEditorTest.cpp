@@ -15,11 +15,11 @@
 #include "link/Transfer.h"
 #include "media/PreviewPages.h"
 #include "media/ui/PreviewWindow.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "content/EffectLists.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <QAction>
 #include <QComboBox>

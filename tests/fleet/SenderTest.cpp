@@ -4,7 +4,7 @@
 // back on.
 
 #include "fleet/ScreensSender.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/VirtualCard.h"

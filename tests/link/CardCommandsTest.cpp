@@ -7,7 +7,8 @@
 #include "link/Protocol.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "link/CardLink.h"
 #include "link/TransferFailure.h"
-#include "linktexts/LinkStatusTexts.h"
+#include "words/LinkStatusTexts.h"
 #include "sim/Pty.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"

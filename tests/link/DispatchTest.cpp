@@ -1,6 +1,6 @@
 #include "link/LinkEvents.h"
 #include "link/Protocol.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 

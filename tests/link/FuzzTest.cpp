@@ -10,8 +10,8 @@
 #include "link/CardLink.h"
 #include "sim/CardModel.h"
 #include "sim/CardServer.h"
-#include "linktexts/LinkStatusTexts.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkStatusTexts.h"
+#include "words/LinkTexts.h"
 
 #include <gtest/gtest.h>
 

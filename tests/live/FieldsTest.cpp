@@ -6,6 +6,7 @@
 #include "media/PreviewPages.h"
 #include "store/Vars.h"
 #include "tests/content/ContentSupport.h"
+#include "words/ContentTexts.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

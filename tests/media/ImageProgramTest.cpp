@@ -5,7 +5,8 @@
 #include "tests/support/TestStore.h"
 
 #include "media/ImageProgram.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
+#include "words/ContentTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -175,7 +176,7 @@ TEST_F(ImageProgramStore, AFullScreenStoresNothing) {
     ts.addProgram(screen, "all", 0, 200, 2, 1);
     const SaveOutcome out = SaveNewImageProgram(ts.store(), screen, {}, picture(ContentKind::JpegPicture));
     EXPECT_FALSE(out.ok());
-    EXPECT_EQ(out.message, messages::programsFull());
+    EXPECT_EQ(contentMessageText(out.message), messages::programsFull());
     EXPECT_EQ(items::forScreen(ts.store(), screen).size(), 1);
 }
 

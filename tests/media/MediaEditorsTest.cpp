@@ -10,7 +10,7 @@
 #include "media/ui/ImageEditor.h"
 #include "media/ui/PictureBox.h"
 #include "media/ui/PreviewWindow.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 #include "media/PreviewPages.h"
 #include "store/Tables.h"
 #include "tests/support/TestStore.h"
+#include "words/ContentTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@
 namespace lumivex::test {
 namespace {
 
-struct Reporter : CompileReporter {
+struct Reporter : TextReporter {
     QStringList messages;
     void result(const QString& t) override { messages.append(t); }
     void message(const QString& t) override { messages.append(t); }

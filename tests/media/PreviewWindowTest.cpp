@@ -4,7 +4,7 @@
 
 #include "media/PreviewPages.h"
 #include "media/ui/PreviewWindow.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "media/Transitions.h"
 #include "tests/support/UiAnswers.h"
 #include "ui/Ui.h"

@@ -3,7 +3,7 @@
 
 #include "schedule/ui/ScheduleDialog.h"
 #include "schedule/ScheduleTables.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "tests/app/AppFixture.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "tests/support/Hex.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
-#include "linktexts/LinkStatusTexts.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkStatusTexts.h"
+#include "words/LinkTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // lumivex-cli's store commands on a data folder of their own.
 
 #include "store/AppSettings.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 #include "tests/support/Cli.h"

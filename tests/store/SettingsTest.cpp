@@ -1,7 +1,8 @@
 #include "store/AppSettings.h"
 #include "store/DataFolderLock.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "domain/Rules.h"
+#include "words/StoreTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(DataFolderLock, OneHolderAtATimeAndTheOthersAreToldWho) {
     DataFolderLock second(settings);
     EXPECT_FALSE(second.tryLock());
     messages::setLanguage(messages::kEnglish);
-    const QString why = second.heldMessage();
+    const QString why = folderHeldText(second.holder());
     messages::setLanguage(messages::kSimplified);
     EXPECT_TRUE(why.contains(QString::number(QCoreApplication::applicationPid()))) << why.toStdString();
     EXPECT_TRUE(why.contains(QDir::toNativeSeparators(dir.path()))) << why.toStdString();

@@ -1,7 +1,8 @@
 // The connection: opening, keys, statements by name, transactions.
 
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "tests/support/TestStore.h"
+#include "words/StoreTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(StoreOpen, RefusesMissingForeignAndWrongKeyedFiles) {
             ADD_FAILURE() << "opened " << c.path.toStdString() << " with " << c.password.toStdString();
         } catch (const StoreError& e) {
             // The message names the file so the operator knows which one.
-            EXPECT_TRUE(e.text().contains(QFileInfo(c.path).fileName())) << e.what();
+            EXPECT_TRUE(storeErrorText(e).contains(QFileInfo(c.path).fileName())) << e.what();
         }
     }
     EXPECT_NO_THROW(Store::open(ts.path(), test::deliveredPassword()));
@@ -146,7 +147,7 @@ TEST(StoreOpen, EmptyFilesAndStoresLackingATableAreRefused) {
             ADD_FAILURE() << "opened a store without " << table.toStdString();
         } catch (const StoreError& e) {
             EXPECT_EQ(e.kind(), StoreError::Kind::MissingPart);
-            EXPECT_TRUE(e.text().contains(table)) << e.text().toStdString();
+            EXPECT_TRUE(storeErrorText(e).contains(table)) << storeErrorText(e).toStdString();
         }
     }
 }
@@ -159,7 +160,7 @@ TEST(StoreOpen, AStoreLockedByAnotherProgramIsInUseNotAStranger) {
         ADD_FAILURE() << "opened a store locked by another connection";
     } catch (const StoreError& e) {
         EXPECT_EQ(e.kind(), StoreError::Kind::InUse);
-        EXPECT_FALSE(e.text().contains("password")) << e.text().toStdString();
+        EXPECT_FALSE(storeErrorText(e).contains("password")) << storeErrorText(e).toStdString();
     }
     ts.store().execScript("commit");
 }
@@ -186,17 +187,17 @@ TEST(StoreError, SaysAPlainSentenceInTheRunsLanguageAndKeepsTheDetail) {
             ts.store().prepare("select * from nowhere");
             ADD_FAILURE();
         } catch (const StoreError& e) {
-            EXPECT_FALSE(e.text().contains("select")) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains("nowhere"));
-            EXPECT_EQ(e.text().contains("missing"), language == messages::kEnglish) << e.text().toStdString();
+            EXPECT_FALSE(storeErrorText(e).contains("select")) << storeErrorText(e).toStdString();
+            EXPECT_TRUE(storeErrorText(e).contains("nowhere"));
+            EXPECT_EQ(storeErrorText(e).contains("missing"), language == messages::kEnglish) << storeErrorText(e).toStdString();
             EXPECT_TRUE(e.detail().contains("select * from nowhere"));
         }
         try {
             ts.store().execScript("insert into cards(id, card) values (1, 'a'); insert into cards(id, card) values (1, 'b')");
             ADD_FAILURE();
         } catch (const StoreError& e) {
-            EXPECT_FALSE(e.text().contains("insert")) << e.text().toStdString();
-            EXPECT_FALSE(e.text().contains("UNIQUE")) << e.text().toStdString();
+            EXPECT_FALSE(storeErrorText(e).contains("insert")) << storeErrorText(e).toStdString();
+            EXPECT_FALSE(storeErrorText(e).contains("UNIQUE")) << storeErrorText(e).toStdString();
         }
     }
     messages::setLanguage(messages::kSimplified);

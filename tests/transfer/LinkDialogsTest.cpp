@@ -7,7 +7,7 @@
 #include "link/ui/LinkSettingsDialog.h"
 #include "link/ui/SendAllDialog.h"
 #include "link/Transfer.h"
-#include "store/Messages.h"
+#include "words/Messages.h"
 #include "store/Tables.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"

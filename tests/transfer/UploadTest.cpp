@@ -8,13 +8,14 @@
 #include "link/Protocol.h"
 #include "link/Transfer.h"
 #include "link/Upload.h"
+#include "words/LinkTexts.h"
 #include "tests/support/Files.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualCard.h"
 #include "tests/support/Wire.h"
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -341,18 +342,18 @@ TEST(InvertFile, TwiceLeavesTheFileAsItWas) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    QString error;
-    ASSERT_TRUE(InvertFileBytes(path, &error)) << error.toStdString();
+    InvertFailure failure;
+    ASSERT_TRUE(InvertFileBytes(path, &failure)) << invertFailureText(path, failure).toStdString();
     const QByteArray inverted = contents();
     ASSERT_EQ(inverted.size(), original.size());
     for (int i : {0, 1, 255, 69999}) EXPECT_EQ(uint8_t(inverted[i]), 255 - uint8_t(original[i])) << i;
-    ASSERT_TRUE(InvertFileBytes(path, &error));
+    ASSERT_TRUE(InvertFileBytes(path, &failure));
     EXPECT_EQ(contents(), original);
     // Nothing is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"font.BIN"});
 
-    EXPECT_FALSE(InvertFileBytes(dir.filePath("missing.BIN"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(InvertFileBytes(dir.filePath("missing.BIN"), &failure));
+    EXPECT_EQ(failure.read, files::ReadFailure::Unreadable);
 }
 
 // Hostile or broken peers during the font handshake: an offered size no

@@ -1,8 +1,8 @@
-#include "linktexts/LinkStatusTexts.h"
+#include "words/LinkStatusTexts.h"
 
 #include "link/CardLink.h"
-#include "linktexts/LinkTexts.h"
-#include "store/Messages.h"
+#include "words/LinkTexts.h"
+#include "words/Messages.h"
 
 namespace lumivex {
 

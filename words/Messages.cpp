@@ -1,4 +1,4 @@
-#include "store/Messages.h"
+#include "words/Messages.h"
 
 #include <QDir>
 

@@ -9,6 +9,7 @@
 #include "link/CardCommands.h"
 #include "link/Protocol.h"
 #include "link/TransferFailure.h"
+#include "link/Upload.h"
 
 #include <QString>
 
@@ -31,5 +32,9 @@ QString clockText(const CardClock& clock, const QString& clockCaption, const QSt
 
 // "关机时间必须大于开机时间", "至少选择一组关机时间"; empty for none.
 QString powerScheduleProblemText(PowerSchedule::Problem problem);
+
+// The file tool could not invert the file: "文件取反失败,文件没有改动: "
+// and why.
+QString invertFailureText(const QString& path, const InvertFailure& failure);
 
 }  // namespace lumivex

@@ -1,6 +1,9 @@
-#include "linktexts/LinkTexts.h"
+#include "words/LinkTexts.h"
 
 #include "link/FirmwareVersion.h"
+#include "words/Messages.h"
+#include "words/StoreTexts.h"
+
 #include <QDate>
 
 namespace lumivex {
@@ -187,6 +190,13 @@ QString powerScheduleProblemText(PowerSchedule::Problem problem) {
         return QStringLiteral("至少选择一组关机时间");
     }
     return QString();
+}
+
+QString invertFailureText(const QString& path, const InvertFailure& failure) {
+    const QString reason = failure.read != files::ReadFailure::None
+                               ? files::readFailureText(path, failure.read, kMaxUploadFileSize)
+                               : failure.write.text;
+    return messages::invertFailed(reason);
 }
 
 }  // namespace lumivex

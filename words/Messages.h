@@ -1,7 +1,9 @@
 #pragma once
 
-// Operator messages of the screen and program commands and of the store,
-// shared by the windows and the command-line tool.
+// The language of the run and the operator messages of the screen and
+// program commands and of uploads, shared by the windows, the command-line
+// tool and the service. The words for what the libraries below report are
+// beside it (StoreTexts.h, ContentTexts.h, LinkTexts.h, ...).
 //
 // A run speaks one language: the interface language of its store (the
 // values of the `设置` row "语言": 1 Simplified Chinese, 2 Traditional

@@ -31,7 +31,7 @@ int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& m
 
 class BitmapPages {
 public:
-    // Lays the stored document out. False, with "请选择连续左移时先去除回车符"
+    // Lays the stored document out. False, with RemoveLineBreaks
     // told to the reporter, when a single line needs more than 255 screen
     // widths.
     bool layout(const QByteArray& content, const PageLayout& layout, CompileReporter& reporter);

@@ -53,7 +53,7 @@ public:
 
 
 // Appends one transfer block for a text program, or nothing on failure
-// ("编号超限" above number 200).
+// (NumberOverLimit above number 200).
 // The card takes the text as it fits: longer text is cut to the block and
 // characters without a GBK code become "?", each with a warning.
 // Fields in the text (content/Fields.h) carry the given values (the store's
@@ -65,7 +65,7 @@ int CompileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fiel
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
 // before anything is appended; a page numbered above 200 ends the
-// compilation with "编号超限", keeping the blocks already appended.
+// compilation with NumberOverLimit, keeping the blocks already appended.
 struct ScreenCode;
 int CompileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
 int CompileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);

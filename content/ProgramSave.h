@@ -86,7 +86,7 @@ SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, cons
 // screen: the first free run (AllocateItemNumber) is chosen, `insert` writes
 // the row with that first number and its id is read back, all in one
 // transaction, so that two programs saving at once on the same store never
-// share a number, nor one reads back the other's id. "节目已满!" when there
+// share a number, nor one reads back the other's id. ProgramsFull when there
 // is no such run.
 SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert);
 
@@ -102,7 +102,7 @@ RichProgramFields NewRichProgramFields(Store& store);
 // The settings of a stored text program.
 TextProgramFields TextProgramFieldsOf(const ItemRow& row);
 
-// Saves a new text program of the screen: "节目已满!" when the screen has
+// Saves a new text program of the screen: ProgramsFull when the screen has
 // no free number. The number is allocated and the row inserted in one
 // transaction, so two programs saving at once never share a number.
 SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
@@ -119,9 +119,9 @@ SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const 
 RichProgramFields RichProgramFieldsOf(const ItemRow& row);
 
 // Saves a new rich-text program: its page count from the screen's size,
-// then a free run of that many numbers ("节目已满!" when there is none, on
+// then a free run of that many numbers (ProgramsFull when there is none, on
 // an empty screen too). A single-line document wider than 255 screens is
-// refused with "请选择连续左移时先去除回车符", margins that leave no room
+// refused with RemoveLineBreaks, margins that leave no room
 // on the screen with MarginsLeaveNoRoom (a ContentMessage kind).
 SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);

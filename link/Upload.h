@@ -103,7 +103,7 @@ private:
     QString m_path;
 };
 
-// "写字库": 'r' for the card's chunk size, then 'R' chunks.
+// A font upload: 'r' for the card's chunk size, then 'R' chunks.
 class FontUploadWorker final : public UploadWorker {
     Q_OBJECT
 public:
@@ -116,7 +116,7 @@ private:
     std::atomic<bool> m_replied{false};
 };
 
-// "升级固件": 'S', then 's' chunks of the link's upload chunk size.
+// A firmware upgrade: 'S', then 's' chunks of the link's upload chunk size.
 class FirmwareUploadWorker final : public UploadWorker {
     Q_OBJECT
 public:

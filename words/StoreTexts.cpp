@@ -1,6 +1,8 @@
 #include "words/StoreTexts.h"
 
+#include "schedule/ScheduleTables.h"
 #include "words/Messages.h"
+#include "words/ScheduleTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,9 @@ QString storeErrorText(const StoreError& error) {
     using Kind = StoreError::Kind;
     if (!error.message().isEmpty()) {
         return error.message();
+    }
+    if (const auto* refused = dynamic_cast<const ScheduleRefused*>(&error)) {
+        return scheduleProblemText(refused->problem());
     }
     const QString file = QDir::toNativeSeparators(QFileInfo(error.path()).absoluteFilePath());
     switch (error.kind()) {

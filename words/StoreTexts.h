@@ -14,7 +14,8 @@
 namespace lumivex {
 
 // A plain sentence naming the store file and what went wrong (the caller's
-// own words when the error carries them); never SQL.
+// own words when the error carries them, the schedule's problem for a
+// ScheduleRefused); never SQL.
 QString storeErrorText(const StoreError& error);
 
 // "数据文件夹 … 已被另一个 Lumivex 使用(进程 …,主机 …)"

@@ -2,6 +2,8 @@
 
 #include "schedule/ScheduleTables.h"
 #include "tests/support/TestStore.h"
+#include "words/StoreTexts.h"
+#include "words/ScheduleTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,13 @@ TEST(ScheduleStoreTest, RefusesBadSchedulesAndMissingPrograms) {
     const qint64 a = t.addProgram(screen, QStringLiteral("a"), 0, 1);
     Schedule equal = breakfast();
     equal.to = equal.from;
-    EXPECT_THROW(schedules::set(t.store(), a, equal), StoreError);
+    try {
+        schedules::set(t.store(), a, equal);
+        ADD_FAILURE() << "a schedule with equal times was stored";
+    } catch (const StoreError& e) {
+        // The operator is told the schedule's problem, not a store failure.
+        EXPECT_EQ(storeErrorText(e), scheduleProblemText(ScheduleProblem::EqualTimes));
+    }
     EXPECT_EQ(schedules::forProgram(t.store(), a), std::nullopt);
     try {
         schedules::set(t.store(), a + 100, breakfast());

@@ -191,7 +191,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
 
 void UploadPanel::invertFile(const QString& path) {
     InvertFailure failure;
-    if (!InvertFileBytes(path, &failure)) {
+    if (!invertFileBytes(path, &failure)) {
         ui::warning(this, invertFailureText(path, failure));
     }
 }

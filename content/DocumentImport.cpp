@@ -16,7 +16,7 @@
 
 namespace lumivex {
 
-QString DecodeTextFile(const QByteArray& bytes, bool html) {
+QString decodeTextFile(const QByteArray& bytes, bool html) {
     if (html) {
         const std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes);
         if (declared) {
@@ -37,7 +37,7 @@ QString DecodeTextFile(const QByteArray& bytes, bool html) {
     return gbk.isValid() ? QString(gbk.decode(bytes)) : text;
 }
 
-void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QList<ContentMessage>* warnings) {
+void importHtml(Document& doc, const QString& html, const QString& baseFolder, QList<ContentMessage>* warnings) {
     QTextDocument* td = doc.textDocument();
     const QMargins margins = doc.margins();
     const bool undo = td->isUndoRedoEnabled();
@@ -70,7 +70,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
         if (!canonical.isEmpty()) {
             // A regular file of bounded size: a FIFO or a device is never opened for reading.
             std::optional<QByteArray> bytes =
-                files::ReadFileBounded(canonical, kMaxHtmlPictureSize, nullptr, files::FileKinds::RegularOnly);
+                files::readFileBounded(canonical, kMaxHtmlPictureSize, nullptr, files::FileKinds::RegularOnly);
             if (bytes) {
                 QBuffer buffer(&*bytes);
                 buffer.open(QIODevice::ReadOnly);
@@ -87,7 +87,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
     td->setUndoRedoEnabled(undo);
 }
 
-void ImportPlainText(Document& doc, const QString& text) {
+void importPlainText(Document& doc, const QString& text) {
     doc.clear();
     QTextCursor c(doc.textDocument());
     // A final line break ends the last line; it starts no empty paragraph.
@@ -100,13 +100,13 @@ void ImportPlainText(Document& doc, const QString& text) {
     doc.insertText(c, text.left(end), 0);
 }
 
-bool LooksLikeText(const QByteArray& bytes) {
+bool looksLikeText(const QByteArray& bytes) {
     const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
     const bool wide = bom && *bom != QStringConverter::Utf8;
     if (!wide && bytes.contains('\0')) {
         return false;
     }
-    const QString text = DecodeTextFile(bytes, false);
+    const QString text = decodeTextFile(bytes, false);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v') || u == 0x7F) {
@@ -116,7 +116,7 @@ bool LooksLikeText(const QByteArray& bytes) {
     return true;
 }
 
-bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* error, QList<ContentMessage>* warnings) {
+bool importDocumentFile(Document& doc, const QString& path, ContentMessage* error, QList<ContentMessage>* warnings) {
     auto fail = [error](const ContentMessage& text) {
         if (error) {
             *error = text;
@@ -142,7 +142,7 @@ bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* erro
             break;
         }
         bytes += chunk;
-        if (limit == kMaxImportFileSize && LooksLikeDocument(bytes)) {
+        if (limit == kMaxImportFileSize && looksLikeDocument(bytes)) {
             limit = kMaxDocumentFileSize;
         }
     }
@@ -152,13 +152,13 @@ bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* erro
     if (bytes.size() > limit) {
         return fail(ContentMessage::file(ContentMessage::Kind::DocumentTooLarge, path, limit));
     }
-    if (LooksLikeDocument(bytes)) {
-        if (!LoadDocument(doc, bytes)) {
+    if (looksLikeDocument(bytes)) {
+        if (!loadDocument(doc, bytes)) {
             return fail(ContentMessage::file(ContentMessage::Kind::DocumentDamaged, path));
         }
         return true;
     }
-    if (!LooksLikeText(bytes)) {
+    if (!looksLikeText(bytes)) {
         return fail(ContentMessage::file(ContentMessage::Kind::NotTextOrHtml, path));
     }
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -166,11 +166,11 @@ bool ImportDocumentFile(Document& doc, const QString& path, ContentMessage* erro
     const bool html = suffix == QStringLiteral("htm") || suffix == QStringLiteral("html") ||
                       suffix == QStringLiteral("xhtml") || head.startsWith("<!doctype html") ||
                       head.startsWith("<html");
-    const QString text = DecodeTextFile(bytes, html);
+    const QString text = decodeTextFile(bytes, html);
     if (html) {
-        ImportHtml(doc, text, QFileInfo(path).absolutePath(), warnings);
+        importHtml(doc, text, QFileInfo(path).absolutePath(), warnings);
     } else {
-        ImportPlainText(doc, text);
+        importPlainText(doc, text);
     }
     return true;
 }

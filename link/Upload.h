@@ -172,7 +172,7 @@ struct InvertFailure {
     files::ReadFailure read = files::ReadFailure::None;
     files::WriteFailure write;
 };
-bool InvertFileBytes(const QString& path, InvertFailure* failure);
+bool invertFileBytes(const QString& path, InvertFailure* failure);
 
 }  // namespace lumivex
 

@@ -27,7 +27,7 @@ QString removeLineBreaks() {
 }
 
 QString screenTooLarge(int width, int height, bool dual) {
-    const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
+    const int bytes = packedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
     return pick(QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译"),
                 QStringLiteral("顯示屏尺寸 %1×%2(%3)過大:一頁需要 %4 位元組,超出傳送塊的 %5 位元組,無法編譯"),
                 QStringLiteral("A %1×%2 screen (%3) is too large: a page needs %4 bytes, more than the %5 bytes of a "
@@ -111,7 +111,7 @@ QString contentMessageText(const ContentMessage& m) {
         return picturesNotSent(m.names);
     case Kind::ProgramsFull:
         return messages::programsFull();
-    case Kind::MarginsLeaveNoRoom:
+    case Kind::marginsLeaveNoRoom:
         return marginsLeaveNoRoom(m.width, m.height);
     case Kind::PictureOutsideFolder:
         return pick(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入: %1"),
@@ -154,7 +154,7 @@ QStringList contentMessageTexts(const QList<ContentMessage>& messages) {
     return texts;
 }
 
-QString MarginsLeaveNoRoom(int width, int height) { return marginsLeaveNoRoom(width, height); }
+QString marginsLeaveNoRoom(int width, int height) { return marginsLeaveNoRoom(width, height); }
 
 namespace compile_messages {
 QString noSuchProgram() { return lumivex::noSuchProgram(); }

@@ -47,6 +47,6 @@ QString picturesNotSent(const QStringList& names);
 }  // namespace compile_messages
 
 // Refusal of margins that leave less than one pixel between them.
-QString MarginsLeaveNoRoom(int width, int height);
+QString marginsLeaveNoRoom(int width, int height);
 
 }  // namespace lumivex

@@ -343,16 +343,16 @@ TEST(InvertFile, TwiceLeavesTheFileAsItWas) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     InvertFailure failure;
-    ASSERT_TRUE(InvertFileBytes(path, &failure)) << invertFailureText(path, failure).toStdString();
+    ASSERT_TRUE(invertFileBytes(path, &failure)) << invertFailureText(path, failure).toStdString();
     const QByteArray inverted = contents();
     ASSERT_EQ(inverted.size(), original.size());
     for (int i : {0, 1, 255, 69999}) EXPECT_EQ(uint8_t(inverted[i]), 255 - uint8_t(original[i])) << i;
-    ASSERT_TRUE(InvertFileBytes(path, &failure));
+    ASSERT_TRUE(invertFileBytes(path, &failure));
     EXPECT_EQ(contents(), original);
     // Nothing is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"font.BIN"});
 
-    EXPECT_FALSE(InvertFileBytes(dir.filePath("missing.BIN"), &failure));
+    EXPECT_FALSE(invertFileBytes(dir.filePath("missing.BIN"), &failure));
     EXPECT_EQ(failure.read, files::ReadFailure::Unreadable);
 }
 
@@ -373,7 +373,7 @@ TEST_F(Upload, HandshakeFailuresSayWhatHappened) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : EncodeFrame(c.answer, 'r'));
+        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : encodeFrame(c.answer, 'r'));
         ASSERT_TRUE(peer.listening());
         ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 115200));
         const UploadResult r = run(UploadKind::Font, path);

@@ -112,7 +112,7 @@ void Application::connectSender() {
 int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {
     PaneReporter reporter(*m_window);
     try {
-        return CompileForSending(stream, *m_store, itemId, mode, reporter);
+        return compileForSending(stream, *m_store, itemId, mode, reporter);
     } catch (const StoreError& e) {
         ui::error(m_window.get(), e.text());
         return 0;

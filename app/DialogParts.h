@@ -36,7 +36,7 @@ protected:
 // Names are one line: a name with a TAB or a line break is refused with a
 // message, and the focus goes back to the field.
 inline bool refuseControlCharacters(QDialog* dialog, QLineEdit* field) {
-    if (!NameHasControlCharacters(field->text())) {
+    if (!hasControlCharacters(field->text())) {
         return false;
     }
     ui::information(dialog, messages::nameHasControlCharacters());

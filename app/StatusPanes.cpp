@@ -129,7 +129,7 @@ bool StatusPanes::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == m_resultPane || watched == m_answeredPane || watched == m_lostPane) {
-        m_link.ClearCounters();
+        m_link.clearCounters();
         return true;
     }
     if (watched == m_linkPane) {

@@ -36,9 +36,9 @@ QImage testPage(int w, int h) {
 
 void BM_PackBitmapPlanes_256x64_Dual(benchmark::State& state) {
     const QImage page = testPage(256, 64);
-    QByteArray out(PackedPageSize(256, 64, true), '\0');
+    QByteArray out(packedPageSize(256, 64, true), '\0');
     for (auto _ : state) {
-        PackBitmapPlanes(page, reinterpret_cast<uchar*>(out.data()), 256, 64, 30, true);
+        packBitmapPlanes(page, reinterpret_cast<uchar*>(out.data()), 256, 64, 30, true);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -88,7 +88,7 @@ struct RichProgram {
         ItemRow row;
         row.card = cardId;
         row.item = 0;
-        row.content = SaveDocument(doc);
+        row.content = saveDocument(doc);
         row.valign = 1;
         items::insertRich(*store, row);
         item = items::lastId(*store);
@@ -107,8 +107,8 @@ void BM_CompileRichProgram(benchmark::State& state) {
     for (auto _ : state) {
         QByteArray stream;
         // From reading the row, as a send does.
-        const std::optional<ProgramToCompile> compiled = ReadProgramToCompile(*program.store, program.item);
-        blocks = CompileBitmapItem(stream, compiled->row, *compiled->screen, reporter);
+        const std::optional<ProgramToCompile> compiled = readProgramToCompile(*program.store, program.item);
+        blocks = compileBitmapItem(stream, compiled->row, *compiled->screen, reporter);
         benchmark::DoNotOptimize(stream.data());
     }
     // Page numbers stop at 200, so 200 pages starting at 0 give 200 blocks

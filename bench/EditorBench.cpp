@@ -62,7 +62,7 @@ struct LongDocument {
         editor->resize(900, 600);
         editor->show();
         QApplication::processEvents();
-        pages = editor->CountItemPages();
+        pages = editor->countItemPages();
     }
 };
 
@@ -94,7 +94,7 @@ void BM_EditorPageCountAndSerialise(benchmark::State& state) {
     LongDocument doc(int(state.range(0)));
     int pages = 0;
     for (auto _ : state) {
-        pages = doc.editor->CountItemPages();
+        pages = doc.editor->countItemPages();
     }
     state.counters["pages"] = pages;
     state.counters["per_page_us"] =

@@ -97,7 +97,7 @@ void BM_ValueToAcknowledgement(benchmark::State& state) {
     row.name = QStringLiteral("temp");
     row.card = screens.first();
     row.item = 1;
-    row.content = SaveDocument(*Document::textProgram(QStringLiteral("{var:temp}°C"), 0, 0));
+    row.content = saveDocument(*Document::textProgram(QStringLiteral("{var:temp}°C"), 0, 0));
     items::insertText(*store, row);
 
     bool ok = false;

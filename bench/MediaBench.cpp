@@ -32,16 +32,16 @@ void BM_TransitionFrame_512x64(benchmark::State& state) {
     QImage out;
     int k = 1;
     for (auto _ : state) {
-        DrawTransitionFrame(style, from, to, k / 60.0, out);
+        drawTransitionFrame(style, from, to, k / 60.0, out);
         benchmark::DoNotOptimize(out.constBits());
         benchmark::ClobberMemory();
         k = k % 59 + 1;
     }
-    state.SetLabel(TransitionStyleName(style).toStdString());
+    state.SetLabel(transitionStyleName(style).toStdString());
 }
 
 void allStyles(benchmark::internal::Benchmark* b) {
-    for (int style : TransitionStyles()) {
+    for (int style : transitionStyles()) {
         b->Arg(style);
     }
 }

@@ -38,7 +38,7 @@ QByteArray bitmapProgram(int blocks) {
         header.dataKind = 1;
         QByteArray planes(kPlaneBytes, '\0');
         for (int b = 0; b < kPlaneBytes; ++b) planes[b] = char((b * 37 + i) & 0xFF);
-        appendTransferBlock(stream, EncodeFrame(programData(header, planes), 'A'));
+        appendTransferBlock(stream, encodeFrame(programData(header, planes), 'A'));
     }
     return stream;
 }
@@ -177,10 +177,10 @@ void BM_UploadFont_1MB(benchmark::State& state) {
         }
     }
     const int chunkSize = kDefaultUploadChunkSize;
-    double wireBytes = EncodeFrame(QByteArray(1, '\xFF'), 'r').size() + EncodeFrame(QByteArray(5, '\0'), 'r').size();
+    double wireBytes = encodeFrame(QByteArray(1, '\xFF'), 'r').size() + encodeFrame(QByteArray(5, '\0'), 'r').size();
     for (int n = 1; n <= uploadChunkCount(kFontBytes, chunkSize); ++n) {
-        wireBytes += EncodeFrame(uploadChunk(font, chunkSize, n).encode(), 'R').size();
-        wireBytes += EncodeFrame(QByteArray(3, '\0'), 'R').size();
+        wireBytes += encodeFrame(uploadChunk(font, chunkSize, n).encode(), 'R').size();
+        wireBytes += encodeFrame(QByteArray(3, '\0'), 'R').size();
     }
     const double wire = wireBytes * 10.0 / kBaud;
 

@@ -28,7 +28,7 @@ QByteArray bitmapBlocks(int count) {
         ProgramHeader h;
         h.number = uint8_t(i);
         h.dataKind = 1;
-        appendTransferBlock(stream, EncodeFrame(programData(h, planes), 'A'));
+        appendTransferBlock(stream, encodeFrame(programData(h, planes), 'A'));
     }
     return stream;
 }
@@ -49,13 +49,13 @@ void BM_BuildUdiskProgramFile(benchmark::State& state) {
     const UdiskSettings settings = everySection();
     const QDateTime moment(QDate(2026, 1, 1), QTime(0, 0));
     for (auto _ : state) {
-        const auto file = BuildUdiskProgramFile(blocks, kScreen, settings, moment);
+        const auto file = buildUdiskProgramFile(blocks, kScreen, settings, moment);
         benchmark::DoNotOptimize(file->constData());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * records);
     state.SetComplexityN(records);
-    state.SetBytesProcessed(state.iterations() * (kUdiskHeaderSize + qint64(records) * UdiskRecordSize(kScreen)));
+    state.SetBytesProcessed(state.iterations() * (kUdiskHeaderSize + qint64(records) * udiskRecordSize(kScreen)));
 }
 BENCHMARK(BM_BuildUdiskProgramFile)
     ->Arg(32)
@@ -68,11 +68,11 @@ BENCHMARK(BM_BuildUdiskProgramFile)
 // The file of 255 records written beside the store: temporary name, then
 // rename.
 void BM_SaveUdiskFile_255(benchmark::State& state) {
-    const auto file = BuildUdiskProgramFile(bitmapBlocks(255), kScreen, everySection(), QDateTime::currentDateTime());
+    const auto file = buildUdiskProgramFile(bitmapBlocks(255), kScreen, everySection(), QDateTime::currentDateTime());
     QTemporaryDir dir;
     const QString path = dir.filePath(udiskFileName());
     for (auto _ : state) {
-        if (!files::WriteFileSafely(path, *file)) state.SkipWithError("cannot write the file");
+        if (!files::writeFileSafely(path, *file)) state.SkipWithError("cannot write the file");
     }
     state.SetBytesProcessed(state.iterations() * file->size());
 }

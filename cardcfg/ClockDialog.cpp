@@ -90,11 +90,11 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
     exitList = list(settingsPanel, "RzComboBox5");
     borderList = list(settingsPanel, "RzComboBox4");
     // The effects the card can show its clock with: the picture effects.
-    fill(entryList, EntryEffects(store, EditorKind::Rich), 0);
-    fill(exitList, ExitEffects(store, EditorKind::Rich), 1);
-    fill(borderList, Borders(store, EditorKind::Rich), 0);
+    fill(entryList, entryEffects(store, EditorKind::Rich), 0);
+    fill(exitList, exitEffects(store, EditorKind::Rich), 1);
+    fill(borderList, borderEffects(store, EditorKind::Rich), 0);
     colorList = list(settingsPanel, "RzComboBox6");
-    colorList->addItems(ColourNames(texts.LanguageSetting));
+    colorList->addItems(colourNames(texts.LanguageSetting));
     speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
     stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
     repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);

@@ -208,7 +208,7 @@ void installCardConfigWindows(AppContext& context) {
 
     // The administrator password guards the screen parameters and the alarm
     // texts, unless the service marker was there at start.
-    auto granted = [&texts, password] { return texts.ServiceMode || password->AskAdminPassword(); };
+    auto granted = [&texts, password] { return texts.ServiceMode || password->askAdminPassword(); };
 
     QObject::connect(&commands, &Commands::screenParametersRequested, hardware, [=](qint64 screenId) {
         if (!granted() || screenId < 0) {

@@ -28,7 +28,7 @@ PasswordDialog::PasswordDialog(const AppSettings& settings, QWidget* parent) : Q
         1, 2);
 }
 
-bool PasswordDialog::AskAdminPassword() {
+bool PasswordDialog::askAdminPassword() {
     passwordEdit->clear();
     m_tag = -1;
     passwordEdit->setFocus();

@@ -19,7 +19,7 @@ public:
 
     // Shows the dialog modally with an empty field; true when the right
     // password was given.
-    bool AskAdminPassword();
+    bool askAdminPassword();
 
     // -1 until the right password is given, then 1.
     int tag() const { return m_tag; }

@@ -191,7 +191,7 @@ void UploadPanel::onFinished(const UploadResult& result) {
 
 void UploadPanel::invertFile(const QString& path) {
     QString error;
-    if (!InvertFileBytes(path, &error)) {
+    if (!invertFileBytes(path, &error)) {
         ui::warning(this, messages::invertFailed(error));
     }
 }

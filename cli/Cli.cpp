@@ -69,7 +69,7 @@ int nothingCompiled() {
     return kFailed;
 }
 
-bool nameAcceptable(const QString& name) { return !NameHasControlCharacters(name); }
+bool nameAcceptable(const QString& name) { return !hasControlCharacters(name); }
 
 int badName() { return usageError(QStringLiteral("a name cannot hold tabs, line breaks or other control characters")); }
 

@@ -28,9 +28,9 @@ bool listCode(Options& o, const QString& option, const QList<EffectEntry>& list,
     if (!o.has(option)) {
         return true;
     }
-    const int named = CodeOfValue(list, o.value(option));
+    const int named = codeOfValue(list, o.value(option));
     if (named < 0) {
-        *error = QStringLiteral("--%1 takes one of: %2").arg(option, ListCodes(list));
+        *error = QStringLiteral("--%1 takes one of: %2").arg(option, listCodes(list));
         return false;
     }
     *code = named;
@@ -67,7 +67,7 @@ int addText(Context& ctx) {
         if (!screenExists(*store, screenId)) {
             return kFailed;
         }
-        TextProgramFields f = NewTextProgramFields(*store);
+        TextProgramFields f = newTextProgramFields(*store);
         int font = 0;
         QString error;
         if (!o.integer(QStringLiteral("font"), 0, 1, &font) || !o.integer(QStringLiteral("color"), 0, 2, &f.colorIndex) ||
@@ -76,10 +76,10 @@ int addText(Context& ctx) {
             !o.integer(QStringLiteral("page-stop"), 1, 255, &f.pageStop)) {
             return usageError(o.error());
         }
-        if (!listCode(o, QStringLiteral("entry"), EntryEffects(*store, EditorKind::Text), &f.entry, &error) ||
-            !listCode(o, QStringLiteral("exit"), ExitEffects(*store, EditorKind::Text), &f.exit, &error) ||
-            !listCode(o, QStringLiteral("border"), Borders(*store, EditorKind::Text), &f.border, &error) ||
-            !listCode(o, QStringLiteral("side"), BuiltInSideDecorations(), &f.side, &error)) {
+        if (!listCode(o, QStringLiteral("entry"), entryEffects(*store, EditorKind::Text), &f.entry, &error) ||
+            !listCode(o, QStringLiteral("exit"), exitEffects(*store, EditorKind::Text), &f.exit, &error) ||
+            !listCode(o, QStringLiteral("border"), borderEffects(*store, EditorKind::Text), &f.border, &error) ||
+            !listCode(o, QStringLiteral("side"), builtInSideDecorations(), &f.side, &error)) {
             return usageError(error);
         }
         f.fontCode = '0' + font;
@@ -87,7 +87,7 @@ int addText(Context& ctx) {
             f.name = o.value(QStringLiteral("name"));
         }
         auto doc = Document::textProgram(o.positional()[1], f.colorIndex, font);
-        const SaveOutcome saved = SaveNewTextProgram(*store, screenId, f, *doc);
+        const SaveOutcome saved = saveNewTextProgram(*store, screenId, f, *doc);
         if (!saved.ok()) {
             err(saved.message);
             return kFailed;
@@ -141,7 +141,7 @@ int addRich(Context& ctx) {
         if (!screenExists(*store, screenId)) {
             return kFailed;
         }
-        RichProgramFields f = NewRichProgramFields(*store);
+        RichProgramFields f = newRichProgramFields(*store);
         QString error;
         if (!o.integer(QStringLiteral("valign"), 0, 2, &f.valign) ||
             !o.integer(QStringLiteral("threshold"), 10, 250, &f.threshold) ||
@@ -152,9 +152,9 @@ int addRich(Context& ctx) {
         if (o.has(QStringLiteral("margins")) && !parseMargins(o.value(QStringLiteral("margins")), &f.margins)) {
             return usageError(QStringLiteral("--margins takes L,R,T,B: four whole numbers from -100"));
         }
-        if (!listCode(o, QStringLiteral("entry"), EntryEffects(*store, EditorKind::Rich), &f.entry, &error) ||
-            !listCode(o, QStringLiteral("exit"), ExitEffects(*store, EditorKind::Rich), &f.exit, &error) ||
-            !listCode(o, QStringLiteral("border"), Borders(*store, EditorKind::Rich), &f.border, &error)) {
+        if (!listCode(o, QStringLiteral("entry"), entryEffects(*store, EditorKind::Rich), &f.entry, &error) ||
+            !listCode(o, QStringLiteral("exit"), exitEffects(*store, EditorKind::Rich), &f.exit, &error) ||
+            !listCode(o, QStringLiteral("border"), borderEffects(*store, EditorKind::Rich), &f.border, &error)) {
             return usageError(error);
         }
         // Continuous left scrolling ("f") lays the document out as one line.
@@ -164,7 +164,7 @@ int addRich(Context& ctx) {
         }
         Document doc;
         QStringList warnings;
-        if (!ImportDocumentFile(doc, o.positional()[1], &error, &warnings)) {
+        if (!importDocumentFile(doc, o.positional()[1], &error, &warnings)) {
             err(error);
             return kFailed;
         }
@@ -178,7 +178,7 @@ int addRich(Context& ctx) {
             f.margins = doc.margins();
         }
         StderrReporter reporter;
-        const SaveOutcome saved = SaveNewRichProgram(*store, screenId, f, doc, reporter);
+        const SaveOutcome saved = saveNewRichProgram(*store, screenId, f, doc, reporter);
         if (!saved.ok()) {
             if (!saved.message.isEmpty()) {
                 err(saved.message);
@@ -231,11 +231,11 @@ int compile(Context& ctx) {
                 err(messages::noSuchProgram(id));
                 reporter.failed = true;
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Text) {
-                blocks = CompileTextItem(stream, *row, FieldValues::fromStore(*store, systemClock()), reporter);
+                blocks = compileTextItem(stream, *row, FieldValues::fromStore(*store, systemClock()), reporter);
             } else if (compilerForContent(row->filetype) == ProgramCompiler::Bitmap) {
-                const std::optional<ScreenCode> screen = ReadScreenGeometry(*store, row->card);
+                const std::optional<ScreenCode> screen = readScreenGeometry(*store, row->card);
                 if (screen) {
-                    blocks = CompileBitmapItem(stream, *row, *screen, reporter);
+                    blocks = compileBitmapItem(stream, *row, *screen, reporter);
                 } else {
                     reporter.message(compile_messages::screenMissing());
                 }
@@ -283,7 +283,7 @@ int render(Context& ctx) {
     QList<QImage> pages;
     StderrReporter reporter;
     try {
-        pages = RenderProgramPages(*store, id, reporter);
+        pages = renderProgramPages(*store, id, reporter);
     } catch (const StoreError& e) {
         return storeFailed(e);
     }

@@ -22,9 +22,9 @@ int addImage(Context& ctx) {
     }
     ImageProgramFields f;
     int speed = f.speed + 1;
-    if (!o.integer(QStringLiteral("mode"), 0, int(ImageDisplayModes().size()) - 1, &f.displayMode) ||
-        !o.integer(QStringLiteral("exit"), 0, int(ImageExitModes().size()) - 1, &f.exitMode) ||
-        !o.integer(QStringLiteral("speed"), 1, int(ImageSpeeds().size()), &speed) ||
+    if (!o.integer(QStringLiteral("mode"), 0, int(imageDisplayModes().size()) - 1, &f.displayMode) ||
+        !o.integer(QStringLiteral("exit"), 0, int(imageExitModes().size()) - 1, &f.exitMode) ||
+        !o.integer(QStringLiteral("speed"), 1, int(imageSpeeds().size()), &speed) ||
         !o.integer(QStringLiteral("page-stop"), 0, 254, &f.pageStop) ||
         !o.integer(QStringLiteral("stay"), 0, 254, &f.lastStop) || !o.integer(QStringLiteral("repeat"), 0, 254, &f.repeat)) {
         return usageError(o.error());
@@ -35,7 +35,7 @@ int addImage(Context& ctx) {
         return kFailed;
     }
     QString error;
-    const std::optional<ImagePicture> picture = ReadPictureFile(o.positional()[1], &error);
+    const std::optional<ImagePicture> picture = readPictureFile(o.positional()[1], &error);
     if (!picture) {
         err(error);
         return kFailed;
@@ -44,7 +44,7 @@ int addImage(Context& ctx) {
         if (!screenExists(*store, screenId)) {
             return kFailed;
         }
-        const SaveOutcome saved = SaveNewImageProgram(*store, screenId, f, *picture);
+        const SaveOutcome saved = saveNewImageProgram(*store, screenId, f, *picture);
         if (!saved.ok()) {
             err(saved.message);
             return kFailed;

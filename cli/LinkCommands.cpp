@@ -68,7 +68,7 @@ int frame(Context& ctx) {
     if (data->size() + kFrameOverhead > 65535) {
         return usageError(QStringLiteral("the data do not fit one frame"));
     }
-    const QByteArray f = EncodeFrame(*data, char(letter[0].unicode()));
+    const QByteArray f = encodeFrame(*data, char(letter[0].unicode()));
     out(hexText(f));
     return kOk;
 }
@@ -103,7 +103,7 @@ int receive(Context& ctx) {
             high = v;
             continue;
         }
-        receiver.FeedByte(uint8_t(high * 16 + v));
+        receiver.feedByte(uint8_t(high * 16 + v));
         high = -1;
         if (receiver.frameReady) {
             out(hexText(QByteArrayView(receiver.buffer.data(), receiver.length)));

@@ -103,7 +103,7 @@ private:
     bool code(const QJsonObject& o, const char* key, const QString& where, const QList<EffectEntry>& list, char* out) {
         if (!o.contains(QLatin1String(key))) return true;
         const QString v = o.value(QLatin1String(key)).toString();
-        if (v.size() != 1 || !HasCode(list, v.at(0))) {
+        if (v.size() != 1 || !hasCode(list, v.at(0))) {
             QStringList codes;
             for (const EffectEntry& e : list) codes.append(e.code);
             return fail(QStringLiteral("%1.%2 takes one of: %3").arg(where, QLatin1String(key), codes.join(' ')));
@@ -254,7 +254,7 @@ int udisk(Context& ctx) {
     if (o.has(QStringLiteral("settings"))) {
         const QString file = o.value(QStringLiteral("settings"));
         files::ReadFailure why = files::ReadFailure::None;
-        const std::optional<QByteArray> bytes = files::ReadFileBounded(file, kMaxSettingsFileSize, &why);
+        const std::optional<QByteArray> bytes = files::readFileBounded(file, kMaxSettingsFileSize, &why);
         if (!bytes) {
             err(files::readFailureText(file, why, kMaxSettingsFileSize));
             return kFailed;
@@ -286,8 +286,8 @@ int udisk(Context& ctx) {
         // The wizard as it stands after opening on the screen, then the
         // choices of --settings.
         const UdiskChoiceLists lists = UdiskChoiceLists::read(*store);
-        UdiskSettings settings = UdiskDefaultSettings(lists);
-        ApplyScreenRow(settings, *row, moment.time());
+        UdiskSettings settings = udiskDefaultSettings(lists);
+        applyScreenRow(settings, *row, moment.time());
         SettingsReader reader(settings, lists);
         if (!reader.read(settingsJson)) {
             return usageError(reader.error());
@@ -295,7 +295,7 @@ int udisk(Context& ctx) {
 
         // The checked programs in the list's order (by number).
         QList<qint64> listed;
-        for (const UdiskProgramEntry& e : UdiskProgramEntries(*store, screenId, QString())) {
+        for (const UdiskProgramEntry& e : udiskProgramEntries(*store, screenId, QString())) {
             listed.append(e.id);
         }
         for (qint64 id : chosen) {
@@ -309,8 +309,8 @@ int udisk(Context& ctx) {
         }
 
         QByteArray stream;
-        CompileCheckedItems(stream, checked, [&](QByteArray& out, qint64 id, SendMode mode) {
-            return CompileForSending(out, *store, id, mode, reporter);
+        compileCheckedItems(stream, checked, [&](QByteArray& out, qint64 id, SendMode mode) {
+            return compileForSending(out, *store, id, mode, reporter);
         });
         if (transferBlockCount(stream.size()) < 1) {
             err(QStringLiteral("nothing to write: no checked program gave a block"));
@@ -318,7 +318,7 @@ int udisk(Context& ctx) {
         }
         QString problem;
         const std::optional<QByteArray> file =
-            BuildUdiskProgramFile(stream, udiskScreen(*row), settings, moment, &problem);
+            buildUdiskProgramFile(stream, udiskScreen(*row), settings, moment, &problem);
         if (!file) {
             err(problem);
             return kFailed;
@@ -331,7 +331,7 @@ int udisk(Context& ctx) {
         // no longer what the ledger says.
         ledger::markUnknown(*store, screenId);
         const int records = transferBlockCount(stream.size());
-        const QString summary = record({QString::number(records), QString::number(UdiskRecordSize(udiskScreen(*row))),
+        const QString summary = record({QString::number(records), QString::number(udiskRecordSize(udiskScreen(*row))),
                                         QString::number(file->size())});
         // With the file on standard output, the summary goes beside it.
         if (isStandardOutput(path)) {

@@ -50,7 +50,7 @@ bool writeOutput(const QString& path, const QByteArray& bytes, QString* error) {
         return writeStandardOutput(bytes, error);
     }
     files::WriteFailure failure;
-    if (!files::WriteFileSafely(path, bytes, &failure)) {
+    if (!files::writeFileSafely(path, bytes, &failure)) {
         *error = cannotWrite(path, failure.code);
         return false;
     }

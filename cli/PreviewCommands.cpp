@@ -72,7 +72,7 @@ int preview(Context& ctx) {
             return kFailed;
         }
         StderrReporter reporter;
-        list = RenderPreviewPages(*store, id, work.path(), reporter);
+        list = renderPreviewPages(*store, id, work.path(), reporter);
     } catch (const StoreError& e) {
         return storeFailed(e);
     }
@@ -90,8 +90,8 @@ int preview(Context& ctx) {
     }
 
     const QSize size(list->width, list->height);
-    const int style = ModeToTransitionStyle(list->modeCode);
-    const int duration = TransitionDurationMs(style, list->speed);
+    const int style = modeToTransitionStyle(list->modeCode);
+    const int duration = transitionDurationMs(style, list->speed);
     // Frames k = 0..n at t = k / n; an effect without duration is one
     // picture of the page.
     const int n = duration > 0 ? std::max(1, int(std::ceil(duration * double(fps) / 1000.0))) : 0;
@@ -101,7 +101,7 @@ int preview(Context& ctx) {
     QStringList timeline;
     qint64 start = 0;
     for (qsizetype p = 0; p < list->pages.size(); ++p) {
-        const QImage page = LoadPreviewPage(list->pages[p], size, &error);
+        const QImage page = loadPreviewPage(list->pages[p], size, &error);
         if (page.isNull()) {
             err(error);
             return kFailed;
@@ -109,7 +109,7 @@ int preview(Context& ctx) {
         for (int k = 0; k <= n; ++k) {
             const double t = n > 0 ? double(k) / n : 1.0;
             const qint64 at = start + (n > 0 ? std::llround(double(duration) * k / n) : 0);
-            DrawTransitionFrame(style, previous, page, t, frame);
+            drawTransitionFrame(style, previous, page, t, frame);
             const QString file =
                 toStdout ? dir
                          : QDir(dir).filePath(

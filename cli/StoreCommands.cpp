@@ -120,7 +120,7 @@ int addScreen(Context& ctx) {
         return usageError(o.error());
     }
     // The sizes the new-screen dialog offers, and no others.
-    if (!ScreenWidthOffered(row.width) || !ScreenHeightOffered(row.height)) {
+    if (!screenWidthOffered(row.width) || !screenHeightOffered(row.height)) {
         return usageError(QStringLiteral("--width takes %1 to %2 and --height %3 to %4, both in steps of %5")
                               .arg(kScreenWidthMin)
                               .arg(kScreenWidthMax)
@@ -161,7 +161,7 @@ int addScreen(Context& ctx) {
     out(QString::number(id));
     // Text programs are drawn by the card and fit any screen; a rich-text
     // page must fit one transfer block. Said now, not at the first send.
-    if (!PageFitsBlock(row.width, row.height, row.color == 1)) {
+    if (!pageFitsBlock(row.width, row.height, row.color == 1)) {
         err(pick(QStringLiteral("注意: %1 超文本节目无法发送到这个显示屏,文本节目不受影响"),
                  QStringLiteral("注意: %1 超文字節目無法傳送到這個顯示屏,文字節目不受影響"),
                  QStringLiteral("Note: %1 Rich-text programs cannot be sent to this screen; text programs can."))

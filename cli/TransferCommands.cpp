@@ -63,7 +63,7 @@ int send(Context& ctx) {
                 compileFailed = true;
                 return 0;
             }
-            const int blocks = CompileForSending(stream, *store, id, SendMode::All, reporter);
+            const int blocks = compileForSending(stream, *store, id, SendMode::All, reporter);
             if (blocks == 0 && !reporter.failed) {
                 err(reporter.prefixed(pick(QStringLiteral("不是文本或超文本节目,没有发送"),
                                            QStringLiteral("不是文字或超文字節目,沒有傳送"),

@@ -26,7 +26,7 @@ int fitSingleLine(PageRenderer& r, int width, int height) {
 
 }  // namespace
 
-int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins) {
+int singleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins) {
     PageRenderer r;
     r.setMargins(margins);
     r.load(doc);
@@ -48,13 +48,13 @@ bool BitmapPages::layout(const QByteArray& content, const PageLayout& layout, Co
         }
         m_count = k;
         m_lineHeight = m_renderer.contentHeight(0);
-        m_offset = VerticalOffset(layout.valign, layout.height, m_lineHeight);
+        m_offset = verticalOffset(layout.valign, layout.height, m_lineHeight);
         return true;
     }
     m_renderer.layout(layout.width, layout.height);
     m_count = m_renderer.pageCount();
     // One offset for every page, from the content of the last one.
-    m_offset = VerticalOffset(layout.valign, layout.height, m_renderer.contentHeight(m_count - 1));
+    m_offset = verticalOffset(layout.valign, layout.height, m_renderer.contentHeight(m_count - 1));
     return true;
 }
 

@@ -27,7 +27,7 @@ struct PageLayout {
 // fits one page of the screen's height between the margins, or 0 when 255
 // widths are not enough. The compiler cuts that many slices; the editor
 // wraps its lines at that width so that it shows what the card gets.
-int SingleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins);
+int singleLineScreenWidths(Document& doc, const QSize& screen, const QMargins& margins);
 
 class BitmapPages {
 public:

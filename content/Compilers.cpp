@@ -38,7 +38,7 @@ QString removeLineBreaks() {
 }
 
 QString screenTooLarge(int width, int height, bool dual) {
-    const int bytes = PackedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
+    const int bytes = packedPageSize(width, height, dual) + programframe::kOverhead + kProgramHeaderSize;
     return pick(QStringLiteral("显示屏尺寸 %1×%2(%3)过大:一页需要 %4 字节,超出传送块的 %5 字节,无法编译"),
                 QStringLiteral("顯示屏尺寸 %1×%2(%3)過大:一頁需要 %4 位元組,超出傳送塊的 %5 位元組,無法編譯"),
                 QStringLiteral("A %1×%2 screen (%3) is too large: a page needs %4 bytes, more than the %5 bytes of a "
@@ -107,7 +107,7 @@ int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, 
         reporter.message(compile_messages::screenWidthNotPacked(W, H));
         return 0;
     }
-    const int D = PackedPageSize(W, H, dual);
+    const int D = packedPageSize(W, H, dual);
     if (D > kMaxPayload) {
         reporter.message(compile_messages::screenTooLarge(W, H, dual));
         return 0;
@@ -138,7 +138,7 @@ int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, 
         header.setPage(index + 1, count);
         const QByteArray h = header.encode();
         std::copy(h.begin(), h.end(), data.begin());
-        PackBitmapPlanes(page, planes, W, H, row->threshold, dual);
+        packBitmapPlanes(page, planes, W, H, row->threshold, dual);
         if (!writeBlock(out, programframe::encode(data))) {
             return false;
         }
@@ -158,7 +158,7 @@ int compileBitmap(QIODevice& out, const ItemRow* row, const ScreenCode* screen, 
 
 }  // namespace
 
-int VerticalOffset(int alignment, int screenHeight, int contentHeight) {
+int verticalOffset(int alignment, int screenHeight, int contentHeight) {
     switch (alignment) {
     case 1:
         return (screenHeight - contentHeight) / 2;  // toward zero
@@ -169,13 +169,13 @@ int VerticalOffset(int alignment, int screenHeight, int contentHeight) {
     }
 }
 
-std::optional<ProgramToCompile> ReadProgramToCompile(Store& store, qint64 itemId, const Clock& clock) {
+std::optional<ProgramToCompile> readProgramToCompile(Store& store, qint64 itemId, const Clock& clock) {
     std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         return std::nullopt;
     }
     ProgramToCompile p;
-    p.screen = ReadScreenGeometry(store, row->card);
+    p.screen = readScreenGeometry(store, row->card);
     if (compilerForContent(row->filetype) == ProgramCompiler::Text || compilerForKind(row->type) == ProgramCompiler::Text) {
         p.fields = FieldValues::fromStore(store, clock);
     }
@@ -183,7 +183,7 @@ std::optional<ProgramToCompile> ReadProgramToCompile(Store& store, qint64 itemId
     return p;
 }
 
-std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId) {
+std::optional<ScreenCode> readScreenGeometry(Store& store, qint64 cardId) {
     const std::optional<ScreenGeometry> g = screens::geometry(store, cardId);
     if (!g) {
         return std::nullopt;
@@ -195,19 +195,19 @@ std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId) {
     return s;
 }
 
-int PackedPageSize(int width, int height, bool dual) {
+int packedPageSize(int width, int height, bool dual) {
     const qint64 pixels = qint64(width) * height;
     return int(dual ? pixels / 4 : pixels / 8);
 }
 
-bool PageFitsBlock(int width, int height, bool dual) { return PackedPageSize(width, height, dual) <= kMaxPayload; }
+bool pageFitsBlock(int width, int height, bool dual) { return packedPageSize(width, height, dual) <= kMaxPayload; }
 
 namespace {
 
 constexpr std::array<quint8, 256> makeReverseTable() {
     std::array<quint8, 256> t{};
     for (int i = 0; i < 256; ++i) {
-        t[i] = ReverseBits(quint8(i));
+        t[i] = reverseBits(quint8(i));
     }
     return t;
 }
@@ -266,7 +266,7 @@ int packRowSse2(const QRgb* px, int rowBytes, int threshold, bool dual, uchar* r
 
 }  // namespace
 
-bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual) {
+bool packBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual) {
     if (width <= 0 || height <= 0 || width % 8 != 0 || bitmap.width() != width || bitmap.height() != height) {
         return false;
     }
@@ -294,7 +294,7 @@ bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, i
     return true;
 }
 
-int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& fields, CompileReporter& reporter) {
+int compileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& fields, CompileReporter& reporter) {
     const ItemRow* row = &program;
     if (!numberAllowed(row->item)) {
         reporter.result(compile_messages::numberOverLimit());
@@ -304,10 +304,10 @@ int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& f
     header.number = quint8(row->item);
     header.dataKind = 0;
     Document doc;
-    LoadDocument(doc, row->content);  // an unreadable blob is an empty text
+    loadDocument(doc, row->content);  // an unreadable blob is an empty text
     QString unencodable;
     const QByteArray text =
-        EncodeGbk(ExpandFields(PlainText(doc), fields), &unencodable);
+        encodeGbk(expandFields(plainText(doc), fields), &unencodable);
     // The card's limit: the text is cut, not refused.
     if (!writeBlock(out, programframe::encode(programData(header, text.left(kMaxPayload))))) {
         return 0;
@@ -321,28 +321,28 @@ int CompileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& f
     return 1;
 }
 
-int CompileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter) {
+int compileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileTextItem(buffer, row, fields, reporter);
+    return compileTextItem(buffer, row, fields, reporter);
 }
 
-int CompileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
+int compileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
     return compileBitmap(out, &row, &screen, reporter);
 }
 
-int CompileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
+int compileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    return CompileBitmapItem(buffer, row, screen, reporter);
+    return compileBitmapItem(buffer, row, screen, reporter);
 }
 
-int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
+int countItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
                    CompileReporter& reporter) {
-    return CountItemPages(SaveDocument(doc), margins, width, height, singleLine, reporter);
+    return countItemPages(saveDocument(doc), margins, width, height, singleLine, reporter);
 }
 
-int CountItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
+int countItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
                    CompileReporter& reporter) {
     BitmapPages pages;
     if (!pages.layout(content, PageLayout{margins, width, height, 0, singleLine}, reporter)) {
@@ -351,9 +351,9 @@ int CountItemPages(const QByteArray& content, const QMargins& margins, int width
     return pages.count();
 }
 
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+int compileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
                       const Clock& clock) {
-    const std::optional<ProgramToCompile> program = ReadProgramToCompile(store, itemId, clock);
+    const std::optional<ProgramToCompile> program = readProgramToCompile(store, itemId, clock);
     if (!program) {
         reporter.message(compile_messages::noSuchProgram());
         return 0;
@@ -363,13 +363,13 @@ int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
         mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
     switch (compiler) {
     case ProgramCompiler::Text:
-        return CompileTextItem(out, *row, program->fields, reporter);
+        return compileTextItem(out, *row, program->fields, reporter);
     case ProgramCompiler::Bitmap:
         if (!program->screen) {
             reporter.message(compile_messages::screenMissing());
             return 0;
         }
-        return CompileBitmapItem(out, *row, *program->screen, reporter);
+        return compileBitmapItem(out, *row, *program->screen, reporter);
     case ProgramCompiler::None:
         // One program asked for by name is not sent without a word; the
         // lists of send-all and the U-disk say it once for all they skip.

@@ -2,8 +2,8 @@
 
 // The program compilers: a program row becomes the transfer blocks that
 // the card receives. The compilers take plain values (the program's row, the
-// values of its fields, the geometry of its screen); ReadProgramToCompile
-// and CompileForSending read them from the store. A text program gives one
+// values of its fields, the geometry of its screen); readProgramToCompile
+// and compileForSending read them from the store. A text program gives one
 // block with its text in GBK; a rich-text program is laid out on pages of
 // its screen's size and each page (or screen-wide slice in single-line mode)
 // gives one block of LED bit planes, at consecutive program numbers.
@@ -47,7 +47,7 @@ public:
 };
 
 // How the transfer was asked for (SendMode, from the link's shared lists)
-// chooses the compiler in CompileForSending; it does not change the blocks.
+// chooses the compiler in compileForSending; it does not change the blocks.
 
 // In the language of the run (store/Messages.h).
 namespace compile_messages {
@@ -73,16 +73,16 @@ QString picturesNotSent(const QStringList& names);
 // Fields in the text (content/Fields.h) carry the given values (the store's
 // and the clock's date and time); the text they make is cut like any other.
 // Returns the number of blocks appended.
-int CompileTextItem(QIODevice& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
-int CompileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
+int compileTextItem(QIODevice& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
+int compileTextItem(QByteArray& out, const ItemRow& row, const FieldValues& fields, CompileReporter& reporter);
 
 // Appends one transfer block per page (or slice in single-line mode) of a
 // rich-text program. Screens whose page does not fit a block are refused
 // before anything is appended; a page numbered above 200 ends the
 // compilation with "编号超限", keeping the blocks already appended.
 struct ScreenCode;
-int CompileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
-int CompileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
+int compileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
+int compileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
 
 // Which compiler a program takes: by its content kind (`filetype`: text or
 // bitmap), or by the editor kind (`type`: text or rich text) that a single
@@ -94,7 +94,7 @@ ProgramCompiler compilerForKind(int type);
 // Appends the blocks of a program for sending: one program is compiled by
 // its editor kind, send-all by its content kind; other programs give
 // nothing. Returns the blocks appended.
-int CompileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
+int compileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
                       const Clock& clock = systemClock());
 
 // A screen's size and colour code: '1' single red, '2' red and green.
@@ -104,7 +104,7 @@ struct ScreenCode {
     char colorCode = '1';
     bool dual() const { return colorCode == '2'; }
 };
-std::optional<ScreenCode> ReadScreenGeometry(Store& store, qint64 cardId);
+std::optional<ScreenCode> readScreenGeometry(Store& store, qint64 cardId);
 
 // What the compilers take of a stored program, read in one place: its row,
 // its screen's geometry (none when the screen is gone) and the values its
@@ -115,44 +115,44 @@ struct ProgramToCompile {
     FieldValues fields;
 };
 // None when no row has this id.
-std::optional<ProgramToCompile> ReadProgramToCompile(Store& store, qint64 itemId, const Clock& clock = systemClock());
+std::optional<ProgramToCompile> readProgramToCompile(Store& store, qint64 itemId, const Clock& clock = systemClock());
 
 // Bytes of the packed planes of one page: W × H / 8, twice that on a
 // red-and-green screen.
-int PackedPageSize(int width, int height, bool dual);
+int packedPageSize(int width, int height, bool dual);
 // Whether a page of this screen fits one transfer block.
-bool PageFitsBlock(int width, int height, bool dual);
+bool pageFitsBlock(int width, int height, bool dual);
 
-// Packs a W × H bitmap into LED bit planes at `out` (PackedPageSize bytes):
+// Packs a W × H bitmap into LED bit planes at `out` (packedPageSize bytes):
 // the red plane, then on a dual-colour screen the green plane; rows from
 // the top, W / 8 bytes a row, the leftmost pixel in bit 7; a bit is 0 when
 // its colour component exceeds `threshold` (the LED is lit) and 1 when dark.
 // False, with nothing written, when the size is not W × H or W is not a
 // multiple of 8.
-bool PackBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual);
+bool packBitmapPlanes(const QImage& bitmap, uchar* out, int width, int height, int threshold, bool dual);
 
 // The byte with its bit order reversed.
-constexpr quint8 ReverseBits(quint8 b) {
+constexpr quint8 reverseBits(quint8 b) {
     b = quint8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = quint8((b & 0xCC) >> 2 | (b & 0x33) << 2);
     b = quint8((b & 0xAA) >> 1 | (b & 0x55) << 1);
     return b;
 }
 
-// Failure value of CountItemPages: single-line text too wide.
+// Failure value of countItemPages: single-line text too wide.
 constexpr int kCountTooWide = -3;
 
 // Number of pages (page mode) or screen-wide slices (single-line mode) the
 // document takes on a W × H screen with these margins; kCountTooWide, with
 // the message, when a single line needs more than 255 screen widths.
-int CountItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
+int countItemPages(Document& doc, const QMargins& margins, int width, int height, bool singleLine,
                    CompileReporter& reporter);
-int CountItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
+int countItemPages(const QByteArray& content, const QMargins& margins, int width, int height, bool singleLine,
                    CompileReporter& reporter);
 
 // The rows the content moves down on the screen: 1 centres it, 2 puts it
 // at the bottom, anything else at the top.
-int VerticalOffset(int alignment, int screenHeight, int contentHeight);
+int verticalOffset(int alignment, int screenHeight, int contentHeight);
 
 // Most screen widths a single line may take.
 constexpr int kMaxSingleLineWidths = 255;

@@ -112,7 +112,7 @@ Document::~Document() = default;
 
 void Document::setupDocument() {
     // The default Chinese font names draw with the CJK font of this system.
-    InstallDocumentFonts();
+    installDocumentFonts();
     m_doc = std::make_unique<PictureDocument>();
     configure();
 }

@@ -694,21 +694,21 @@ private:
 
 }  // namespace
 
-bool LooksLikeDocument(const QByteArray& data) {
+bool looksLikeDocument(const QByteArray& data) {
     return data.size() >= qsizetype(sizeof kMagic) && std::memcmp(data.constData(), kMagic, sizeof kMagic) == 0;
 }
 
-QByteArray SaveDocument(Document& doc) {
+QByteArray saveDocument(Document& doc) {
     doc.adoptForeignFormats();
     return DocumentWriter(doc).run();
 }
 
-bool LoadDocument(Document& doc, const QByteArray& data) {
+bool loadDocument(Document& doc, const QByteArray& data) {
     auto fail = [&doc]() {
         doc.reset(StyleSheet::richTextDefault());
         return false;
     };
-    if (data.size() < kHeaderSize || !LooksLikeDocument(data)) {
+    if (data.size() < kHeaderSize || !looksLikeDocument(data)) {
         return fail();
     }
     Reader header(data.constData() + sizeof kMagic, kHeaderSize - qsizetype(sizeof kMagic));
@@ -731,15 +731,15 @@ bool LoadDocument(Document& doc, const QByteArray& data) {
     return true;
 }
 
-std::unique_ptr<Document> LoadDocument(const QByteArray& data) {
+std::unique_ptr<Document> loadDocument(const QByteArray& data) {
     auto doc = std::make_unique<Document>();
-    LoadDocument(*doc, data);
+    loadDocument(*doc, data);
     return doc;
 }
 
-std::unique_ptr<Document> CloneDocument(Document& doc) { return LoadDocument(SaveDocument(doc)); }
+std::unique_ptr<Document> cloneDocument(Document& doc) { return loadDocument(saveDocument(doc)); }
 
-QByteArray SaveSelection(Document& doc, const QTextCursor& selection) {
+QByteArray saveSelection(Document& doc, const QTextCursor& selection) {
     doc.adoptForeignFormats();
     Document part(doc.styles());
     part.setBackground(doc.background());
@@ -748,7 +748,7 @@ QByteArray SaveSelection(Document& doc, const QTextCursor& selection) {
     }
     QTextCursor c(part.textDocument());
     c.insertFragment(selection.selection());
-    return SaveDocument(part);
+    return saveDocument(part);
 }
 
 namespace {
@@ -764,9 +764,9 @@ int tableDepth(QTextFrame* frame) {
 
 }  // namespace
 
-bool InsertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data) {
+bool insertDocument(Document& doc, QTextCursor& cursor, const QByteArray& data) {
     Document part;
-    if (!LoadDocument(part, data)) {
+    if (!loadDocument(part, data)) {
         return false;
     }
     // Tables inside tables no deeper than a stored document may hold.

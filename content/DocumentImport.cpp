@@ -17,7 +17,7 @@
 
 namespace lumivex {
 
-QString DecodeTextFile(const QByteArray& bytes, bool html) {
+QString decodeTextFile(const QByteArray& bytes, bool html) {
     if (html) {
         const std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes);
         if (declared) {
@@ -38,7 +38,7 @@ QString DecodeTextFile(const QByteArray& bytes, bool html) {
     return gbk.isValid() ? QString(gbk.decode(bytes)) : text;
 }
 
-void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings) {
+void importHtml(Document& doc, const QString& html, const QString& baseFolder, QStringList* warnings) {
     QTextDocument* td = doc.textDocument();
     const QMargins margins = doc.margins();
     const bool undo = td->isUndoRedoEnabled();
@@ -75,7 +75,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
         if (!canonical.isEmpty()) {
             // A regular file of bounded size: a FIFO or a device is never opened for reading.
             std::optional<QByteArray> bytes =
-                files::ReadFileBounded(canonical, kMaxHtmlPictureSize, nullptr, files::FileKinds::RegularOnly);
+                files::readFileBounded(canonical, kMaxHtmlPictureSize, nullptr, files::FileKinds::RegularOnly);
             if (bytes) {
                 QBuffer buffer(&*bytes);
                 buffer.open(QIODevice::ReadOnly);
@@ -94,7 +94,7 @@ void ImportHtml(Document& doc, const QString& html, const QString& baseFolder, Q
     td->setUndoRedoEnabled(undo);
 }
 
-void ImportPlainText(Document& doc, const QString& text) {
+void importPlainText(Document& doc, const QString& text) {
     doc.clear();
     QTextCursor c(doc.textDocument());
     // A final line break ends the last line; it starts no empty paragraph.
@@ -107,13 +107,13 @@ void ImportPlainText(Document& doc, const QString& text) {
     doc.insertText(c, text.left(end), 0);
 }
 
-bool LooksLikeText(const QByteArray& bytes) {
+bool looksLikeText(const QByteArray& bytes) {
     const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
     const bool wide = bom && *bom != QStringConverter::Utf8;
     if (!wide && bytes.contains('\0')) {
         return false;
     }
-    const QString text = DecodeTextFile(bytes, false);
+    const QString text = decodeTextFile(bytes, false);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v') || u == 0x7F) {
@@ -123,7 +123,7 @@ bool LooksLikeText(const QByteArray& bytes) {
     return true;
 }
 
-bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings) {
+bool importDocumentFile(Document& doc, const QString& path, QString* error, QStringList* warnings) {
     const QString shown = QDir::toNativeSeparators(path);
     auto fail = [error](const QString& text) {
         if (error) {
@@ -152,7 +152,7 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
             break;
         }
         bytes += chunk;
-        if (limit == kMaxImportFileSize && LooksLikeDocument(bytes)) {
+        if (limit == kMaxImportFileSize && looksLikeDocument(bytes)) {
             limit = kMaxDocumentFileSize;
         }
     }
@@ -165,15 +165,15 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
                         .arg(shown)
                         .arg(limit / (1024 * 1024)));
     }
-    if (LooksLikeDocument(bytes)) {
-        if (!LoadDocument(doc, bytes)) {
+    if (looksLikeDocument(bytes)) {
+        if (!loadDocument(doc, bytes)) {
             return fail(messages::pick(QStringLiteral("%1 是损坏的节目文档"), QStringLiteral("%1 是損壞的節目文件"),
                                        QStringLiteral("%1 is a damaged document file."))
                             .arg(shown));
         }
         return true;
     }
-    if (!LooksLikeText(bytes)) {
+    if (!looksLikeText(bytes)) {
         return fail(messages::pick(QStringLiteral("%1 不是文本文件或 HTML 文件"),
                                    QStringLiteral("%1 不是文字檔或 HTML 檔"),
                                    QStringLiteral("%1 is not a text or HTML file."))
@@ -184,11 +184,11 @@ bool ImportDocumentFile(Document& doc, const QString& path, QString* error, QStr
     const bool html = suffix == QStringLiteral("htm") || suffix == QStringLiteral("html") ||
                       suffix == QStringLiteral("xhtml") || head.startsWith("<!doctype html") ||
                       head.startsWith("<html");
-    const QString text = DecodeTextFile(bytes, html);
+    const QString text = decodeTextFile(bytes, html);
     if (html) {
-        ImportHtml(doc, text, QFileInfo(path).absolutePath(), warnings);
+        importHtml(doc, text, QFileInfo(path).absolutePath(), warnings);
     } else {
-        ImportPlainText(doc, text);
+        importPlainText(doc, text);
     }
     return true;
 }

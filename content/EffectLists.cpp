@@ -18,7 +18,7 @@ QList<EffectEntry> fromStore(Store& store, const QString& listName) {
 
 }  // namespace
 
-QList<EffectEntry> BuiltInEntryEffects(EditorKind kind) {
+QList<EffectEntry> builtInEntryEffects(EditorKind kind) {
     QList<EffectEntry> list = make({{"0", "(0)随机"},         {"1", "(1)立即显示"},     {"2", "(2)左移"},
                                     {"3", "(3)上移"},         {"4", "(4)下移"},         {"5", "(5)上拉"},
                                     {"6", "(6)下拉"},         {"7", "(7)左覆"},         {"8", "(8)右覆"},
@@ -36,7 +36,7 @@ QList<EffectEntry> BuiltInEntryEffects(EditorKind kind) {
     return list;
 }
 
-QList<EffectEntry> BuiltInExitEffects() {
+QList<EffectEntry> builtInExitEffects() {
     return make({{"0", "随机"},         {"1", "不清屏"},         {"2", "直接退出"},     {"3", "向左清屏"},
                  {"4", "向右清屏"},     {"5", "向上清屏"},       {"6", "向下清屏"},     {"7", "水平百页清屏"},
                  {"8", "垂直百页清屏"}, {"9", "从中间向2边清"}, {"a", "从两边向中间清"}, {"b", "从中间向上下清"},
@@ -45,7 +45,7 @@ QList<EffectEntry> BuiltInExitEffects() {
                  {"k", "右移渐隐"},     {"l", "左移渐隐"}});
 }
 
-QList<EffectEntry> BuiltInBorders(EditorKind kind) {
+QList<EffectEntry> builtInBorders(EditorKind kind) {
     QList<EffectEntry> list = make({{"0", "随机"},          {"1", "无边框"},        {"2", "旋转边框(4点)"},
                                     {"3", "旋转边框(2点)"}, {"4", "旋转双线"},      {"5", "旋转单线"},
                                     {"6", "固定方框"},      {"7", "闪烁边框"},      {"8", "旋转边框(8点)"},
@@ -54,14 +54,14 @@ QList<EffectEntry> BuiltInBorders(EditorKind kind) {
     return list;
 }
 
-QList<EffectEntry> BuiltInSideDecorations() {
+QList<EffectEntry> builtInSideDecorations() {
     return make({{"0", "无"}, {"1", "旋转星星"}, {"2", "烟花"}, {"3", "下雪"}, {"4", "下雨"}});
 }
 
-QList<EffectEntry> EntryEffects(Store& store, EditorKind kind) {
+QList<EffectEntry> entryEffects(Store& store, EditorKind kind) {
     QList<EffectEntry> rows = fromStore(store, QStringLiteral("显示方式"));
     if (rows.isEmpty()) {
-        return BuiltInEntryEffects(kind);
+        return builtInEntryEffects(kind);
     }
     if (kind == EditorKind::Rich) {
         // Typing effects and the end marker do not apply to pictures.
@@ -71,10 +71,10 @@ QList<EffectEntry> EntryEffects(Store& store, EditorKind kind) {
     return rows;
 }
 
-QList<EffectEntry> ExitEffects(Store& store, EditorKind kind) {
+QList<EffectEntry> exitEffects(Store& store, EditorKind kind) {
     QList<EffectEntry> rows = fromStore(store, QStringLiteral("退出方式"));
     if (rows.isEmpty()) {
-        return BuiltInExitEffects();
+        return builtInExitEffects();
     }
     if (kind == EditorKind::Text) {
         rows.removeIf([](const EffectEntry& e) { return e.code == QStringLiteral("\\"); });
@@ -82,12 +82,12 @@ QList<EffectEntry> ExitEffects(Store& store, EditorKind kind) {
     return rows;
 }
 
-QList<EffectEntry> Borders(Store& store, EditorKind kind) {
+QList<EffectEntry> borderEffects(Store& store, EditorKind kind) {
     QList<EffectEntry> rows = fromStore(store, QStringLiteral("边框"));
-    return rows.isEmpty() ? BuiltInBorders(kind) : rows;
+    return rows.isEmpty() ? builtInBorders(kind) : rows;
 }
 
-QStringList ColourNames(int languageSetting) {
+QStringList colourNames(int languageSetting) {
     switch (languageSetting) {
     case 2:
         return {QStringLiteral("紅"), QStringLiteral("綠"), QStringLiteral("黃")};
@@ -98,15 +98,15 @@ QStringList ColourNames(int languageSetting) {
     }
 }
 
-EditorEffectLists EffectListsFor(Store& store, EditorKind kind) {
+EditorEffectLists effectListsFor(Store& store, EditorKind kind) {
     try {
-        return {EntryEffects(store, kind), ExitEffects(store, kind), Borders(store, kind)};
+        return {entryEffects(store, kind), exitEffects(store, kind), borderEffects(store, kind)};
     } catch (const StoreError&) {
-        return {BuiltInEntryEffects(kind), BuiltInExitEffects(), BuiltInBorders(kind)};
+        return {builtInEntryEffects(kind), builtInExitEffects(), builtInBorders(kind)};
     }
 }
 
-int DefaultCode(const QList<EffectEntry>& list, int index) {
+int defaultCode(const QList<EffectEntry>& list, int index) {
     if (list.isEmpty()) {
         return '0';
     }
@@ -114,7 +114,7 @@ int DefaultCode(const QList<EffectEntry>& list, int index) {
     return e.code.isEmpty() ? '0' : e.code.at(0).unicode();
 }
 
-bool HasCode(const QList<EffectEntry>& list, QChar code) {
+bool hasCode(const QList<EffectEntry>& list, QChar code) {
     for (const EffectEntry& e : list) {
         if (e.code.size() == 1 && e.code.at(0) == code) {
             return true;
@@ -123,11 +123,11 @@ bool HasCode(const QList<EffectEntry>& list, QChar code) {
     return false;
 }
 
-int CodeOfValue(const QList<EffectEntry>& list, const QString& value) {
-    return value.size() == 1 && HasCode(list, value.at(0)) ? value.at(0).unicode() : -1;
+int codeOfValue(const QList<EffectEntry>& list, const QString& value) {
+    return value.size() == 1 && hasCode(list, value.at(0)) ? value.at(0).unicode() : -1;
 }
 
-QString ListCodes(const QList<EffectEntry>& list) {
+QString listCodes(const QList<EffectEntry>& list) {
     QStringList codes;
     for (const EffectEntry& e : list) {
         codes.append(e.code);

@@ -15,22 +15,22 @@ namespace lumivex {
 enum class EditorKind { Text, Rich };
 
 // Built-in lists (Simplified Chinese).
-QList<EffectEntry> BuiltInEntryEffects(EditorKind kind);
-QList<EffectEntry> BuiltInExitEffects();
-QList<EffectEntry> BuiltInBorders(EditorKind kind);
-QList<EffectEntry> BuiltInSideDecorations();
+QList<EffectEntry> builtInEntryEffects(EditorKind kind);
+QList<EffectEntry> builtInExitEffects();
+QList<EffectEntry> builtInBorders(EditorKind kind);
+QList<EffectEntry> builtInSideDecorations();
 
 // The lists as an editor of this kind fills them: rows of `方式` in the
 // interface language when there are any (with the entries each editor
 // leaves out), else the built-in entries.
-QList<EffectEntry> EntryEffects(Store& store, EditorKind kind);
-QList<EffectEntry> ExitEffects(Store& store, EditorKind kind);
-QList<EffectEntry> Borders(Store& store, EditorKind kind);
+QList<EffectEntry> entryEffects(Store& store, EditorKind kind);
+QList<EffectEntry> exitEffects(Store& store, EditorKind kind);
+QList<EffectEntry> borderEffects(Store& store, EditorKind kind);
 
 // The colours of the card's clock display: red, green, yellow in the
 // language (1 Simplified, 2 Traditional Chinese, 3 English; any other value
 // Simplified).
-QStringList ColourNames(int languageSetting);
+QStringList colourNames(int languageSetting);
 
 // The three lists an editor of this kind fills when it opens; the
 // built-in entries when the store cannot be read.
@@ -39,17 +39,17 @@ struct EditorEffectLists {
     QList<EffectEntry> exit;
     QList<EffectEntry> border;
 };
-EditorEffectLists EffectListsFor(Store& store, EditorKind kind);
+EditorEffectLists effectListsFor(Store& store, EditorKind kind);
 
 // Entry selected in a new editor: entry and border the first, exit the
 // second (the first when the list has only one).
-int DefaultCode(const QList<EffectEntry>& list, int index);
+int defaultCode(const QList<EffectEntry>& list, int index);
 // True when the code character is one of the list's.
-bool HasCode(const QList<EffectEntry>& list, QChar code);
+bool hasCode(const QList<EffectEntry>& list, QChar code);
 // The code a one-character value names when the list offers it (what the
 // command line and the service take for an effect); -1 otherwise.
-int CodeOfValue(const QList<EffectEntry>& list, const QString& value);
+int codeOfValue(const QList<EffectEntry>& list, const QString& value);
 // The list's codes, blank-separated, for a refusal.
-QString ListCodes(const QList<EffectEntry>& list);
+QString listCodes(const QList<EffectEntry>& list);
 
 }  // namespace lumivex

@@ -74,7 +74,7 @@ const Clock& systemClock() {
     return clock;
 }
 
-QList<FieldToken> FindFields(QStringView text) {
+QList<FieldToken> findFields(QStringView text) {
     QList<FieldToken> out;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -100,9 +100,9 @@ QList<FieldToken> FindFields(QStringView text) {
     return out;
 }
 
-FieldUse UsedFields(QStringView text) {
+FieldUse usedFields(QStringView text) {
     FieldUse use;
-    for (const FieldToken& t : FindFields(text)) {
+    for (const FieldToken& t : findFields(text)) {
         if (t.kind == FieldToken::Kind::Variable) {
             use.variables.insert(t.name);
         } else if (t.kind != FieldToken::Kind::Escape) {
@@ -130,7 +130,7 @@ std::optional<QString> FieldValues::value(const QString& name) const {
     return it->value;
 }
 
-QString FieldText(const FieldToken& field, const FieldValues& values) {
+QString fieldText(const FieldToken& field, const FieldValues& values) {
     switch (field.kind) {
     case FieldToken::Kind::Escape:
         return QStringLiteral("{");
@@ -152,8 +152,8 @@ QString FieldText(const FieldToken& field, const FieldValues& values) {
     return QString();
 }
 
-QString ExpandFields(QStringView text, const FieldValues& values) {
-    const QList<FieldToken> fields = FindFields(text);
+QString expandFields(QStringView text, const FieldValues& values) {
+    const QList<FieldToken> fields = findFields(text);
     if (fields.isEmpty()) {
         return text.toString();
     }
@@ -162,18 +162,18 @@ QString ExpandFields(QStringView text, const FieldValues& values) {
     qsizetype from = 0;
     for (const FieldToken& f : fields) {
         out += text.sliced(from, f.start - from);
-        out += FieldText(f, values);
+        out += fieldText(f, values);
         from = f.start + f.length;
     }
     out += text.sliced(from);
     return out;
 }
 
-bool ExpandFieldsInDocument(QTextDocument& document, const FieldValues& values) {
+bool expandFieldsInDocument(QTextDocument& document, const FieldValues& values) {
     bool any = false;
     QTextCursor cursor(&document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QList<FieldToken> fields = FindFields(block.text());
+        const QList<FieldToken> fields = findFields(block.text());
         // From the last to the first, so the earlier positions stay right.
         for (auto it = fields.crbegin(); it != fields.crend(); ++it) {
             cursor.setPosition(block.position() + int(it->start));
@@ -181,17 +181,17 @@ bool ExpandFieldsInDocument(QTextDocument& document, const FieldValues& values) 
             const QTextCharFormat format = cursor.charFormat();
             cursor.setPosition(block.position() + int(it->start));
             cursor.setPosition(block.position() + int(it->start + it->length), QTextCursor::KeepAnchor);
-            cursor.insertText(FieldText(*it, values), format);
+            cursor.insertText(fieldText(*it, values), format);
             any = true;
         }
     }
     return any;
 }
 
-FieldUse UsedFieldsOfContent(const QByteArray& content) {
+FieldUse usedFieldsOfContent(const QByteArray& content) {
     Document doc;
-    LoadDocument(doc, content);
-    return UsedFields(PlainText(doc));
+    loadDocument(doc, content);
+    return usedFields(plainText(doc));
 }
 
 }  // namespace lumivex

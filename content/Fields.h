@@ -67,7 +67,7 @@ struct FieldToken {
 };
 
 // The fields of `text` in order. A field never spans a line break.
-QList<FieldToken> FindFields(QStringView text);
+QList<FieldToken> findFields(QStringView text);
 
 // What a text's fields depend on: the values it names, and whether it
 // shows the date or the time (and so changes with the clock).
@@ -76,7 +76,7 @@ struct FieldUse {
     bool clock = false;
     bool empty() const { return variables.isEmpty() && !clock; }
 };
-FieldUse UsedFields(QStringView text);
+FieldUse usedFields(QStringView text);
 
 // The values and the moment fields are expanded with.
 class FieldValues {
@@ -96,16 +96,16 @@ private:
 };
 
 // The text of a field as the sign shows it.
-QString FieldText(const FieldToken& field, const FieldValues& values);
+QString fieldText(const FieldToken& field, const FieldValues& values);
 
 // `text` with every field replaced by its text.
-QString ExpandFields(QStringView text, const FieldValues& values);
+QString expandFields(QStringView text, const FieldValues& values);
 
 // Replaces the fields of a formatted document in place, each by its text in
 // the format of the field's first character; true when any was replaced.
-bool ExpandFieldsInDocument(QTextDocument& document, const FieldValues& values);
+bool expandFieldsInDocument(QTextDocument& document, const FieldValues& values);
 
 // The fields of a stored program's content (its plain text).
-FieldUse UsedFieldsOfContent(const QByteArray& content);
+FieldUse usedFieldsOfContent(const QByteArray& content);
 
 }  // namespace lumivex

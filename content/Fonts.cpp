@@ -8,7 +8,7 @@
 
 namespace lumivex {
 
-void InstallDocumentFonts() {
+void installDocumentFonts() {
     static std::once_flag once;
     std::call_once(once, [] {
         const QStringList installed = QFontDatabase::families();

@@ -6,6 +6,6 @@ namespace lumivex {
 // its relatives) draw with a CJK font that is installed here, preferring
 // one with whole-pixel metrics so that lines fill LED rows exactly.
 // Idempotent; needs the GUI application object.
-void InstallDocumentFonts();
+void installDocumentFonts();
 
 }  // namespace lumivex

@@ -11,7 +11,7 @@
 
 namespace lumivex {
 
-QImage LitLedImage(const uchar* planes, int width, int height, bool dual) {
+QImage litLedImage(const uchar* planes, int width, int height, bool dual) {
     QImage img(width, height, QImage::Format_RGB32);
     img.fill(Qt::black);
     const int rowBytes = width / 8;
@@ -29,18 +29,18 @@ QImage LitLedImage(const uchar* planes, int width, int height, bool dual) {
     return img;
 }
 
-QImage LitLedImageOfBlock(const QByteArray& block, int width, int height, bool dual) {
-    if (block.size() < kPayloadOffset + PackedPageSize(width, height, dual)) {
+QImage litLedImageOfBlock(const QByteArray& block, int width, int height, bool dual) {
+    if (block.size() < kPayloadOffset + packedPageSize(width, height, dual)) {
         return {};
     }
-    return LitLedImage(reinterpret_cast<const uchar*>(block.constData()) + kPayloadOffset, width, height, dual);
+    return litLedImage(reinterpret_cast<const uchar*>(block.constData()) + kPayloadOffset, width, height, dual);
 }
 
 namespace {
 
 QList<QImage> textPages(const ItemRow& row, const ScreenCode& screen) {
     Document stored;
-    LoadDocument(stored, row.content);
+    loadDocument(stored, row.content);
     // The card's fonts are 16 and 32 dots high: 12 and 24 points here.
     TextStyle style;
     style.size = row.font == '1' ? 24 : 12;
@@ -49,14 +49,14 @@ QList<QImage> textPages(const ItemRow& row, const ScreenCode& screen) {
     sheet.assign({style}, {ParagraphStyle{}});
     Document shown(sheet);
     QTextCursor c(shown.textDocument());
-    shown.insertText(c, PlainText(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 0);
+    shown.insertText(c, plainText(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 0);
 
     PageRenderer renderer;
     renderer.load(shown);
     renderer.setBackground(Qt::black);
     renderer.layout(screen.width, screen.height);
     QList<QImage> pages;
-    QByteArray planes(PackedPageSize(screen.width, screen.height, screen.dual()), '\0');
+    QByteArray planes(packedPageSize(screen.width, screen.height, screen.dual()), '\0');
     QImage page(screen.width, screen.height, QImage::Format_RGB32);
     for (int p = 0; p < renderer.pageCount(); ++p) {
         page.fill(Qt::black);
@@ -65,21 +65,21 @@ QList<QImage> textPages(const ItemRow& row, const ScreenCode& screen) {
             renderer.drawPage(painter, p, QPoint(0, 0), renderer.contentHeight(p));
         }
         uchar* out = reinterpret_cast<uchar*>(planes.data());
-        PackBitmapPlanes(page, out, screen.width, screen.height, 127, screen.dual());
-        pages.append(LitLedImage(out, screen.width, screen.height, screen.dual()));
+        packBitmapPlanes(page, out, screen.width, screen.height, 127, screen.dual());
+        pages.append(litLedImage(out, screen.width, screen.height, screen.dual()));
     }
     return pages;
 }
 
 }  // namespace
 
-QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& reporter) {
+QList<QImage> renderProgramPages(Store& store, qint64 itemId, CompileReporter& reporter) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         reporter.message(compile_messages::noSuchProgram());
         return {};
     }
-    const std::optional<ScreenCode> screen = ReadScreenGeometry(store, row->card);
+    const std::optional<ScreenCode> screen = readScreenGeometry(store, row->card);
     if (!screen) {
         reporter.message(compile_messages::screenMissing());
         return {};
@@ -97,10 +97,10 @@ QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& r
         break;
     }
     QByteArray stream;
-    const int blocks = CompileBitmapItem(stream, *row, *screen, reporter);
+    const int blocks = compileBitmapItem(stream, *row, *screen, reporter);
     QList<QImage> pages;
     for (int b = 0; b < blocks; ++b) {
-        pages.append(LitLedImageOfBlock(stream.mid(qsizetype(b) * programframe::kBlockSize, programframe::kBlockSize),
+        pages.append(litLedImageOfBlock(stream.mid(qsizetype(b) * programframe::kBlockSize, programframe::kBlockSize),
                                         screen->width, screen->height, screen->dual()));
     }
     return pages;

@@ -10,11 +10,11 @@
 namespace lumivex {
 
 // The LEDs that the packed planes of one page light: red, green, or yellow
-// (both) on black. `planes` holds PackedPageSize(width, height, dual) bytes.
-QImage LitLedImage(const uchar* planes, int width, int height, bool dual);
+// (both) on black. `planes` holds packedPageSize(width, height, dual) bytes.
+QImage litLedImage(const uchar* planes, int width, int height, bool dual);
 
 // The lit LEDs of a compiled block (planes at offset 30 of the frame).
-QImage LitLedImageOfBlock(const QByteArray& block, int width, int height, bool dual);
+QImage litLedImageOfBlock(const QByteArray& block, int width, int height, bool dual);
 
 // Each page of a program as its screen shows it. A rich-text program is
 // compiled and its blocks decoded, so the pictures are exactly what is
@@ -23,6 +23,6 @@ QImage LitLedImageOfBlock(const QByteArray& block, int width, int height, bool d
 // system, one screen-sized page after another (an approximation of the
 // card's glyphs, not its effects). Empty when nothing can be shown (the
 // reporter has said why).
-QList<QImage> RenderProgramPages(Store& store, qint64 itemId, CompileReporter& reporter);
+QList<QImage> renderProgramPages(Store& store, qint64 itemId, CompileReporter& reporter);
 
 }  // namespace lumivex

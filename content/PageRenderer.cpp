@@ -25,7 +25,7 @@ constexpr qreal kEpsilon = 1e-4;
 }  // namespace
 
 PageRenderer::PageRenderer() {
-    InstallDocumentFonts();
+    installDocumentFonts();
     reset();
 }
 
@@ -46,13 +46,13 @@ void PageRenderer::setMargins(const QMargins& margins) { m_margins = margins; }
 
 bool PageRenderer::load(const QByteArray& content) {
     m_doc = std::make_unique<Document>();
-    const bool ok = LoadDocument(*m_doc, content);
+    const bool ok = loadDocument(*m_doc, content);
     prepare();
     return ok;
 }
 
 void PageRenderer::load(Document& doc) {
-    m_doc = CloneDocument(doc);
+    m_doc = cloneDocument(doc);
     prepare();
 }
 

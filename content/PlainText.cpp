@@ -58,13 +58,13 @@ void collect(QStringList& lines, QTextFrame::iterator it) {
 
 }  // namespace
 
-QString PlainText(const Document& doc) {
+QString plainText(const Document& doc) {
     QStringList lines;
     collect(lines, doc.textDocument()->rootFrame()->begin());
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QByteArray EncodeGbk(const QString& text, QString* unencodable) {
+QByteArray encodeGbk(const QString& text, QString* unencodable) {
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError()) {
@@ -92,6 +92,6 @@ QByteArray EncodeGbk(const QString& text, QString* unencodable) {
     return out;
 }
 
-QByteArray ExportPlainTextGbk(const Document& doc) { return EncodeGbk(PlainText(doc)); }
+QByteArray exportPlainTextGbk(const Document& doc) { return encodeGbk(plainText(doc)); }
 
 }  // namespace lumivex

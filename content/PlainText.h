@@ -12,14 +12,14 @@ namespace lumivex {
 // The characters of the document in order, with CR LF before every
 // paragraph or line break after the first line and nothing after the last.
 // Pictures give no characters; a separator line is an empty line.
-QString PlainText(const Document& doc);
+QString plainText(const Document& doc);
 
 // Text in GBK (code page 936). A character that GBK cannot encode becomes
 // "?" (one for each such character, not dropped); `unencodable`, when
 // given, receives each such character once, in the order they first occur.
-QByteArray EncodeGbk(const QString& text, QString* unencodable = nullptr);
+QByteArray encodeGbk(const QString& text, QString* unencodable = nullptr);
 
-// PlainText in GBK.
-QByteArray ExportPlainTextGbk(const Document& doc);
+// plainText in GBK.
+QByteArray exportPlainTextGbk(const Document& doc);
 
 }  // namespace lumivex

@@ -19,7 +19,7 @@ ProgramHeader programHeaderFromItem(const ItemRow& row) {
 
 namespace programframe {
 
-QByteArray encode(const QByteArray& data) { return EncodeFrame(data, 'A'); }
+QByteArray encode(const QByteArray& data) { return encodeFrame(data, 'A'); }
 
 QByteArray padToBlock(const QByteArray& frame) {
     QByteArray block = frame.left(kBlockSize);

@@ -16,7 +16,7 @@ constexpr int kEditorCaptionRow = 114;
 
 }  // namespace
 
-QString DefaultTextProgramName(Store& store) {
+QString defaultTextProgramName(Store& store) {
     const QString column = languageColumn(settings::language(store));
     if (!column.isEmpty()) {
         const QStringList texts = language::texts(store, column, QStringLiteral("主窗口"), true);
@@ -27,20 +27,20 @@ QString DefaultTextProgramName(Store& store) {
     return QStringLiteral("文本节目");
 }
 
-TextProgramFields NewTextProgramFields(Store& store) {
+TextProgramFields newTextProgramFields(Store& store) {
     TextProgramFields f;
-    f.name = DefaultTextProgramName(store);
-    f.entry = DefaultCode(EntryEffects(store, EditorKind::Text), 0);
-    f.exit = DefaultCode(ExitEffects(store, EditorKind::Text), 1);
-    f.border = DefaultCode(Borders(store, EditorKind::Text), 0);
+    f.name = defaultTextProgramName(store);
+    f.entry = defaultCode(entryEffects(store, EditorKind::Text), 0);
+    f.exit = defaultCode(exitEffects(store, EditorKind::Text), 1);
+    f.border = defaultCode(borderEffects(store, EditorKind::Text), 0);
     return f;
 }
 
-RichProgramFields NewRichProgramFields(Store& store) {
+RichProgramFields newRichProgramFields(Store& store) {
     RichProgramFields f;
-    f.entry = DefaultCode(EntryEffects(store, EditorKind::Rich), 0);
-    f.exit = DefaultCode(ExitEffects(store, EditorKind::Rich), 1);
-    f.border = DefaultCode(Borders(store, EditorKind::Rich), 0);
+    f.entry = defaultCode(entryEffects(store, EditorKind::Rich), 0);
+    f.exit = defaultCode(exitEffects(store, EditorKind::Rich), 1);
+    f.border = defaultCode(borderEffects(store, EditorKind::Rich), 0);
     f.singleLine = f.entry == 'f';
     return f;
 }
@@ -65,13 +65,13 @@ ItemRow textRow(qint64 screenId, int number, const TextProgramFields& fields, Do
     row.border = fields.border;
     row.sides = fields.side;
     row.font = fields.fontCode;
-    row.content = SaveDocument(doc);
+    row.content = saveDocument(doc);
     return row;
 }
 
 }  // namespace
 
-QString MarginsLeaveNoRoom(int width, int height) {
+QString marginsLeaveNoRoom(int width, int height) {
     return messages::pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
                           QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
                           QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
@@ -79,7 +79,7 @@ QString MarginsLeaveNoRoom(int width, int height) {
         .arg(height);
 }
 
-TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
+TextProgramFields textProgramFieldsOf(const ItemRow& row) {
     TextProgramFields f;
     f.name = row.name;
     f.colorIndex = row.color;
@@ -95,10 +95,10 @@ TextProgramFields TextProgramFieldsOf(const ItemRow& row) {
     return f;
 }
 
-SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert) {
+SaveOutcome insertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert) {
     SaveOutcome out;
     Store::Transaction tx(store);
-    const int number = AllocateItemNumber(items::ranges(store, screenId), pages);
+    const int number = allocateItemNumber(items::ranges(store, screenId), pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;
@@ -113,20 +113,20 @@ SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const st
     return out;
 }
 
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
-    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+SaveOutcome saveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
+    return insertWithNumbers(store, screenId, 1, [&](int number) {
         items::insertText(store, textRow(screenId, number, fields, doc));
     });
 }
 
-void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+void updateTextProgramRow(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
                        Document& doc) {
     ItemRow row = textRow(screenId, number, fields, doc);
     row.id = itemId;
     items::updateText(store, row);
 }
 
-std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId) {
+std::optional<ProgramToEdit> readProgramToEdit(Store& store, qint64 itemId) {
     std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
         return std::nullopt;
@@ -138,7 +138,7 @@ std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId) {
     return p;
 }
 
-SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
+SaveOutcome saveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
                               const InsertNewProgram& insert) {
     const std::optional<CardRow> screen = screens::byId(store, screenId);
     if (!screen) {
@@ -160,12 +160,12 @@ SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, cons
     return out;
 }
 
-SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
+SaveOutcome saveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
                             Document& doc) {
-    return SaveKeepingNumber(
+    return saveKeepingNumber(
         store, itemId, screenId,
-        [&](const ItemRow& stored) { UpdateTextProgram(store, itemId, screenId, stored.item, fields, doc); },
-        [&] { return SaveNewTextProgram(store, screenId, fields, doc); });
+        [&](const ItemRow& stored) { updateTextProgramRow(store, itemId, screenId, stored.item, fields, doc); },
+        [&] { return saveNewTextProgram(store, screenId, fields, doc); });
 }
 
 namespace {
@@ -210,10 +210,10 @@ int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, co
     // Margins that leave no room would give pages with nothing on them.
     const QMargins& m = fields.margins;
     if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
-        out.message = MarginsLeaveNoRoom(screen->width, screen->height);
+        out.message = marginsLeaveNoRoom(screen->width, screen->height);
         return 0;
     }
-    const int pages = CountItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
+    const int pages = countItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,
                                      reporter);
     // The reporter has shown why a count failed; a page count that is not a
     // count is never stored.
@@ -225,8 +225,8 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     SaveOutcome out;
     // A screen whose page no block can carry could never be sent: a new
     // program is refused there, as one of too many pages is.
-    const std::optional<ScreenCode> code = ReadScreenGeometry(store, screenId);
-    if (code && !PageFitsBlock(code->width, code->height, code->dual())) {
+    const std::optional<ScreenCode> code = readScreenGeometry(store, screenId);
+    if (code && !pageFitsBlock(code->width, code->height, code->dual())) {
         out.message = compile_messages::screenTooLarge(code->width, code->height, code->dual());
         return out;
     }
@@ -236,14 +236,14 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     }
     // An empty screen is no exception: more pages than the numbers 0..200
     // can hold are refused there too.
-    return InsertWithNumbers(store, screenId, pages, [&](int number) {
+    return insertWithNumbers(store, screenId, pages, [&](int number) {
         items::insertRich(store, richRow(screenId, number, pages, fields, content));
     });
 }
 
 }  // namespace
 
-RichProgramFields RichProgramFieldsOf(const ItemRow& row) {
+RichProgramFields richProgramFieldsOf(const ItemRow& row) {
     RichProgramFields f;
     f.name = row.name;
     f.colorIndex = row.color;
@@ -262,12 +262,12 @@ RichProgramFields RichProgramFieldsOf(const ItemRow& row) {
     return f;
 }
 
-SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
+SaveOutcome saveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter) {
-    return insertRich(store, screenId, fields, SaveDocument(doc), reporter);
+    return insertRich(store, screenId, fields, saveDocument(doc), reporter);
 }
 
-int RichProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages) {
+int richProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages) {
     const int stored = items::frameOf(store, itemId).value_or(pages);
     if (pages <= stored) {
         return number;
@@ -282,12 +282,12 @@ int RichProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, 
         // the pages past 200.
         return number;
     }
-    return AllocateItemNumber(others, pages);
+    return allocateItemNumber(others, pages);
 }
 
-SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
+SaveOutcome saveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
                             Document& doc, CompileReporter& reporter) {
-    const QByteArray content = SaveDocument(doc);
+    const QByteArray content = saveDocument(doc);
     const std::optional<ItemRow> stored = itemId >= 0 ? items::byId(store, itemId) : std::nullopt;
     if (!stored) {
         // A program removed from the store while its editor was open is
@@ -301,7 +301,7 @@ SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const 
     }
     // The number is chosen and the row written at once, as for a new one.
     Store::Transaction tx(store);
-    const int number = RichProgramNumber(store, itemId, screenId, stored->item, pages);
+    const int number = richProgramNumber(store, itemId, screenId, stored->item, pages);
     if (number < 0) {
         out.message = messages::programsFull();
         return out;

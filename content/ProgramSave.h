@@ -1,7 +1,7 @@
 #pragma once
 
 // The first save of a new program, as the editors do it: a number on the
-// screen from AllocateItemNumber, the row inserted into `items`, the new id
+// screen from allocateItemNumber, the row inserted into `items`, the new id
 // read back. Shared by the editors and the command-line tool.
 
 #include "content/Compilers.h"
@@ -52,7 +52,7 @@ struct RichProgramFields {
 };
 
 // Refusal of margins that leave less than one pixel between them.
-QString MarginsLeaveNoRoom(int width, int height);
+QString marginsLeaveNoRoom(int width, int height);
 
 struct SaveOutcome {
     qint64 id = -1;       // the new row, -1 when nothing was stored
@@ -71,7 +71,7 @@ struct ProgramToEdit {
     std::optional<QString> screenName;
 };
 // None when the program's row is gone.
-std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId);
+std::optional<ProgramToEdit> readProgramToEdit(Store& store, qint64 itemId);
 
 // The save of an editor whose program keeps its number once stored. The
 // screen must still be there (compile_messages::screenMissing otherwise). A
@@ -81,51 +81,51 @@ std::optional<ProgramToEdit> ReadProgramToEdit(Store& store, qint64 itemId);
 // `insert`.
 using UpdateStoredProgram = std::function<void(const ItemRow& stored)>;
 using InsertNewProgram = std::function<SaveOutcome()>;
-SaveOutcome SaveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
+SaveOutcome saveKeepingNumber(Store& store, qint64 itemId, qint64 screenId, const UpdateStoredProgram& update,
                               const InsertNewProgram& insert);
 
 // Stores a new program that takes `pages` consecutive numbers on the
-// screen: the first free run (AllocateItemNumber) is chosen, `insert` writes
+// screen: the first free run (allocateItemNumber) is chosen, `insert` writes
 // the row with that first number and its id is read back, all in one
 // transaction, so that two programs saving at once on the same store never
 // share a number, nor one reads back the other's id. "节目已满!" when there
 // is no such run.
-SaveOutcome InsertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert);
+SaveOutcome insertWithNumbers(Store& store, qint64 screenId, int pages, const std::function<void(int number)>& insert);
 
 // The name a new text program starts with: the main window's text that
 // also names new text editors, in the stored interface language; a plain
 // name when the language texts are not there.
-QString DefaultTextProgramName(Store& store);
+QString defaultTextProgramName(Store& store);
 
 // The settings a new text editor starts with (lists filled from the store).
-TextProgramFields NewTextProgramFields(Store& store);
-RichProgramFields NewRichProgramFields(Store& store);
+TextProgramFields newTextProgramFields(Store& store);
+RichProgramFields newRichProgramFields(Store& store);
 
 // The settings of a stored text program.
-TextProgramFields TextProgramFieldsOf(const ItemRow& row);
+TextProgramFields textProgramFieldsOf(const ItemRow& row);
 
 // Saves a new text program of the screen: "节目已满!" when the screen has
 // no free number. The number is allocated and the row inserted in one
 // transaction, so two programs saving at once never share a number.
-SaveOutcome SaveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
+SaveOutcome saveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc);
 
 // Saves a text program that is stored already; its number stays.
-void UpdateTextProgram(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
+void updateTextProgramRow(Store& store, qint64 itemId, qint64 screenId, int number, const TextProgramFields& fields,
                        Document& doc);
 
-// The text editor's save: SaveKeepingNumber over the two above.
-SaveOutcome SaveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
+// The text editor's save: saveKeepingNumber over the two above.
+SaveOutcome saveTextProgram(Store& store, qint64 itemId, qint64 screenId, const TextProgramFields& fields,
                             Document& doc);
 
 // The settings of a stored rich-text program.
-RichProgramFields RichProgramFieldsOf(const ItemRow& row);
+RichProgramFields richProgramFieldsOf(const ItemRow& row);
 
 // Saves a new rich-text program: its page count from the screen's size,
 // then a free run of that many numbers ("节目已满!" when there is none, on
 // an empty screen too). A single-line document wider than 255 screens is
 // refused with "请选择连续左移时先去除回车符", margins that leave no room
-// on the screen with MarginsLeaveNoRoom.
-SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
+// on the screen with marginsLeaveNoRoom.
+SaveOutcome saveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);
 
 // The first number of a stored rich-text program that now takes `pages`
@@ -133,13 +133,13 @@ SaveOutcome SaveNewRichProgram(Store& store, qint64 screenId, const RichProgramF
 // are free (up to 200); else the first free run among the screen's other
 // programs, a negative failure code when there is none. The screen's only
 // program keeps its number.
-int RichProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages);
+int richProgramNumber(Store& store, qint64 itemId, qint64 screenId, int number, int pages);
 
 // Saves the editor's rich-text program: a new one (`itemId` -1) as
-// SaveNewRichProgram, a stored one with its page count recomputed and its
-// number from RichProgramNumber. Nothing is stored when the document is too
+// saveNewRichProgram, a stored one with its page count recomputed and its
+// number from richProgramNumber. Nothing is stored when the document is too
 // wide for single-line mode or no numbers are free.
-SaveOutcome SaveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
+SaveOutcome saveRichProgram(Store& store, qint64 itemId, qint64 screenId, const RichProgramFields& fields,
                             Document& doc, CompileReporter& reporter);
 
 }  // namespace lumivex

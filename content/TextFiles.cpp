@@ -18,20 +18,20 @@ QString unifyLineEnds(QString text) {
 
 }  // namespace
 
-QString DecodeTextFile(const QByteArray& bytes) { return unifyLineEnds(DecodeTextFile(bytes, false)); }
+QString decodeTextFile(const QByteArray& bytes) { return unifyLineEnds(decodeTextFile(bytes, false)); }
 
-bool ReadTextFile(const QString& path, QString* text, QString* error) {
+bool readTextFile(const QString& path, QString* text, QString* error) {
     files::ReadFailure why = files::ReadFailure::None;
-    const std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxImportFileSize, &why);
+    const std::optional<QByteArray> bytes = files::readFileBounded(path, kMaxImportFileSize, &why);
     if (!bytes) {
         *error = files::readFailureText(path, why, kMaxImportFileSize);
         return false;
     }
-    *text = DecodeTextFile(*bytes);
+    *text = decodeTextFile(*bytes);
     return true;
 }
 
-QByteArray EncodeTextFileForPlatform(const QString& text) {
+QByteArray encodeTextFileForPlatform(const QString& text) {
     const QString lines = unifyLineEnds(text);
 #ifdef Q_OS_WIN
     QStringEncoder encoder(QStringConverter::System);
@@ -41,9 +41,9 @@ QByteArray EncodeTextFileForPlatform(const QString& text) {
 #endif
 }
 
-bool WriteTextFile(const QString& path, const QString& text, QString* error) {
+bool writeTextFile(const QString& path, const QString& text, QString* error) {
     files::WriteFailure failure;
-    if (!files::WriteFileSafely(path, EncodeTextFileForPlatform(text), &failure)) {
+    if (!files::writeFileSafely(path, encodeTextFileForPlatform(text), &failure)) {
         *error = files::writeFailureText(QDir::toNativeSeparators(path), failure);
         return false;
     }

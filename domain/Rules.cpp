@@ -2,7 +2,7 @@
 
 namespace lumivex {
 
-bool NameHasControlCharacters(const QString& name) {
+bool hasControlCharacters(const QString& name) {
     for (const QChar c : name) {
         // C0 and C1 controls, DEL, and the Unicode line and paragraph
         // separators.

@@ -10,7 +10,7 @@ namespace lumivex {
 
 // Names of screens, programs and groups are one line of text: a TAB or a
 // line break would break every list that shows one name a line.
-bool NameHasControlCharacters(const QString& name);
+bool hasControlCharacters(const QString& name);
 
 // Screen sizes: widths from 32 to 1536 and heights from 16 to 128, both in
 // steps of 16 (the card takes widths in units of 8).
@@ -20,10 +20,10 @@ constexpr int kScreenHeightMin = 16;
 constexpr int kScreenHeightMax = 128;
 constexpr int kScreenSizeStep = 16;
 
-constexpr bool ScreenWidthOffered(int width) {
+constexpr bool screenWidthOffered(int width) {
     return width >= kScreenWidthMin && width <= kScreenWidthMax && width % kScreenSizeStep == 0;
 }
-constexpr bool ScreenHeightOffered(int height) {
+constexpr bool screenHeightOffered(int height) {
     return height >= kScreenHeightMin && height <= kScreenHeightMax && height % kScreenSizeStep == 0;
 }
 

@@ -9,7 +9,7 @@ FieldHighlighter::FieldHighlighter(QTextDocument* document) : QSyntaxHighlighter
 }
 
 void FieldHighlighter::highlightBlock(const QString& text) {
-    for (const FieldToken& f : FindFields(text)) {
+    for (const FieldToken& f : findFields(text)) {
         // Laid over the character's own format: its colour and font stay.
         QTextCharFormat format;
         if (f.kind == FieldToken::Kind::Escape) {

@@ -118,7 +118,7 @@ int RichDocumentView::singleLineWidths() {
         m_widthsRevision = revision;
         m_widthsScreen = m_screen;
         m_widthsMargins = m_margins;
-        m_widths = m_screen.isEmpty() ? 0 : SingleLineScreenWidths(m_doc, m_screen, m_margins);
+        m_widths = m_screen.isEmpty() ? 0 : singleLineScreenWidths(m_doc, m_screen, m_margins);
     }
     return m_widths;
 }
@@ -229,7 +229,7 @@ QMimeData* RichDocumentView::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(own->text());
     data->setHtml(own->html());
-    data->setData(QString::fromLatin1(kClipboardFormat), SaveSelection(m_doc, textCursor()));
+    data->setData(QString::fromLatin1(kClipboardFormat), saveSelection(m_doc, textCursor()));
     return data;
 }
 
@@ -241,7 +241,7 @@ bool RichDocumentView::canInsertFromMimeData(const QMimeData* source) const {
 void RichDocumentView::insertFromMimeData(const QMimeData* source) {
     QTextCursor c = textCursor();
     if (source->hasFormat(QString::fromLatin1(kClipboardFormat))) {
-        if (!InsertDocument(m_doc, c, source->data(QString::fromLatin1(kClipboardFormat)))) {
+        if (!insertDocument(m_doc, c, source->data(QString::fromLatin1(kClipboardFormat)))) {
             // Refused (tables too deep): the text alone.
             m_doc.insertText(c, source->text());
         }

@@ -151,7 +151,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     m_context.followLanguage(this, [this] {
         applyTexts();
         const int language = m_context.texts().LanguageSetting;
-        editor_parts::renameEntries(colourList, ColourNames(language));
+        editor_parts::renameEntries(colourList, colourNames(language));
         editor_parts::renameEntries(verticalAlignmentList,
                                     {byLanguage(language, "上对齐", "上對齊", "Top"),
                                      byLanguage(language, "居中", "居中", "Center"),
@@ -666,7 +666,7 @@ void RichTextEditor::buildContextMenu() {
 void RichTextEditor::fillLists() {
     Store& store = m_context.store();
     const int language = m_context.texts().LanguageSetting;
-    const EditorEffectLists lists = EffectListsFor(store, EditorKind::Rich);
+    const EditorEffectLists lists = effectListsFor(store, EditorKind::Rich);
     dialog_parts::fillCodes(entryList, lists.entry);
     dialog_parts::fillCodes(exitList, lists.exit);
     dialog_parts::fillCodes(borderList, lists.border);
@@ -722,7 +722,7 @@ void RichTextEditor::prepareNew() {
 
 void RichTextEditor::load(qint64 itemId) {
     Store& store = m_context.store();
-    const std::optional<ProgramToEdit> program = ReadProgramToEdit(store, itemId);
+    const std::optional<ProgramToEdit> program = readProgramToEdit(store, itemId);
     if (!program) {
         return;
     }
@@ -731,7 +731,7 @@ void RichTextEditor::load(qint64 itemId) {
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
     editor_parts::showScreen(screenNameLabel, m_screenId, m_screenName);
-    const RichProgramFields f = RichProgramFieldsOf(row);
+    const RichProgramFields f = richProgramFieldsOf(row);
     nameEdit->setText(f.name);
     dialog_parts::selectCode(entryList, f.entry);
     dialog_parts::selectCode(exitList, f.exit);
@@ -744,7 +744,7 @@ void RichTextEditor::load(qint64 itemId) {
     editor_parts::showProgram(programNumberLabel, itemId, m_number);
     pageStopField->setValue(f.pageStop);
     stayField->setValue(f.stay);
-    LoadDocument(*m_doc, row.content);
+    loadDocument(*m_doc, row.content);
     leftMarginField->setValue(f.margins.left());
     rightMarginField->setValue(f.margins.right());
     topMarginField->setValue(f.margins.top());
@@ -782,13 +782,13 @@ RichProgramFields RichTextEditor::fields() const {
     return f;
 }
 
-int RichTextEditor::CountItemPages() {
+int RichTextEditor::countItemPages() {
     BoxReporter reporter(this);
     const RichProgramFields f = fields();
     ++m_quiet;
-    const QByteArray content = SaveDocument(*m_doc);
+    const QByteArray content = saveDocument(*m_doc);
     --m_quiet;
-    return lumivex::CountItemPages(content, f.margins, m_width, m_height, f.singleLine, reporter);
+    return lumivex::countItemPages(content, f.margins, m_width, m_height, f.singleLine, reporter);
 }
 
 bool RichTextEditor::save() {
@@ -796,7 +796,7 @@ bool RichTextEditor::save() {
     const RichProgramFields f = fields();
     ++m_quiet;
     const std::optional<SaveOutcome> out = editor_parts::runSave(
-        this, [&] { return SaveRichProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc, reporter); });
+        this, [&] { return saveRichProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc, reporter); });
     --m_quiet;
     if (!out) {
         return false;
@@ -824,7 +824,7 @@ void RichTextEditor::preview() {
     BoxReporter reporter(this);
     std::optional<PreviewPageList> pages;
     try {
-        pages = RenderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
+        pages = renderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
         if (!pages) {
             return;
         }
@@ -845,7 +845,7 @@ void RichTextEditor::preview() {
 
 bool RichTextEditor::loadDocumentFile(const QString& path) {
     files::ReadFailure why = files::ReadFailure::None;
-    const std::optional<QByteArray> read = files::ReadFileBounded(path, kMaxDocumentFileSize, &why);
+    const std::optional<QByteArray> read = files::readFileBounded(path, kMaxDocumentFileSize, &why);
     if (!read) {
         ui::warning(this, files::readFailureText(path, why, kMaxDocumentFileSize));
         return false;
@@ -853,12 +853,12 @@ bool RichTextEditor::loadDocumentFile(const QString& path) {
     const QByteArray& data = *read;
     // A file that is not a document leaves the document as it is.
     auto loaded = std::make_unique<Document>();
-    if (!LoadDocument(*loaded, data)) {
+    if (!loadDocument(*loaded, data)) {
         ui::warning(this, QStringLiteral("不是节目文档文件: ") + QDir::toNativeSeparators(path));
         return false;
     }
     ++m_quiet;
-    LoadDocument(*m_doc, data);
+    loadDocument(*m_doc, data);
     // The file's margins come with it.
     const QMargins m = m_doc->margins();
     leftMarginField->setValue(m.left());
@@ -875,10 +875,10 @@ bool RichTextEditor::loadDocumentFile(const QString& path) {
 bool RichTextEditor::saveDocumentFile(const QString& path) {
     ++m_quiet;
     m_doc->setMargins(fields().margins);
-    const QByteArray data = SaveDocument(*m_doc);
+    const QByteArray data = saveDocument(*m_doc);
     --m_quiet;
     files::WriteFailure failure;
-    if (!files::WriteFileSafely(path, data, &failure)) {
+    if (!files::writeFileSafely(path, data, &failure)) {
         ui::warning(this, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
                               failure.text);
         return false;
@@ -888,7 +888,7 @@ bool RichTextEditor::saveDocumentFile(const QString& path) {
 
 bool RichTextEditor::insertPictureFile(const QString& path) {
     files::ReadFailure why = files::ReadFailure::None;
-    std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxHtmlPictureSize, &why);
+    std::optional<QByteArray> bytes = files::readFileBounded(path, kMaxHtmlPictureSize, &why);
     if (!bytes) {
         ui::warning(this, files::readFailureText(path, why, kMaxHtmlPictureSize));
         return false;

@@ -56,7 +56,7 @@ public:
 
     // The pages the document takes on the screen now; -3 (after the
     // message) when a single line needs more than 255 screen widths.
-    int CountItemPages();
+    int countItemPages();
 
     // 保存: stores the program; false when nothing was stored.
     bool save() override;

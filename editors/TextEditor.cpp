@@ -85,7 +85,7 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     m_context.followLanguage(this, [this] {
         applyLanguage();
         const int lang = m_context.texts().LanguageSetting;
-        renameEntries(m_colour, ColourNames(lang));
+        renameEntries(m_colour, colourNames(lang));
         const int index = languageIndex(lang);
         renameEntries(m_font, {QString::fromUtf8(kFontNames[index][0]), QString::fromUtf8(kFontNames[index][1])});
         if (auto* schedule = findChild<QPushButton*>(QStringLiteral("scheduleButton"))) {
@@ -94,7 +94,7 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     });
     const TextProgramFields defaults = [this] {
         try {
-            return NewTextProgramFields(m_context.store());
+            return newTextProgramFields(m_context.store());
         } catch (const StoreError&) {
             return TextProgramFields();
         }
@@ -225,11 +225,11 @@ void TextEditor::buildWindow() {
 }
 
 void TextEditor::fillLists() {
-    const EditorEffectLists lists = EffectListsFor(m_context.store(), EditorKind::Text);
+    const EditorEffectLists lists = effectListsFor(m_context.store(), EditorKind::Text);
     fillCodes(m_entry, lists.entry);
     fillCodes(m_exit, lists.exit);
     fillCodes(m_border, lists.border);
-    fillCodes(m_side, BuiltInSideDecorations());
+    fillCodes(m_side, builtInSideDecorations());
     fillColours(m_colour, m_context.texts().LanguageSetting);
     const int lang = languageIndex(m_context.texts().LanguageSetting);
     m_font->clear();
@@ -265,7 +265,7 @@ void TextEditor::load(qint64 itemId) {
     m_screenName = program->screenName.value_or(m_screenName);
     showScreen(m_ncard, m_screenId, m_screenName);
     showProgram(m_itno, itemId, row.item);
-    const TextProgramFields f = TextProgramFieldsOf(row);
+    const TextProgramFields f = textProgramFieldsOf(row);
     m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     selectCode(m_entry, f.entry);
     selectCode(m_exit, f.exit);
@@ -276,7 +276,7 @@ void TextEditor::load(qint64 itemId) {
     m_font->setCurrentIndex(f.fontCode == '1' ? 1 : 0);
     m_stay->setValue(f.stay);
     m_name->setText(f.name);
-    LoadDocument(*m_doc, row.content);  // an unreadable blob is an empty text
+    loadDocument(*m_doc, row.content);  // an unreadable blob is an empty text
     m_repeat->setValue(f.repeat);
     const int style = m_doc->styles().validText(m_doc->textStyleAt(0));
     m_text->setCurrentCharFormat(m_doc->charFormat(style));
@@ -307,7 +307,7 @@ TextProgramFields TextEditor::fields() const {
 bool TextEditor::save() {
     const TextProgramFields f = fields();
     const std::optional<SaveOutcome> saved = runSave(
-        this, [&] { return SaveTextProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc); });
+        this, [&] { return saveTextProgram(m_context.store(), m_itemId, m_screenId, f, *m_doc); });
     if (!saved) {
         return false;
     }
@@ -338,7 +338,7 @@ void TextEditor::preview() {
     BoxReporter reporter(this);
     std::optional<PreviewPageList> pages;
     try {
-        pages = RenderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
+        pages = renderPreviewPages(m_context.store(), m_itemId, m_context.tmpFolder(), reporter);
     } catch (const StoreError& e) {
         ui::error(this, e.text());
         return;
@@ -358,7 +358,7 @@ void TextEditor::loadTextFile() {
     }
     QString text;
     QString error;
-    if (!ReadTextFile(dialog.selectedFiles().constFirst(), &text, &error)) {
+    if (!readTextFile(dialog.selectedFiles().constFirst(), &text, &error)) {
         ui::error(this, error);
         return;
     }
@@ -383,7 +383,7 @@ void TextEditor::saveTextFile() {
         return;
     }
     QString error;
-    if (!WriteTextFile(dialog.selectedFiles().constFirst(), PlainText(*m_doc), &error)) {
+    if (!writeTextFile(dialog.selectedFiles().constFirst(), plainText(*m_doc), &error)) {
         ui::error(this, error);
     }
 }

@@ -12,7 +12,7 @@ PreparedScreen prepareScreen(Store& store, const ScreenTarget& target, bool chan
     QList<CompiledProgram> compiled;
     const ChangePlan plan = planChanges(
         store, target.screen,
-        [&](QByteArray& stream, qint64 id) { return CompileForSending(stream, store, id, SendMode::All, reporter); },
+        [&](QByteArray& stream, qint64 id) { return compileForSending(stream, store, id, SendMode::All, reporter); },
         &compiled, changedOnly);
     out.ledgerKnown = plan.ledgerKnown;
     out.storedPrograms = int(compiled.size());

@@ -129,7 +129,7 @@ uint32_t ScheduleEntry::value() const {
     return (uint32_t(uint8_t(hour)) << 16) | (uint32_t(uint8_t(minute)) << 8) | uint32_t(uint8_t(level));
 }
 
-void SortScheduleEntries(std::array<ScheduleEntry, 4>& entries) {
+void sortScheduleEntries(std::array<ScheduleEntry, 4>& entries) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.value() < b.value(); });
 }
@@ -141,7 +141,7 @@ QByteArray BrightnessSchedule::encode() const {
         d[1] = char(uint8_t(level));
     } else if (mode == Mode::ByPeriod) {
         std::array<ScheduleEntry, 4> sorted = periods;
-        SortScheduleEntries(sorted);
+        sortScheduleEntries(sorted);
         for (int k = 0; k < 4; ++k) {
             putBigEndian(d.data(), 1 + 3 * k, sorted[std::size_t(k)].value(), 3);
         }

@@ -20,7 +20,7 @@
 
 namespace lumivex {
 
-// One command ready for SendCommand: its letter and data bytes.
+// One command ready for sendCommand: its letter and data bytes.
 struct CardCommand {
     char letter = 0;
     QByteArray data;
@@ -130,7 +130,7 @@ struct ScheduleEntry {
 };
 // Ascending by value: the used periods in time order (equal times by level),
 // the unused ones last.
-void SortScheduleEntries(std::array<ScheduleEntry, 4>& entries);
+void sortScheduleEntries(std::array<ScheduleEntry, 4>& entries);
 
 struct BrightnessSchedule {
     enum class Mode : char { Fixed = '1', Automatic = '2', ByPeriod = '3' };

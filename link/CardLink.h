@@ -5,7 +5,7 @@
 //
 //   LinkPort       the transport (serial port or TCP), opened and read on the
 //                  UI thread, written from any thread;
-//   CommandSender  SendCommand with its busy rule, WriteRaw, monitor lines;
+//   CommandSender  sendCommand with its busy rule, writeRaw, monitor lines;
 //   ReceivePath    echo, receiver and dispatcher (LinkEvents);
 //   LinkCounters   ok/lose counters and the 100 ms status texts;
 //
@@ -84,10 +84,10 @@ public:
     static QString linkCaption(int com, qint32 baud);
 
     // --- sending (any thread) --------------------------------------------
-    void SendCommand(const uint8_t* data, int n, char letter) { m_sender.SendCommand(data, n, letter); }
-    void SendCommand(QByteArrayView data, char letter) { m_sender.SendCommand(data, letter); }
+    void sendCommand(const uint8_t* data, int n, char letter) { m_sender.sendCommand(data, n, letter); }
+    void sendCommand(QByteArrayView data, char letter) { m_sender.sendCommand(data, letter); }
     void send(const CardCommand& command) { m_sender.send(command); }
-    void WriteRaw(QByteArrayView bytes) { m_sender.WriteRaw(bytes); }
+    void writeRaw(QByteArrayView bytes) { m_sender.writeRaw(bytes); }
     int droppedFrames() const { return m_sender.droppedFrames(); }
     CommandSender& commandSender() { return m_sender; }
 
@@ -109,15 +109,15 @@ public:
     int echoedFrames() const { return m_receive.echoedFrames(); }
 
     // --- counters ----------------------------------------------------------
-    void ReportBlockOk() { m_counters.ReportBlockOk(); }
-    void ReportTransferFailed(const TransferFailure& why = {}) { m_counters.ReportTransferFailed(why); }
+    void reportBlockOk() { m_counters.reportBlockOk(); }
+    void reportTransferFailed(const TransferFailure& why = {}) { m_counters.reportTransferFailed(why); }
     TransferFailure lastFailure() const { return m_counters.lastFailure(); }
     // Double click on the result or counter panes; the send-all dialog
     // calls it before it starts.
-    void ClearCounters() { m_counters.ClearCounters(); }
+    void clearCounters() { m_counters.clearCounters(); }
     int okCount() const { return m_counters.okCount(); }
     int loseCount() const { return m_counters.loseCount(); }
-    int StatusCodePending() const { return m_counters.StatusCodePending(); }
+    int statusCodePending() const { return m_counters.statusCodePending(); }
     QTimer& sendstatt() { return m_counters.sendstatt(); }
     void refreshStatus() { m_counters.refreshStatus(); }
 
@@ -146,7 +146,7 @@ signals:
     void transferStatusReported(const lumivex::TransferStatus& status);
     void countersCleared();
     void linkCaptionChanged(const QString& text);
-    // One line of the traffic monitor for each frame SendCommand sent while
+    // One line of the traffic monitor for each frame sendCommand sent while
     // the monitor was started (emitted on the sending thread).
     void monitorLine(const QString& line);
     // Bytes just handed to the transport (UI thread).

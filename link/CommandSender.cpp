@@ -29,12 +29,12 @@ QString CommandSender::monitorText(QByteArrayView frame, bool hex) {
     return line;
 }
 
-void CommandSender::SendCommand(const uint8_t* data, int n, char letter) {
+void CommandSender::sendCommand(const uint8_t* data, int n, char letter) {
     if (m_sendBusy.test_and_set(std::memory_order_acquire)) {
         m_dropped.fetch_add(1);
         return;
     }
-    QByteArray frame = EncodeFrame(data, n, letter);
+    QByteArray frame = encodeFrame(data, n, letter);
     const bool log = m_monitorStarted.load();
     const QString line = log ? monitorText(frame, m_monitorHex.load()) : QString();
     if (m_busyHook) {
@@ -49,11 +49,11 @@ void CommandSender::SendCommand(const uint8_t* data, int n, char letter) {
     }
 }
 
-void CommandSender::SendCommand(QByteArrayView data, char letter) {
-    SendCommand(reinterpret_cast<const uint8_t*>(data.data()), int(data.size()), letter);
+void CommandSender::sendCommand(QByteArrayView data, char letter) {
+    sendCommand(reinterpret_cast<const uint8_t*>(data.data()), int(data.size()), letter);
 }
 
-void CommandSender::WriteRaw(QByteArrayView bytes) {
+void CommandSender::writeRaw(QByteArrayView bytes) {
     if (!bytes.isEmpty()) {
         m_port.write(bytes.toByteArray());
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Sending commands: SendCommand frames data and writes it unless another
-// SendCommand is under way on this link (that frame is dropped without a
-// word: the caller learns it only from the missing answer). WriteRaw writes
+// Sending commands: sendCommand frames data and writes it unless another
+// sendCommand is under way on this link (that frame is dropped without a
+// word: the caller learns it only from the missing answer). writeRaw writes
 // prepared bytes as they are and does not take part in that rule. While the
 // traffic monitor is started, each frame sent becomes one monitor line.
 //
@@ -27,10 +27,10 @@ class CommandSender : public QObject {
 public:
     explicit CommandSender(LinkPort& port, QObject* parent = nullptr);
 
-    void SendCommand(const uint8_t* data, int n, char letter);
-    void SendCommand(QByteArrayView data, char letter);
-    void send(const CardCommand& command) { SendCommand(command.data, command.letter); }
-    void WriteRaw(QByteArrayView bytes);
+    void sendCommand(const uint8_t* data, int n, char letter);
+    void sendCommand(QByteArrayView data, char letter);
+    void send(const CardCommand& command) { sendCommand(command.data, command.letter); }
+    void writeRaw(QByteArrayView bytes);
 
     // Frames dropped by the busy rule since start.
     int droppedFrames() const { return m_dropped.load(); }
@@ -40,7 +40,7 @@ public:
     bool monitorStarted() const { return m_monitorStarted.load(); }
     bool monitorHex() const { return m_monitorHex.load(); }
 
-    // Runs while a SendCommand holds the busy flag, after the frame is built
+    // Runs while a sendCommand holds the busy flag, after the frame is built
     // and before it is handed on. Tests use it to hold a sender inside.
     void setBusyHookForTest(std::function<void()> hook) { m_busyHook = std::move(hook); }
 

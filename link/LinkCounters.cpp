@@ -10,12 +10,12 @@ LinkCounters::LinkCounters(QObject* parent) : QObject(parent) {
     m_sendstatt.start();
 }
 
-void LinkCounters::ReportBlockOk() {
+void LinkCounters::reportBlockOk() {
     m_okCount.fetch_add(1);
     m_statusCodePending.store(1);
 }
 
-void LinkCounters::ReportTransferFailed(const TransferFailure& why) {
+void LinkCounters::reportTransferFailed(const TransferFailure& why) {
     {
         std::lock_guard lock(m_failureMutex);
         m_failure = why;
@@ -29,7 +29,7 @@ TransferFailure LinkCounters::lastFailure() const {
     return m_failure;
 }
 
-void LinkCounters::ClearCounters() {
+void LinkCounters::clearCounters() {
     m_statusCodePending.store(0);
     m_okCount.store(0);
     m_loseCount.store(0);

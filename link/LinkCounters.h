@@ -35,15 +35,15 @@ public:
     explicit LinkCounters(QObject* parent = nullptr);
 
     // Any thread. A failed transfer says why.
-    void ReportBlockOk();
-    void ReportTransferFailed(const TransferFailure& why = {});
+    void reportBlockOk();
+    void reportTransferFailed(const TransferFailure& why = {});
     TransferFailure lastFailure() const;
     int okCount() const { return m_okCount.load(); }
     int loseCount() const { return m_loseCount.load(); }
-    int StatusCodePending() const { return m_statusCodePending.load(); }
+    int statusCodePending() const { return m_statusCodePending.load(); }
 
     // UI thread: empties the three panes and sets the counters to 0.
-    void ClearCounters();
+    void clearCounters();
     QTimer& sendstatt() { return m_sendstatt; }
     // One tick of the timer.
     void refreshStatus();

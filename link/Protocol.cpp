@@ -18,7 +18,7 @@ uint16_t frameChecksum(const uint8_t* bytes, std::size_t count) {
     return sum;
 }
 
-QByteArray EncodeFrame(const uint8_t* data, int n, char letter) {
+QByteArray encodeFrame(const uint8_t* data, int n, char letter) {
     if (n < 0) {
         n = 0;
     }
@@ -44,8 +44,8 @@ QByteArray EncodeFrame(const uint8_t* data, int n, char letter) {
     return frame;
 }
 
-QByteArray EncodeFrame(QByteArrayView data, char letter) {
-    return EncodeFrame(reinterpret_cast<const uint8_t*>(data.data()), int(data.size()), letter);
+QByteArray encodeFrame(QByteArrayView data, char letter) {
+    return encodeFrame(reinterpret_cast<const uint8_t*>(data.data()), int(data.size()), letter);
 }
 
 // ---------------------------------------------------------------------------
@@ -56,7 +56,7 @@ FrameReceiver::FrameReceiver(int capacity) {
     buffer.assign(std::size_t(std::clamp(capacity, kFrameOverhead + 1, 65535)), 0);
 }
 
-void FrameReceiver::FeedByte(uint8_t b) {
+void FrameReceiver::feedByte(uint8_t b) {
     if (state < 10) {
         sum = uint16_t(sum + b);
     }
@@ -248,7 +248,7 @@ std::optional<uint16_t> decodeAckNumber(const FrameView& f) {
 
 namespace lumivex {
 
-void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events) {
+void dispatchResponse(const uint8_t* buffer, int length, LinkEvents& events) {
     const FrameView f(buffer, length);
     const char letter = f.letter();
     const CommandSpec* command = answerSpec(letter);

@@ -40,8 +40,8 @@ constexpr int kFrameLetterOffset = 8;
 
 // Builds the frame of `n` data bytes under `letter`. The length field holds
 // n + 12 modulo 65,536.
-QByteArray EncodeFrame(const uint8_t* data, int n, char letter);
-QByteArray EncodeFrame(QByteArrayView data, char letter);
+QByteArray encodeFrame(const uint8_t* data, int n, char letter);
+QByteArray encodeFrame(QByteArrayView data, char letter);
 
 // 16-bit wrapping sum of the bytes.
 uint16_t frameChecksum(const uint8_t* bytes, std::size_t count);
@@ -53,7 +53,7 @@ uint16_t frameChecksum(const uint8_t* bytes, std::size_t count);
 // length field above it drops the frame.
 constexpr int kReceiveBufferSize = 512;
 
-// Reassembles frames one byte at a time. After each FeedByte the caller tests
+// Reassembles frames one byte at a time. After each feedByte the caller tests
 // frameReady; when set, it hands buffer and length to the dispatcher and
 // clears frameReady before feeding the next byte. A frame that starts while
 // the previous one is still flagged ready is dropped.
@@ -68,7 +68,7 @@ public:
     // upload chunks and uses the largest length a frame can state.
     explicit FrameReceiver(int capacity = kReceiveBufferSize);
 
-    void FeedByte(uint8_t b);
+    void feedByte(uint8_t b);
 
     int capacity() const { return int(buffer.size()); }
 
@@ -223,6 +223,6 @@ class LinkEvents;
 // understand, and frames shorter than their letter's answer layout, are
 // ignored. Runs on the thread that receives (the UI thread), once per frame,
 // before the next byte is fed.
-void DispatchResponse(const uint8_t* buffer, int length, LinkEvents& events);
+void dispatchResponse(const uint8_t* buffer, int length, LinkEvents& events);
 
 }  // namespace lumivex

@@ -54,13 +54,13 @@ void ReceivePath::receiveBytes(QByteArrayView bytes) {
     for (char c : bytes) {
         const auto b = uint8_t(c);
         appendEcho(b);
-        m_receiver.FeedByte(b);
+        m_receiver.feedByte(b);
         if (m_receiver.frameReady) {
             if (m_echo.size() > kEchoResetLength) {
                 m_echo.clear();
             }
             if (!takeEcho(m_receiver.buffer.data(), m_receiver.length)) {
-                DispatchResponse(m_receiver.buffer.data(), m_receiver.length, m_events);
+                dispatchResponse(m_receiver.buffer.data(), m_receiver.length, m_events);
             }
             m_receiver.frameReady = false;
         }

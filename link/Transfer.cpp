@@ -40,7 +40,7 @@ void TransferWorker::run() {
         const int number = blockProgramNumber(block);
         m_link.events().ackNumber.store(0xFFFF);
         // Only the frame goes on the wire, never the slot's zero padding.
-        m_link.WriteRaw(blockFrame(block));
+        m_link.writeRaw(blockFrame(block));
         const AnswerWait::Outcome outcome = awaitAck(number);
         if (outcome != AnswerWait::Outcome::Answered) {
             TransferFailure why;
@@ -53,7 +53,7 @@ void TransferWorker::run() {
                 why.kind = TransferFailure::Kind::NoPort;
             }
             m_failure = why;
-            m_link.ReportTransferFailed(why);
+            m_link.reportTransferFailed(why);
             if (m_mode == SendMode::All && !m_wait.stopRequested()) {
                 m_screenOnAnswersBefore.store(m_link.answerCount('K'));
                 m_link.send(screenControlCommand(ScreenControl::On));  // at once
@@ -62,14 +62,14 @@ void TransferWorker::run() {
             ok = false;
             break;
         }
-        m_link.ReportBlockOk();
+        m_link.reportBlockOk();
         m_progress.store(100 * (i + 1) / m_count);
         emit blockAcknowledged(i + 1, m_count);
     }
     if (ok && i < m_count) {
         // Stopped between two blocks: the rest never went.
         m_failure = TransferFailure{TransferFailure::Kind::Stopped, i + 1, m_count, -1, 0};
-        m_link.ReportTransferFailed(m_failure);
+        m_link.reportTransferFailed(m_failure);
         ok = false;
     }
     if (ok && m_mode == SendMode::All && !m_wait.stopRequested()) {
@@ -194,7 +194,7 @@ bool ProgramSender::sendStream(QByteArray stream, SendMode mode, qint64 programI
         return false;
     }
     if (mode == SendMode::All) {
-        m_link.ClearCounters();
+        m_link.clearCounters();
         m_link.send(screenControlCommand(ScreenControl::Off));
     }
     return start(std::move(stream), mode, programId);
@@ -207,7 +207,7 @@ bool ProgramSender::sendAll(const QList<qint64>& itemIds, const Compiler& compil
     }
     m_preparing = true;
     m_failure = {};
-    m_link.ClearCounters();
+    m_link.clearCounters();
     m_link.send(screenControlCommand(ScreenControl::Off));
     m_pendingIds = itemIds;
     m_pendingCompile = compile;

@@ -59,7 +59,7 @@ void UploadWorker::run() {
     // A wrong choice (a disk image, a device without end) is refused once
     // it passes the bound, so it cannot exhaust memory.
     files::ReadFailure why = files::ReadFailure::None;
-    const std::optional<QByteArray> read = files::ReadFileBounded(m_path, kMaxUploadFileSize, &why);
+    const std::optional<QByteArray> read = files::readFileBounded(m_path, kMaxUploadFileSize, &why);
     if (!read) {
         if (why == files::ReadFailure::TooLarge) {
             m_result.failure.kind = TransferFailure::Kind::FileTooLarge;
@@ -99,7 +99,7 @@ bool UploadWorker::sendChunks(const QByteArray& file, int chunkSize) {
         const int length = uploadChunk(file, chunkSize, n).encodeInto(area.data());
         // Reset before the chunk goes, so only this chunk's answer matches.
         ackNumber.store(0);
-        m_link.SendCommand(QByteArrayView(area.constData(), length), letter);
+        m_link.sendCommand(QByteArrayView(area.constData(), length), letter);
         const AnswerWait::Outcome outcome =
             m_wait.wait([&] { return ackNumber.load() == uint16_t(n); }, m_ackTimeout);
         if (outcome != AnswerWait::Outcome::Answered) {
@@ -246,11 +246,11 @@ void Uploader::release() {
 
 // ------------------------------------------------------------ file tool
 
-bool InvertFileBytes(const QString& path, QString* error) {
+bool invertFileBytes(const QString& path, QString* error) {
     // Only a regular file is turned over: a device has nothing to invert.
     files::ReadFailure why = files::ReadFailure::None;
     std::optional<QByteArray> read =
-        files::ReadFileBounded(path, kMaxUploadFileSize, &why, files::FileKinds::RegularOnly);
+        files::readFileBounded(path, kMaxUploadFileSize, &why, files::FileKinds::RegularOnly);
     if (!read) {
         *error = files::readFailureText(path, why, kMaxUploadFileSize);
         return false;
@@ -260,7 +260,7 @@ bool InvertFileBytes(const QString& path, QString* error) {
         b = char(~uint8_t(b));
     }
     files::WriteFailure failure;
-    if (!files::WriteFileSafely(path, bytes, &failure)) {
+    if (!files::writeFileSafely(path, bytes, &failure)) {
         *error = failure.text;
         return false;
     }

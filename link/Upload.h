@@ -166,7 +166,7 @@ private:
 // Replaces every byte b of the file by 255 - b. The result is written to a
 // temporary file beside it and renamed over it, so a failure leaves the file
 // as it was. False with the reason when the file cannot be read or written.
-bool InvertFileBytes(const QString& path, QString* error);
+bool invertFileBytes(const QString& path, QString* error);
 
 }  // namespace lumivex
 

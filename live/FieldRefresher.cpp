@@ -121,7 +121,7 @@ QList<FieldUpdate> FieldRefresher::check() {
                 if (compilerForKind(item.type) != ProgramCompiler::Text) {
                     continue;
                 }
-                const FieldUse use = UsedFieldsOfContent(item.content);
+                const FieldUse use = usedFieldsOfContent(item.content);
                 if (use.empty()) {
                     continue;
                 }
@@ -133,7 +133,7 @@ QList<FieldUpdate> FieldRefresher::check() {
                 u.screen = screen.id;
                 u.program = item.id;
                 u.number = item.item;
-                if (CompileTextItem(u.blocks, item, FieldValues::fromStore(m_store, m_clock), quiet) != 1) {
+                if (compileTextItem(u.blocks, item, FieldValues::fromStore(m_store, m_clock), quiet) != 1) {
                     continue;
                 }
                 u.hash = blockHash(u.blocks);

@@ -9,7 +9,7 @@
 
 namespace lumivex {
 
-void ProbeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done) {
+void probeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done) {
     const QPointer<QObject> alive(context);
     const std::chrono::milliseconds wait(timeoutMs);
     auto finish = [alive, done](const ProbeResult& r) {
@@ -122,7 +122,7 @@ void HealthPoller::pollLink(SignSession* session, QList<qint64> screens) {
             session->open(*endpoint, session->link().baudRate());
         }
     }
-    ProbeCard(*session, m_timeoutMs, m_round.get(), [this, screen, session, next, generation](const ProbeResult& r) {
+    probeCard(*session, m_timeoutMs, m_round.get(), [this, screen, session, next, generation](const ProbeResult& r) {
         if (generation != m_generation) {
             return;
         }
@@ -148,7 +148,7 @@ bool HealthPoller::record(qint64 screen, const ProbeResult& result) {
         QList<ParameterDifference> differences;
         try {
             if (const std::optional<CardRow> row = screens::byId(m_store, screen)) {
-                differences = ParameterDifferences(*row, *result.params, result.speeds);
+                differences = parameterDifferences(*row, *result.params, result.speeds);
             }
         } catch (const StoreError&) {
             // The store is busy: the differences stay as they were.

@@ -40,7 +40,7 @@ struct ProbeResult {
     std::optional<ScreenParamsReadBack> params;
     std::optional<SpeedLevels> speeds;
 };
-void ProbeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done);
+void probeCard(SignSession& session, int timeoutMs, QObject* context, std::function<void(const ProbeResult&)> done);
 
 class HealthPoller : public QObject {
     Q_OBJECT

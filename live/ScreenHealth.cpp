@@ -41,7 +41,7 @@ QString ParameterDifference::text() const {
     return QStringLiteral("%1: %2 in the store, %3 on the card").arg(field).arg(store).arg(card);
 }
 
-QList<ParameterDifference> ParameterDifferences(const CardRow& screen, const ScreenParamsReadBack& card,
+QList<ParameterDifference> parameterDifferences(const CardRow& screen, const ScreenParamsReadBack& card,
                                                 const std::optional<SpeedLevels>& speeds) {
     QList<ParameterDifference> out;
     auto compare = [&out](const char* field, int store, int onCard) {

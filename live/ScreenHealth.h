@@ -38,7 +38,7 @@ struct ParameterDifference {
 // The differences between a screen's row and what its card reports: width,
 // height, scan mode (list position), OE, and, when the speed levels were
 // read, the five speed levels.
-QList<ParameterDifference> ParameterDifferences(const CardRow& screen, const ScreenParamsReadBack& card,
+QList<ParameterDifference> parameterDifferences(const CardRow& screen, const ScreenParamsReadBack& card,
                                                 const std::optional<SpeedLevels>& speeds);
 
 struct ScreenHealth {

@@ -103,9 +103,9 @@ int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
 
 }  // namespace
 
-std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error) {
+std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error) {
     files::ReadFailure why = files::ReadFailure::None;
-    std::optional<QByteArray> read = files::ReadFileBounded(path, kMaxGifFileSize, &why);
+    std::optional<QByteArray> read = files::readFileBounded(path, kMaxGifFileSize, &why);
     if (!read) {
         if (error) {
             *error = cannotLoad(path, files::readFailureText(path, why, kMaxGifFileSize));
@@ -162,13 +162,13 @@ std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error
     return animation;
 }
 
-QString GifFrameEntry(int number) { return QStringLiteral(" 第 %1 帧 ").arg(number); }
+QString gifFrameEntry(int number) { return QStringLiteral(" 第 %1 帧 ").arg(number); }
 
-QString GifFrameFile(const QString& tempFolder, qint64 reference, int index) {
+QString gifFrameFile(const QString& tempFolder, qint64 reference, int index) {
     return QDir(tempFolder).filePath(QString::number(reference) + QString::number(index) + QStringLiteral(".jpg"));
 }
 
-int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
+int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
             *error = messages::cannotMakeFolder(tempFolder);
@@ -176,7 +176,7 @@ int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qin
         return 0;
     }
     for (int i = 0; i < animation.frameCount(); ++i) {
-        const QString path = GifFrameFile(tempFolder, reference, i);
+        const QString path = gifFrameFile(tempFolder, reference, i);
         // JPEG has no transparency: transparent parts become black, as on
         // the screen.
         QImage frame(animation.frames[i].size(), QImage::Format_RGB32);
@@ -192,7 +192,7 @@ int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qin
         bool written = writer.write(frame);
         QString reason = writer.errorString();
         files::WriteFailure failure;
-        if (written && !files::WriteFileSafely(path, jpeg, &failure)) {
+        if (written && !files::writeFileSafely(path, jpeg, &failure)) {
             written = false;
             reason = failure.text;
         }

@@ -30,19 +30,19 @@ struct GifAnimation {
 // when the file cannot be opened, is not a GIF picture, breaks off before
 // its last frame (a damaged file gives no frames at all), or is past the
 // bounds above.
-std::optional<GifAnimation> ReadGifAnimation(const QString& path, QString* error);
+std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error);
 
 // The frame list's entry for frame `number` (counted from 1): " 第 3 帧 ".
-QString GifFrameEntry(int number);
+QString gifFrameEntry(int number);
 
 // The file frame `index` (from 0) is written to: the editor's program
 // reference and the index written next to each other, ".jpg", in
 // `tempFolder` ("-10.jpg", "-11.jpg" … "-110.jpg" for reference -1).
-QString GifFrameFile(const QString& tempFolder, qint64 reference, int index);
+QString gifFrameFile(const QString& tempFolder, qint64 reference, int index);
 
-// Writes every frame as a JPEG picture under GifFrameFile's names, making
+// Writes every frame as a JPEG picture under gifFrameFile's names, making
 // the folder when it is missing. Returns the number of files written; on a
 // failure it stops there, with the file and the reason in `error`.
-int WriteGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error);
+int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error);
 
 }  // namespace lumivex

@@ -161,7 +161,7 @@ ItemRow imageRow(qint64 screenId, int number, const ImageProgramFields& fields, 
 
 }  // namespace
 
-const QStringList& ImageDisplayModes() {
+const QStringList& imageDisplayModes() {
     static const QStringList list = {
         QStringLiteral("随机"),     QStringLiteral("立即显示"), QStringLiteral("左移"),     QStringLiteral("右移"),
         QStringLiteral("上移"),     QStringLiteral("下移"),     QStringLiteral("上拉"),     QStringLiteral("下拉"),
@@ -171,7 +171,7 @@ const QStringList& ImageDisplayModes() {
     return list;
 }
 
-const QStringList& ImageExitModes() {
+const QStringList& imageExitModes() {
     static const QStringList list = {
         QStringLiteral("随机"),           QStringLiteral("直接退出"),       QStringLiteral("向左清屏"),
         QStringLiteral("向右清屏"),       QStringLiteral("向上清屏"),       QStringLiteral("向下清屏"),
@@ -180,7 +180,7 @@ const QStringList& ImageExitModes() {
     return list;
 }
 
-const QStringList& ImageSpeeds() {
+const QStringList& imageSpeeds() {
     static const QStringList list = [] {
         QStringList l{QStringLiteral("1(快)")};
         for (int v = 2; v <= 15; ++v) {
@@ -192,32 +192,32 @@ const QStringList& ImageSpeeds() {
     return list;
 }
 
-ImageProgramFields ImageProgramFieldsOf(const ItemRow& row) {
+ImageProgramFields imageProgramFieldsOf(const ItemRow& row) {
     const ImageProgramFields defaults;
     ImageProgramFields f;
-    f.displayMode = positionIn(row.dmode, ImageDisplayModes(), defaults.displayMode);
-    f.exitMode = positionIn(row.fmode, ImageExitModes(), defaults.exitMode);
-    f.speed = positionIn(qRound(row.speed), ImageSpeeds(), defaults.speed);
+    f.displayMode = positionIn(row.dmode, imageDisplayModes(), defaults.displayMode);
+    f.exitMode = positionIn(row.fmode, imageExitModes(), defaults.exitMode);
+    f.speed = positionIn(qRound(row.speed), imageSpeeds(), defaults.speed);
     f.pageStop = numberIn(row.pagestop, defaults.pageStop);
     f.lastStop = numberIn(row.laststop, defaults.lastStop);
     f.repeat = numberIn(row.repeat, defaults.repeat);
     return f;
 }
 
-ContentKind PictureFormatOfFile(const QString& fileName) {
+ContentKind pictureFormatOfFile(const QString& fileName) {
     return fileName.toUpper().endsWith(QStringLiteral(".BMP")) ? ContentKind::BmpPicture : ContentKind::JpegPicture;
 }
 
-ContentKind PictureFormatOfFiletype(int filetype) {
+ContentKind pictureFormatOfFiletype(int filetype) {
     return filetype == storedFiletype(ContentKind::JpegPicture) ? ContentKind::JpegPicture : ContentKind::BmpPicture;
 }
 
-QString PictureFormatLabel(ContentKind format) {
+QString pictureFormatLabel(ContentKind format) {
     return format == ContentKind::BmpPicture ? QStringLiteral("BMP") : QStringLiteral("JPG");
 }
 
-QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error) {
-    const QString kind = PictureFormatLabel(format);
+QImage decodePicture(const QByteArray& bytes, ContentKind format, QString* error) {
+    const QString kind = pictureFormatLabel(format);
     if (bytes.isEmpty()) {
         if (error) {
             *error = messages::pick(QStringLiteral("文件是空的"), QStringLiteral("檔案是空的"), QStringLiteral("the file is empty"));
@@ -261,9 +261,9 @@ QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error
     return image;
 }
 
-std::optional<ImagePicture> ReadPictureFile(const QString& path, QString* error) {
+std::optional<ImagePicture> readPictureFile(const QString& path, QString* error) {
     files::ReadFailure why = files::ReadFailure::None;
-    std::optional<QByteArray> bytes = files::ReadFileBounded(path, kMaxPictureFileSize, &why);
+    std::optional<QByteArray> bytes = files::readFileBounded(path, kMaxPictureFileSize, &why);
     if (!bytes) {
         if (error) {
             *error = cannotLoad(path, files::readFailureText(path, why, kMaxPictureFileSize));
@@ -272,9 +272,9 @@ std::optional<ImagePicture> ReadPictureFile(const QString& path, QString* error)
     }
     ImagePicture picture;
     picture.bytes = std::move(*bytes);
-    picture.format = PictureFormatOfFile(path);
+    picture.format = pictureFormatOfFile(path);
     QString reason;
-    picture.image = DecodePicture(picture.bytes, picture.format, &reason);
+    picture.image = decodePicture(picture.bytes, picture.format, &reason);
     if (picture.image.isNull()) {
         if (error) {
             *error = cannotLoad(path, reason);
@@ -284,14 +284,14 @@ std::optional<ImagePicture> ReadPictureFile(const QString& path, QString* error)
     return picture;
 }
 
-QString StoredPictureFileName(qint64 reference, const QDateTime& time, int random, int serial, ContentKind format) {
+QString storedPictureFileName(qint64 reference, const QDateTime& time, int random, int serial, ContentKind format) {
     return QString::number(reference) + time.toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) +
            QString::number(random) + QString::number(serial) + extensionOf(format);
 }
 
-std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
+std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
                                               const QString& fileName, QString* error) {
-    const ContentKind format = PictureFormatOfFiletype(filetype);
+    const ContentKind format = pictureFormatOfFiletype(filetype);
     const QString path = QDir(tempFolder).filePath(fileName);
     if (!QDir().mkpath(tempFolder)) {
         if (error) {
@@ -319,7 +319,7 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
     }
     file.remove();
     QString reason;
-    picture.image = DecodePicture(picture.bytes, format, &reason);
+    picture.image = decodePicture(picture.bytes, format, &reason);
     if (picture.image.isNull()) {
         if (error) {
             *error = cannotLoad(path, reason);
@@ -329,14 +329,14 @@ std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filety
     return picture;
 }
 
-SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
+SaveOutcome saveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture) {
-    return InsertWithNumbers(store, screenId, 1, [&](int number) {
+    return insertWithNumbers(store, screenId, 1, [&](int number) {
         items::insertImage(store, imageRow(screenId, number, fields, picture));
     });
 }
 
-void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
+void updateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
                         const ImageProgramFields& fields, const ImagePicture& picture) {
     ItemRow row = imageRow(screenId, number, fields, picture);
     row.id = itemId;
@@ -344,37 +344,37 @@ void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number
     items::updateImage(store, row);
 }
 
-SaveOutcome SaveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
+SaveOutcome saveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
                              const ImagePicture& picture) {
-    return SaveKeepingNumber(
+    return saveKeepingNumber(
         store, itemId, screenId,
         [&](const ItemRow& stored) {
-            UpdateImageProgram(store, itemId, screenId, stored.item, stored.name, fields, picture);
+            updateImageProgram(store, itemId, screenId, stored.item, stored.name, fields, picture);
         },
-        [&] { return SaveNewImageProgram(store, screenId, fields, picture); });
+        [&] { return saveNewImageProgram(store, screenId, fields, picture); });
 }
 
-QChar ImageModePreviewCode(int position) {
+QChar imageModePreviewCode(int position) {
     if (position < 0 || position >= int(kPreviewCodes.size())) {
         return u'1';
     }
     return QChar::fromLatin1(kPreviewCodes[size_t(position)]);
 }
 
-PreviewPageList ImagePreviewPages(const QString& file, const QImage& image, const ImageProgramFields& fields) {
+PreviewPageList imagePreviewPages(const QString& file, const QImage& image, const ImageProgramFields& fields) {
     PreviewPageList list;
     list.pages = {file};
     list.width = image.width();
     list.height = image.height();
-    list.modeCode = ImageModePreviewCode(fields.displayMode);
-    list.speed = (positionIn(fields.speed, ImageSpeeds(), 0) + 1) * 10;
+    list.modeCode = imageModePreviewCode(fields.displayMode);
+    list.speed = (positionIn(fields.speed, imageSpeeds(), 0) + 1) * 10;
     list.stayCount = fields.pageStop;
     return list;
 }
 
-std::optional<QString> WriteImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
+std::optional<QString> writeImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
                                              int serial, QString* error) {
-    const QString folder = PreviewFolder(tmpFolder, reference);
+    const QString folder = previewFolder(tmpFolder, reference);
     const QString path = QDir(folder).filePath(QStringLiteral("%1_picture_%2%3")
                                                    .arg(reference)
                                                    .arg(serial)
@@ -383,7 +383,7 @@ std::optional<QString> WriteImagePreviewFile(const ImagePicture& picture, const 
     if (!QDir().mkpath(folder)) {
         failure.text = messages::cannotMakeFolder(folder);
     }
-    if (!failure.text.isEmpty() || !files::WriteFileSafely(path, picture.bytes, &failure)) {
+    if (!failure.text.isEmpty() || !files::writeFileSafely(path, picture.bytes, &failure)) {
         if (error) {
             *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), failure.text);
         }

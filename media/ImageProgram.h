@@ -26,9 +26,9 @@
 namespace lumivex {
 
 // The lists of the image editor, in stored order.
-const QStringList& ImageDisplayModes();  // 20 entries, "随机" … "带边框"
-const QStringList& ImageExitModes();     // 12 entries, "随机" … "从上下向中间清"
-const QStringList& ImageSpeeds();        // 16 entries, "1(快)", "2" … "15", "16(慢)"
+const QStringList& imageDisplayModes();  // 20 entries, "随机" … "带边框"
+const QStringList& imageExitModes();     // 12 entries, "随机" … "从上下向中间清"
+const QStringList& imageSpeeds();        // 16 entries, "1(快)", "2" … "15", "16(慢)"
 
 // Settings of an image program: list positions and the three numbers.
 struct ImageProgramFields {
@@ -42,7 +42,7 @@ struct ImageProgramFields {
 
 // The settings of a stored image program; positions outside a list keep
 // the default.
-ImageProgramFields ImageProgramFieldsOf(const ItemRow& row);
+ImageProgramFields imageProgramFieldsOf(const ItemRow& row);
 
 // The picture of an image program: the file's bytes as loaded, their
 // format, and the decoded picture.
@@ -55,11 +55,11 @@ struct ImagePicture {
 
 // The format a picture file is read as, by its extension: ".bmp" in any
 // letter case is a bitmap, every other name a JPEG picture.
-ContentKind PictureFormatOfFile(const QString& fileName);
+ContentKind pictureFormatOfFile(const QString& fileName);
 // The format of a stored `filetype`: 3 is JPEG, anything else a bitmap.
-ContentKind PictureFormatOfFiletype(int filetype);
+ContentKind pictureFormatOfFiletype(int filetype);
 // "JPG" or "BMP".
-QString PictureFormatLabel(ContentKind format);
+QString pictureFormatLabel(ContentKind format);
 
 // Bounds of a picture: its file may be as large as what a U-disk program
 // file can carry (255 records of 16 KiB), and its decoded picture may have
@@ -72,49 +72,49 @@ constexpr int kMaxPictureSide = 4096;
 // are past the bounds above (checked before decoding), or are damaged: a
 // JPEG stream that breaks off before its end marker, a BMP whose pixel rows
 // are not all in the file.
-QImage DecodePicture(const QByteArray& bytes, ContentKind format, QString* error);
+QImage decodePicture(const QByteArray& bytes, ContentKind format, QString* error);
 
 // Reads a picture file in the format of its extension. None, with a message
 // for the operator, when it cannot be read or is not a picture of that format.
-std::optional<ImagePicture> ReadPictureFile(const QString& path, QString* error);
+std::optional<ImagePicture> readPictureFile(const QString& path, QString* error);
 
 // Name of the working file through which a stored picture is reopened: the
 // editor's program reference, the time as yyyy_MM_dd_hh_mm_ss, a random
 // number and the temporary-file serial, ".JPG" or ".BMP".
-QString StoredPictureFileName(qint64 reference, const QDateTime& time, int random, int serial, ContentKind format);
+QString storedPictureFileName(qint64 reference, const QDateTime& time, int random, int serial, ContentKind format);
 
 // Reopens a stored picture: the blob is written to `fileName` in
 // `tempFolder` (made when missing), read from there in the stored format,
 // and the file is removed again. None, with a message, when the blob is
 // empty or does not decode, or the file cannot be written.
-std::optional<ImagePicture> LoadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
+std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
                                               const QString& fileName, QString* error);
 
 // Saves a new image program, named "BMP", of the screen under its first
 // free number ("节目已满!" when there is none) and reads back its id.
-SaveOutcome SaveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
+SaveOutcome saveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture);
 // Saves an image program that is stored already, keeping its number and
 // its name (which the tree may have changed since the first save).
-void UpdateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
+void updateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number, const QString& name,
                         const ImageProgramFields& fields, const ImagePicture& picture);
-// The image editor's save: SaveKeepingNumber over the two above.
-SaveOutcome SaveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
+// The image editor's save: saveKeepingNumber over the two above.
+SaveOutcome saveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,
                              const ImagePicture& picture);
 
 // The preview of a picture: the one page, at the picture's own size (not
 // stretched), entering with the effect of the same name as the display mode
 // at the speed's value × 10 per step. `file` is where the picture's bytes
 // were written for the preview window.
-PreviewPageList ImagePreviewPages(const QString& file, const QImage& image, const ImageProgramFields& fields);
+PreviewPageList imagePreviewPages(const QString& file, const QImage& image, const ImageProgramFields& fields);
 // Writes the picture's bytes for the preview window into the program's
 // working folder under `tmpFolder` ("<reference>/<reference>_picture_<serial>"
 // with the format's extension); the window removes the file when it gets
 // the next list. None, with the reason, when it cannot be written.
-std::optional<QString> WriteImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
+std::optional<QString> writeImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
                                              int serial, QString* error);
 // The display-mode code of the effect lists that has the same name as the
 // image list's entry at `position`; '1' (at once) for entries without one.
-QChar ImageModePreviewCode(int position);
+QChar imageModePreviewCode(int position);
 
 }  // namespace lumivex

@@ -26,7 +26,7 @@ bool writePage(const QImage& page, const QString& path) {
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
-    return page.save(&buffer, "BMP") && files::WriteFileSafely(path, bmp);
+    return page.save(&buffer, "BMP") && files::writeFileSafely(path, bmp);
 }
 
 QString pageFileName(qint64 itemId, int page) { return QStringLiteral("%1_%2.BMP").arg(itemId).arg(page); }
@@ -91,13 +91,13 @@ bool isInside(const QString& path, const QString& folder) {
 
 }  // namespace
 
-QString PreviewFolder(const QString& tmpFolder, qint64 itemId) { return QDir(tmpFolder).filePath(QString::number(itemId)); }
+QString previewFolder(const QString& tmpFolder, qint64 itemId) { return QDir(tmpFolder).filePath(QString::number(itemId)); }
 
-QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page) {
-    return QDir(PreviewFolder(tmpFolder, itemId)).filePath(pageFileName(itemId, page));
+QString previewPageFile(const QString& tmpFolder, qint64 itemId, int page) {
+    return QDir(previewFolder(tmpFolder, itemId)).filePath(pageFileName(itemId, page));
 }
 
-std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
+std::optional<PreviewPageList> renderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
                                                   CompileReporter& reporter, const Clock& clock) {
     const std::optional<ItemRow> row = items::byId(store, itemId);
     if (!row) {
@@ -119,7 +119,7 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
         return std::nullopt;
     }
     const bool rich = programKindOfType(row->type) == ProgramKind::RichText;
-    const QString folder = PreviewFolder(tmpFolder, itemId);
+    const QString folder = previewFolder(tmpFolder, itemId);
     if (!QDir().mkpath(folder)) {
         reporter.message(cannotWrite(folder));
         return std::nullopt;
@@ -139,8 +139,8 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
     } else {
         // The text as the card gets it: fields carry their values.
         Document doc;
-        LoadDocument(doc, row->content);
-        ExpandFieldsInDocument(*doc.textDocument(), FieldValues::fromStore(store, clock));
+        loadDocument(doc, row->content);
+        expandFieldsInDocument(*doc.textDocument(), FieldValues::fromStore(store, clock));
         PageRenderer renderer;
         renderer.load(doc);
         renderer.setBackground(Qt::black);
@@ -154,7 +154,7 @@ std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, c
     return list;
 }
 
-void RemovePreviewPages(const PreviewPageList& old, const PreviewPageList& next, const QString& tmpFolder) {
+void removePreviewPages(const PreviewPageList& old, const PreviewPageList& next, const QString& tmpFolder) {
     QStringList folders;
     for (const QString& file : old.pages) {
         if (next.pages.contains(file) || !isInside(file, tmpFolder)) {
@@ -171,7 +171,7 @@ void RemovePreviewPages(const PreviewPageList& old, const PreviewPageList& next,
     }
 }
 
-QImage LoadPreviewPage(const QString& path, const QSize& size, QString* error) {
+QImage loadPreviewPage(const QString& path, const QSize& size, QString* error) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {

@@ -19,9 +19,9 @@
 namespace lumivex {
 
 // The working folder of a program's preview pages: `tmpFolder`/<id>.
-QString PreviewFolder(const QString& tmpFolder, qint64 itemId);
+QString previewFolder(const QString& tmpFolder, qint64 itemId);
 // The file of page `page` (counted as the editor counts it) of a program.
-QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page);
+QString previewPageFile(const QString& tmpFolder, qint64 itemId, int page);
 
 // Renders the stored program's pages, black background, into its working
 // folder under `tmpFolder` and returns the list for the preview window, with
@@ -37,17 +37,17 @@ QString PreviewPageFile(const QString& tmpFolder, qint64 itemId, int page);
 // Earlier page files of the program are removed first. Problems are told
 // through the reporter (no such program, no screen, a single line too wide,
 // a file that cannot be written) and give nullopt.
-std::optional<PreviewPageList> RenderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
+std::optional<PreviewPageList> renderPreviewPages(Store& store, qint64 itemId, const QString& tmpFolder,
                                                   CompileReporter& reporter, const Clock& clock = systemClock());
 
 // Removes the page files of `old` that `next` does not use, and then the
 // program folders they leave empty. Only files inside `tmpFolder` are
 // touched: a list may name pictures that belong to someone else.
-void RemovePreviewPages(const PreviewPageList& old, const PreviewPageList& next, const QString& tmpFolder);
+void removePreviewPages(const PreviewPageList& old, const PreviewPageList& next, const QString& tmpFolder);
 
 // Reads a page picture as the preview shows it: stretched to `size` (when
 // valid), in Format_RGB32. A null image, with the reader's error in
 // `error`, when the file cannot be read.
-QImage LoadPreviewPage(const QString& path, const QSize& size, QString* error);
+QImage loadPreviewPage(const QString& path, const QSize& size, QString* error);
 
 }  // namespace lumivex

@@ -13,7 +13,7 @@ constexpr int kStayUnitMs = 200;
 
 }  // namespace
 
-PreviewPlayer::PreviewPlayer(Loader loader) : m_load(loader ? std::move(loader) : Loader(LoadPreviewPage)) {
+PreviewPlayer::PreviewPlayer(Loader loader) : m_load(loader ? std::move(loader) : Loader(loadPreviewPage)) {
     setBackground(QImage());
 }
 
@@ -126,8 +126,8 @@ bool PreviewPlayer::execute(qint64 now) {
         return false;
     }
     m_new = page;
-    m_style = ModeToTransitionStyle(m_pages.modeCode);
-    m_duration = TransitionDurationMs(m_style, m_pages.speed);
+    m_style = modeToTransitionStyle(m_pages.modeCode);
+    m_duration = transitionDurationMs(m_style, m_pages.speed);
     m_start = now;
     m_running = true;
     if (pageStarted) {
@@ -174,7 +174,7 @@ void PreviewPlayer::redraw(qint64 now) {
         return;
     }
     const double t = m_duration > 0 ? double(now - m_start) / m_duration : 1.0;
-    DrawTransitionFrame(m_style, m_old, m_new, t, m_frame);
+    drawTransitionFrame(m_style, m_old, m_new, t, m_frame);
 }
 
 }  // namespace lumivex

@@ -34,7 +34,7 @@ public:
     std::function<void(int, qint64)> effectEnded;
     std::function<void(const QString&)> failed;
 
-    // The default loader reads files (LoadPreviewPage).
+    // The default loader reads files (loadPreviewPage).
     explicit PreviewPlayer(Loader loader = {});
 
     // A new list: index 0, no effect running, no page pending, nothing

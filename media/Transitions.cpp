@@ -224,7 +224,7 @@ void draw(int style, Canvas& c, double t) {
 
 }  // namespace
 
-int ModeToTransitionStyle(QChar modeCode) {
+int modeToTransitionStyle(QChar modeCode) {
     using namespace transition;
     switch (modeCode.unicode()) {
     case u'2':
@@ -263,7 +263,7 @@ int ModeToTransitionStyle(QChar modeCode) {
     }
 }
 
-const QList<int>& TransitionStyles() {
+const QList<int>& transitionStyles() {
     static const QList<int> list = [] {
         QList<int> l;
         for (const StyleInfo& s : kStyles) {
@@ -275,7 +275,7 @@ const QList<int>& TransitionStyles() {
     return list;
 }
 
-QString TransitionStyleName(int style) {
+QString transitionStyleName(int style) {
     for (const StyleInfo& s : kStyles) {
         if (s.style == style) {
             return QString::fromLatin1(s.name);
@@ -284,14 +284,14 @@ QString TransitionStyleName(int style) {
     return {};
 }
 
-int TransitionDurationMs(int style, int speed) {
-    if (style == transition::Immediately || TransitionStyleName(style).isEmpty()) {
+int transitionDurationMs(int style, int speed) {
+    if (style == transition::Immediately || transitionStyleName(style).isEmpty()) {
         return 0;
     }
     return transition::kSteps * std::clamp(speed, 1, 255);
 }
 
-void DrawTransitionFrame(int style, const QImage& from, const QImage& to, double t, QImage& out) {
+void drawTransitionFrame(int style, const QImage& from, const QImage& to, double t, QImage& out) {
     if (to.isNull()) {
         out = QImage();
         return;
@@ -306,9 +306,9 @@ void DrawTransitionFrame(int style, const QImage& from, const QImage& to, double
     }
 }
 
-QImage DrawTransitionFrame(int style, const QImage& from, const QImage& to, double t) {
+QImage drawTransitionFrame(int style, const QImage& from, const QImage& to, double t) {
     QImage out;
-    DrawTransitionFrame(style, from, to, t, out);
+    drawTransitionFrame(style, from, to, t, out);
     return out;
 }
 

@@ -5,9 +5,9 @@
 // preview window, the command-line tool and the tests see the same pictures.
 //
 // Effects are known by their style numbers, which the program's display
-// modes map to (ModeToTransitionStyle). Frame t = 0 is exactly the old
+// modes map to (modeToTransitionStyle). Frame t = 0 is exactly the old
 // page and t = 1 exactly the new one. How long an effect lasts follows the
-// program's speed (TransitionDurationMs; docs/preview.md).
+// program's speed (transitionDurationMs; docs/preview.md).
 
 #include <QChar>
 #include <QImage>
@@ -42,24 +42,24 @@ constexpr int kSteps = 100;
 
 // The effect that previews a display mode (the mode's code character);
 // modes without an effect of their own turn the page at once.
-int ModeToTransitionStyle(QChar modeCode);
+int modeToTransitionStyle(QChar modeCode);
 
-// Every style that DrawTransitionFrame draws, in ascending order.
-const QList<int>& TransitionStyles();
+// Every style that drawTransitionFrame draws, in ascending order.
+const QList<int>& transitionStyles();
 // The effect's English name ("Push and squeeze left"); empty when unknown.
-QString TransitionStyleName(int style);
+QString transitionStyleName(int style);
 
 // Milliseconds an effect of this style runs at the program's speed
 // (1..255, out-of-range values clamped): kSteps steps of `speed` ms each;
 // the immediate page turn takes none.
-int TransitionDurationMs(int style, int speed);
+int transitionDurationMs(int style, int speed);
 
 // Draws frame t (0..1, clamped) of the effect into `out`, which becomes a
 // picture of `to`'s size in Format_RGB32. `from` is stretched to that size
 // when it differs; a null `from` counts as black. Unknown styles turn the
 // page at once. `out` is reused when it already has the right size and
 // format, so a caller drawing many frames allocates once.
-void DrawTransitionFrame(int style, const QImage& from, const QImage& to, double t, QImage& out);
-QImage DrawTransitionFrame(int style, const QImage& from, const QImage& to, double t);
+void drawTransitionFrame(int style, const QImage& from, const QImage& to, double t, QImage& out);
+QImage drawTransitionFrame(int style, const QImage& from, const QImage& to, double t);
 
 }  // namespace lumivex

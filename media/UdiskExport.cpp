@@ -16,14 +16,14 @@ UdiskChoiceLists UdiskChoiceLists::read(Store& store) {
     UdiskChoiceLists lists;
     // The clock display leaves out the same entries as pictures do: the
     // typing effects and the end marker.
-    lists.entries = EntryEffects(store, EditorKind::Rich);
-    lists.exits = ExitEffects(store, EditorKind::Rich);
-    lists.borders = Borders(store, EditorKind::Rich);
-    lists.colours = ColourNames(settings::language(store));
+    lists.entries = entryEffects(store, EditorKind::Rich);
+    lists.exits = exitEffects(store, EditorKind::Rich);
+    lists.borders = borderEffects(store, EditorKind::Rich);
+    lists.colours = colourNames(settings::language(store));
     return lists;
 }
 
-UdiskSettings UdiskDefaultSettings(const UdiskChoiceLists& lists) {
+UdiskSettings udiskDefaultSettings(const UdiskChoiceLists& lists) {
     UdiskSettings s;
     s.brightness.mode = BrightnessSchedule::Mode::Fixed;
     s.brightness.level = 232;
@@ -32,9 +32,9 @@ UdiskSettings UdiskDefaultSettings(const UdiskChoiceLists& lists) {
     s.power.groups = {{{true, 8, 0, 12, 0}, {true, 14, 0, 22, 0}}};
     s.clock.shown = true;
     s.clock.format = '2';
-    s.clock.entry = char(DefaultCode(lists.entries, 0));
-    s.clock.exit = char(DefaultCode(lists.exits, 1));
-    s.clock.border = char(DefaultCode(lists.borders, 0));
+    s.clock.entry = char(defaultCode(lists.entries, 0));
+    s.clock.exit = char(defaultCode(lists.exits, 1));
+    s.clock.border = char(defaultCode(lists.borders, 0));
     s.clock.colorIndex = 0;
     s.clock.speed = 5;
     s.clock.stay = 3;
@@ -42,7 +42,7 @@ UdiskSettings UdiskDefaultSettings(const UdiskChoiceLists& lists) {
     return s;
 }
 
-void ApplyScreenRow(UdiskSettings& s, const CardRow& row, const QTime& now) {
+void applyScreenRow(UdiskSettings& s, const CardRow& row, const QTime& now) {
     s.updateParams = s.updateSpeeds = s.updateBrightness = s.updatePower = s.updateClock = false;
 
     s.params.width = row.width;
@@ -76,7 +76,7 @@ void ApplyScreenRow(UdiskSettings& s, const CardRow& row, const QTime& now) {
 
 UdiskScreen udiskScreen(const CardRow& row) { return {row.width, row.height, row.color}; }
 
-QList<UdiskProgramEntry> UdiskProgramEntries(Store& store, qint64 screenId, const QString& frameSuffix) {
+QList<UdiskProgramEntry> udiskProgramEntries(Store& store, qint64 screenId, const QString& frameSuffix) {
     QList<UdiskProgramEntry> out;
     for (const ItemRow& row : items::forScreen(store, screenId)) {
         out.append({row.id, row.name + QLatin1Char('[') + QString::number(row.item) + QLatin1Char(']') +
@@ -85,7 +85,7 @@ QList<UdiskProgramEntry> UdiskProgramEntries(Store& store, qint64 screenId, cons
     return out;
 }
 
-int CompileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, const UdiskCompileFunction& compile) {
+int compileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, const UdiskCompileFunction& compile) {
     int blocks = 0;
     for (qint64 id : checkedIds) {
         blocks += compile(stream, id, SendMode::All);
@@ -106,7 +106,7 @@ QString removableDriveText(const QString& root) {
     return QStringLiteral("可移动磁盘 (") + shown + QLatin1Char(')');
 }
 
-QList<RemovableDrive> ListRemovableDrives() {
+QList<RemovableDrive> listRemovableDrives() {
     QList<RemovableDrive> out;
     for (const QString& root : platform::removableDrives()) {
         out.append({removableDriveText(root), root});

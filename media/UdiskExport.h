@@ -38,12 +38,12 @@ struct UdiskChoiceLists {
 // automatic power-off (08:00-12:00 and 14:00-22:00), the clock shown on two
 // lines with the first display mode, the second exit mode, the first
 // border, red, speed 5, stay 3, repeat 1; every update flag clear.
-UdiskSettings UdiskDefaultSettings(const UdiskChoiceLists& lists);
+UdiskSettings udiskDefaultSettings(const UdiskChoiceLists& lists);
 
 // What opening the wizard on a screen takes from its row: the optional
 // parameters, the speeds and the power schedule (a time that cannot be
 // read becomes `now`); every update flag is cleared.
-void ApplyScreenRow(UdiskSettings& settings, const CardRow& row, const QTime& now);
+void applyScreenRow(UdiskSettings& settings, const CardRow& row, const QTime& now);
 
 UdiskScreen udiskScreen(const CardRow& row);
 
@@ -52,19 +52,19 @@ struct UdiskProgramEntry {
     qint64 id = -1;
     QString label;
 };
-QList<UdiskProgramEntry> UdiskProgramEntries(Store& store, qint64 screenId, const QString& frameSuffix);
+QList<UdiskProgramEntry> udiskProgramEntries(Store& store, qint64 screenId, const QString& frameSuffix);
 
 // Appends the blocks of the checked programs, in list order, each compiled
 // by its content kind as a batch; returns the blocks appended.
 using UdiskCompileFunction = std::function<int(QByteArray& stream, qint64 itemId, SendMode mode)>;
-int CompileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, const UdiskCompileFunction& compile);
+int compileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, const UdiskCompileFunction& compile);
 
 // A removable drive: the list text and the folder the file goes to.
 struct RemovableDrive {
     QString text;  // "可移动磁盘 (E:)", or the mount point on Linux
     QString root;
 };
-QList<RemovableDrive> ListRemovableDrives();
+QList<RemovableDrive> listRemovableDrives();
 QString removableDriveText(const QString& root);
 
 // Where the file goes on a drive.

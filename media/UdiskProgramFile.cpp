@@ -30,12 +30,12 @@ QString cannotSave(const QString& path, const QString& reason) {
 
 }  // namespace udisk_messages
 
-int UdiskRecordSize(const UdiskScreen& screen) {
+int udiskRecordSize(const UdiskScreen& screen) {
     // 32-bit arithmetic with truncating division, as the card computes it.
     return int32_t(screen.width) * int32_t(screen.height) * (int32_t(screen.color) + 1) / 8 + 100;
 }
 
-qint64 UdiskTimeStamp(const QDateTime& localTime) {
+qint64 udiskTimeStamp(const QDateTime& localTime) {
     const QDateTime local = localTime.toLocalTime();
     const qint64 days = QDate(1899, 12, 30).daysTo(local.date());
     return days * 86'400'000LL + local.time().msecsSinceStartOfDay();
@@ -49,12 +49,12 @@ void put(QByteArray& out, int offset, QByteArrayView bytes) {
 
 }  // namespace
 
-QByteArray BuildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount,
+QByteArray buildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount,
                             const QDateTime& localTime) {
     using namespace udisk_header;
     QByteArray h(kUdiskHeaderSize, '\0');
     put(h, kMagic, "*qexil*");
-    const quint64 stamp = quint64(UdiskTimeStamp(localTime));
+    const quint64 stamp = quint64(udiskTimeStamp(localTime));
     for (int i = 0; i < 8; ++i) {
         h[kTimeStamp + i] = char(uint8_t(stamp >> (8 * (7 - i))));
     }
@@ -85,11 +85,11 @@ QByteArray BuildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& sett
     return h;
 }
 
-QString UdiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount) {
+QString udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount) {
     if (recordCount < 1) {
         return {};
     }
-    const int recordSize = UdiskRecordSize(screen);
+    const int recordSize = udiskRecordSize(screen);
     if (recordSize < 1 || recordSize > kUdiskMaxRecordSize) {
         return udisk_messages::recordTooLarge(screen, recordSize);
     }
@@ -99,21 +99,21 @@ QString UdiskFileProblem(const UdiskScreen& screen, const UdiskSettings& setting
     return powerScheduleProblemText(settings.power.problem());
 }
 
-std::optional<QByteArray> BuildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
+std::optional<QByteArray> buildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
                                                 const UdiskSettings& settings, const QDateTime& localTime,
                                                 QString* problem) {
     const int count = transferBlockCount(blocks.size());
-    const QString why = UdiskFileProblem(screen, settings, count);
+    const QString why = udiskFileProblem(screen, settings, count);
     if (problem) {
         *problem = why;
     }
     if (count < 1 || !why.isEmpty()) {
         return std::nullopt;
     }
-    const int recordSize = UdiskRecordSize(screen);
+    const int recordSize = udiskRecordSize(screen);
     QByteArray file;
     file.reserve(kUdiskHeaderSize + qsizetype(count) * recordSize);
-    file += BuildUdiskHeader(screen, settings, count, localTime);
+    file += buildUdiskHeader(screen, settings, count, localTime);
     for (int i = 0; i < count; ++i) {
         // Each record is the head of its block: the frame, cut at R bytes
         // when it is longer (its length field keeps the full length).

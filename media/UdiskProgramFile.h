@@ -73,24 +73,24 @@ struct UdiskSettings {
 
 // Bytes per record: width x height x (colour + 1) / 8 + 100, so a bitmap
 // page's frame always fits its record.
-int UdiskRecordSize(const UdiskScreen& screen);
+int udiskRecordSize(const UdiskScreen& screen);
 
 // Local date and time as milliseconds since 1899-12-30 00:00.
-qint64 UdiskTimeStamp(const QDateTime& localTime);
+qint64 udiskTimeStamp(const QDateTime& localTime);
 
 // The 1,024-byte header for `recordCount` records written at `localTime`.
-QByteArray BuildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount,
+QByteArray buildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount,
                             const QDateTime& localTime);
 
 // Why the file cannot be made, or an empty text when it can. A file needs
 // at least one block (no records: nothing to do, and no text either).
-QString UdiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount);
+QString udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount);
 
 // The whole file for the compiled blocks of the chosen programs: header and
 // one record per whole block. Nothing, with the operator's message in
 // `problem` (empty when there is simply nothing to write), when it cannot be
 // made.
-std::optional<QByteArray> BuildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
+std::optional<QByteArray> buildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
                                                 const UdiskSettings& settings, const QDateTime& localTime,
                                                 QString* problem = nullptr);
 

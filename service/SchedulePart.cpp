@@ -118,7 +118,7 @@ public:
         QList<NumberRange> occupied;
         for (const qint64 id : programs) {
             CompiledProgram p{id, {}};
-            CompileForSending(p.stream, store, id, SendMode::One, reporter);
+            compileForSending(p.stream, store, id, SendMode::One, reporter);
             compiled.append(p);
             if (const auto row = items::byId(store, id)) {
                 occupied.append({row->item, row->frame});
@@ -137,7 +137,7 @@ public:
         Store& store = m_service.store();
         auto compile = [&store](QByteArray& stream, qint64 id, SendMode mode) {
             LogReporter reporter;
-            return CompileForSending(stream, store, id, mode, reporter);
+            return compileForSending(stream, store, id, mode, reporter);
         };
         session->sendPrograms(
             programs, SendMode::One, compile,
@@ -250,12 +250,12 @@ private:
             row.name = QStringLiteral("alert");
             items::insertText(store, row);
             const qint64 id = items::lastId(store);
-            TextProgramFields fields = NewTextProgramFields(store);
+            TextProgramFields fields = newTextProgramFields(store);
             auto doc = Document::textProgram(text, fields.colorIndex, fields.fontCode - '0');
-            UpdateTextProgram(store, id, screen, 0, fields, *doc);
+            updateTextProgramRow(store, id, screen, 0, fields, *doc);
             LogReporter reporter;
-            const std::optional<ProgramToCompile> program = ReadProgramToCompile(store, id);
-            return program && CompileTextItem(*stream, program->row, program->fields, reporter) > 0;
+            const std::optional<ProgramToCompile> program = readProgramToCompile(store, id);
+            return program && compileTextItem(*stream, program->row, program->fields, reporter) > 0;
         } catch (const StoreError& e) {
             logError(QStringLiteral("schedules: alert for screen %1: %2").arg(screen).arg(e.detail()));
             return false;

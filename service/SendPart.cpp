@@ -133,7 +133,7 @@ void installSendPart(Service& service) {
             } else {
                 LogReporter reporter;
                 const ChangePlan plan = planChanges(store, screen, [&](QByteArray& stream, qint64 id) {
-                    return CompileForSending(stream, store, id, SendMode::All, reporter);
+                    return compileForSending(stream, store, id, SendMode::All, reporter);
                 });
                 if (!plan.ledgerKnown) {
                     // Nothing is known of the card: everything, as a send-all.

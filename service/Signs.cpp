@@ -250,7 +250,7 @@ QString Signs::send(qint64 screen, const QList<qint64>& programs, SendMode mode,
                 reporter->message(messages::noSuchProgram(programId));
                 return 0;
             }
-            return CompileForSending(stream, *store, programId, m, *reporter);
+            return compileForSending(stream, *store, programId, m, *reporter);
         } catch (const StoreError& e) {
             reporter->message(e.text());
             return 0;

@@ -31,9 +31,9 @@ bool applyCode(const JsonFields& json, const QString& field, const QList<EffectE
     if (!json.has(field)) {
         return true;
     }
-    const int named = CodeOfValue(list, json.string(field));
+    const int named = codeOfValue(list, json.string(field));
     if (named < 0) {
-        *error = QStringLiteral("\"%1\" takes one of: %2").arg(field, ListCodes(list));
+        *error = QStringLiteral("\"%1\" takes one of: %2").arg(field, listCodes(list));
         return false;
     }
     *code = named;
@@ -62,15 +62,15 @@ QList<FieldRule> textProgramRules(bool forNew) {
 bool applyTextProgramFields(Store& store, const JsonFields& json, TextProgramFields* f, QString* error) {
     if (json.has(QStringLiteral("name"))) {
         const QString name = json.string(QStringLiteral("name"));
-        if (name.trimmed().isEmpty() || NameHasControlCharacters(name)) {
+        if (name.trimmed().isEmpty() || hasControlCharacters(name)) {
             *error = QStringLiteral("\"name\" must be one line of text");
             return false;
         }
         f->name = name;
     }
-    if (!applyCode(json, QStringLiteral("entry"), EntryEffects(store, EditorKind::Text), &f->entry, error) ||
-        !applyCode(json, QStringLiteral("exit"), ExitEffects(store, EditorKind::Text), &f->exit, error) ||
-        !applyCode(json, QStringLiteral("border"), Borders(store, EditorKind::Text), &f->border, error)) {
+    if (!applyCode(json, QStringLiteral("entry"), entryEffects(store, EditorKind::Text), &f->entry, error) ||
+        !applyCode(json, QStringLiteral("exit"), exitEffects(store, EditorKind::Text), &f->exit, error) ||
+        !applyCode(json, QStringLiteral("border"), borderEffects(store, EditorKind::Text), &f->border, error)) {
         return false;
     }
     f->speed = int(json.integer(QStringLiteral("speed"), f->speed));
@@ -90,13 +90,13 @@ ProgramWrite createTextProgram(Store& store, qint64 screenId, const JsonFields& 
         w.error = messages::noSuchScreen(screenId);
         return w;
     }
-    TextProgramFields f = NewTextProgramFields(store);
+    TextProgramFields f = newTextProgramFields(store);
     if (!applyTextProgramFields(store, json, &f, &w.error)) {
         w.status = 400;
         return w;
     }
     auto doc = Document::textProgram(json.string(QStringLiteral("text")), f.colorIndex, f.fontCode - '0');
-    const SaveOutcome saved = SaveNewTextProgram(store, screenId, f, *doc);
+    const SaveOutcome saved = saveNewTextProgram(store, screenId, f, *doc);
     if (!saved.ok()) {
         w.status = 409;
         w.error = saved.message;
@@ -121,7 +121,7 @@ ProgramWrite updateTextProgram(Store& store, qint64 programId, const JsonFields&
         w.error = QStringLiteral("program %1 is not a text program; only text programs are changed here").arg(programId);
         return w;
     }
-    TextProgramFields f = TextProgramFieldsOf(*row);
+    TextProgramFields f = textProgramFieldsOf(*row);
     if (!applyTextProgramFields(store, json, &f, &w.error)) {
         w.status = 400;
         return w;
@@ -130,11 +130,11 @@ ProgramWrite updateTextProgram(Store& store, qint64 programId, const JsonFields&
     if (json.has(QStringLiteral("text"))) {
         text = json.string(QStringLiteral("text"));
     } else {
-        auto stored = LoadDocument(row->content);
-        text = stored ? PlainText(*stored) : QString();
+        auto stored = loadDocument(row->content);
+        text = stored ? plainText(*stored) : QString();
     }
     auto doc = Document::textProgram(text, f.colorIndex, f.fontCode - '0');
-    UpdateTextProgram(store, programId, row->card, row->item, f, *doc);
+    updateTextProgramRow(store, programId, row->card, row->item, f, *doc);
     w.status = 200;
     w.id = programId;
     w.item = row->item;
@@ -181,9 +181,9 @@ QJsonObject programJson(const ItemRow& row) {
                   {QStringLiteral("frame"), row.frame},
                   {QStringLiteral("kind"), programKindName(row.type)}};
     if (row.type == storedType(ProgramKind::Text)) {
-        const TextProgramFields f = TextProgramFieldsOf(row);
-        auto doc = LoadDocument(row.content);
-        o.insert(QStringLiteral("text"), doc ? PlainText(*doc) : QString());
+        const TextProgramFields f = textProgramFieldsOf(row);
+        auto doc = loadDocument(row.content);
+        o.insert(QStringLiteral("text"), doc ? plainText(*doc) : QString());
         o.insert(QStringLiteral("entry"), codeText(f.entry));
         o.insert(QStringLiteral("exit"), codeText(f.exit));
         o.insert(QStringLiteral("border"), codeText(f.border));

@@ -66,7 +66,7 @@ void CardServer::receive(QByteArrayView bytes) {
 
 void CardServer::feed(QByteArrayView bytes) {
     for (char c : bytes) {
-        m_receiver.FeedByte(uint8_t(c));
+        m_receiver.feedByte(uint8_t(c));
         if (m_receiver.frameReady) {
             onFrame();
             m_receiver.frameReady = false;
@@ -107,7 +107,7 @@ void CardServer::onFrame() {
         out.bytes = QByteArray(reinterpret_cast<const char*>(frame), length);
         out.letter = letter;
     } else {
-        out.bytes = EncodeFrame(answer->data, answer->letter);
+        out.bytes = encodeFrame(answer->data, answer->letter);
         out.letter = answer->letter;
     }
     out.switchBaud = answer->switchBaudAfter;

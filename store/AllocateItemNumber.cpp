@@ -2,7 +2,7 @@
 
 namespace lumivex {
 
-int AllocateItemNumber(const QList<NumberRange>& p, int need) {
+int allocateItemNumber(const QList<NumberRange>& p, int need) {
     if (p.isEmpty()) {
         return need <= kHighestProgramNumber ? 0 : kAllocateNoRoomEmpty;
     }

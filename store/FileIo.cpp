@@ -80,7 +80,7 @@ bool isSpecialFile(const QString& path) {
 #endif
 }
 
-bool WriteFileSafely(const QString& path, QByteArrayView bytes, WriteFailure* failure) {
+bool writeFileSafely(const QString& path, QByteArrayView bytes, WriteFailure* failure) {
 #ifdef Q_OS_UNIX
     if (isSpecialFile(path)) {
         return writeSpecial(path, bytes, failure);
@@ -116,7 +116,7 @@ bool WriteFileSafely(const QString& path, QByteArrayView bytes, WriteFailure* fa
     return true;
 }
 
-std::optional<QByteArray> ReadFileBounded(const QString& path, qint64 maxBytes, ReadFailure* why, FileKinds kinds) {
+std::optional<QByteArray> readFileBounded(const QString& path, qint64 maxBytes, ReadFailure* why, FileKinds kinds) {
     auto fail = [why](ReadFailure f) -> std::optional<QByteArray> {
         if (why) {
             *why = f;

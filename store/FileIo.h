@@ -34,7 +34,7 @@ bool isSpecialFile(const QString& path);
 
 // Writes the bytes to the path as described above; false, with why, when
 // any byte did not reach the file.
-bool WriteFileSafely(const QString& path, QByteArrayView bytes, WriteFailure* failure = nullptr);
+bool writeFileSafely(const QString& path, QByteArrayView bytes, WriteFailure* failure = nullptr);
 
 enum class ReadFailure {
     None,
@@ -48,7 +48,7 @@ enum class FileKinds { Any, RegularOnly };
 // The file's bytes, at most maxBytes of them; nothing, with why, when the
 // file cannot be read, gives more than maxBytes, or (RegularOnly) is not a
 // regular file. A FIFO is never opened when only regular files are read.
-std::optional<QByteArray> ReadFileBounded(const QString& path, qint64 maxBytes, ReadFailure* why = nullptr,
+std::optional<QByteArray> readFileBounded(const QString& path, qint64 maxBytes, ReadFailure* why = nullptr,
                                           FileKinds kinds = FileKinds::Any);
 
 // What the operator is told, in the language of the run: the file that

@@ -41,7 +41,7 @@ void showProgram(QLabel* itno, qint64 itemId, int number) {
 
 std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 itemId) {
     try {
-        return ReadProgramToEdit(store, itemId);
+        return readProgramToEdit(store, itemId);
     } catch (const StoreError& e) {
         ui::error(editor, e.text());
         return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 i
 }
 
 void fillColours(QComboBox* list, int languageSetting) {
-    const QStringList names = ColourNames(languageSetting);
+    const QStringList names = colourNames(languageSetting);
     list->clear();
     for (int i = 0; i < 3; ++i) {
         QPixmap swatch(14, 14);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The traffic monitor: while "启用" is checked, every frame sent through
-// SendCommand appears as one line of the output memo, in hex pairs or as
+// sendCommand appears as one line of the output memo, in hex pairs or as
 // characters. Opened from the main window's "终端" button in service mode.
 
 #include <QList>

@@ -137,7 +137,7 @@ bool GifEditor::loadFile(const QString& path) {
     std::optional<GifAnimation> animation;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        animation = ReadGifAnimation(path, &error);
+        animation = readGifAnimation(path, &error);
         QApplication::restoreOverrideCursor();
     }
     if (!animation) {
@@ -152,11 +152,11 @@ bool GifEditor::loadFile(const QString& path) {
         const QSignalBlocker quiet(m_frames);
         m_frames->clear();
         for (int k = 1; k <= m_animation.frameCount(); ++k) {
-            m_frames->addItem(GifFrameEntry(k));
+            m_frames->addItem(gifFrameEntry(k));
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = WriteGifFrames(m_animation, m_context.tempFolder(), m_reference, &error);
+    const int written = writeGifFrames(m_animation, m_context.tempFolder(), m_reference, &error);
     QApplication::restoreOverrideCursor();
     if (written < m_animation.frameCount()) {
         ui::error(this, messages::pick(QStringLiteral("GIF帧无法写入"), QStringLiteral("GIF幀無法寫入"),

@@ -46,12 +46,12 @@ void ImageEditor::buildWindow() {
     m_ncard = screenLabel(this, m_screenId, m_screenName);
     m_itno = numberLabel(this, m_itemId);
     m_itno->setMinimumWidth(30);
-    m_format = label(this, "formatLabel", PictureFormatLabel(ContentKind::JpegPicture));
+    m_format = label(this, "formatLabel", pictureFormatLabel(ContentKind::JpegPicture));
     m_format->setMinimumWidth(30);
 
-    m_displayMode = list(this, "displayMode", ImageDisplayModes(), defaults.displayMode);
-    m_exitMode = list(this, "exitMode", ImageExitModes(), defaults.exitMode);
-    m_speed = list(this, "speed", ImageSpeeds(), defaults.speed);
+    m_displayMode = list(this, "displayMode", imageDisplayModes(), defaults.displayMode);
+    m_exitMode = list(this, "exitMode", imageExitModes(), defaults.exitMode);
+    m_speed = list(this, "speed", imageSpeeds(), defaults.speed);
     m_pageStop = number(this, "pageStop", 0, 254, defaults.pageStop);
     m_lastStop = number(this, "lastStop", 0, 254, defaults.lastStop);
     m_repeat = number(this, "repeat", 0, 254, defaults.repeat);
@@ -113,7 +113,7 @@ void ImageEditor::load(qint64 itemId) {
     m_screenName = program->screenName.value_or(m_screenName);
     showScreen(m_ncard, m_screenId, m_screenName);
 
-    const ImageProgramFields f = ImageProgramFieldsOf(row);
+    const ImageProgramFields f = imageProgramFieldsOf(row);
     m_displayMode->setCurrentIndex(f.displayMode);
     m_exitMode->setCurrentIndex(f.exitMode);
     m_speed->setCurrentIndex(f.speed);
@@ -123,14 +123,14 @@ void ImageEditor::load(qint64 itemId) {
 
     // The picture comes back through a file of its own format in "temp",
     // which is removed again.
-    const ContentKind format = PictureFormatOfFiletype(row.filetype);
-    const QString name = StoredPictureFileName(m_itemId, QDateTime::currentDateTime(),
+    const ContentKind format = pictureFormatOfFiletype(row.filetype);
+    const QString name = storedPictureFileName(m_itemId, QDateTime::currentDateTime(),
                                                int(QRandomGenerator::global()->bounded(200)),
                                                m_context.takeTempFileSerial(), format);
     QString error;
     std::optional<ImagePicture> picture =
-        LoadStoredPicture(row.content, row.filetype, m_context.tempFolder(), name, &error);
-    m_format->setText(PictureFormatLabel(format));
+        loadStoredPicture(row.content, row.filetype, m_context.tempFolder(), name, &error);
+    m_format->setText(pictureFormatLabel(format));
     if (!picture) {
         ui::error(this, error);
         return;
@@ -164,13 +164,13 @@ void ImageEditor::choosePicture() {
 
 bool ImageEditor::loadPictureFile(const QString& path) {
     QString error;
-    std::optional<ImagePicture> picture = ReadPictureFile(path, &error);
+    std::optional<ImagePicture> picture = readPictureFile(path, &error);
     if (!picture) {
         ui::error(this, error);
         return false;
     }
     m_picture = std::move(*picture);
-    m_format->setText(PictureFormatLabel(m_picture.format));
+    m_format->setText(pictureFormatLabel(m_picture.format));
     showPicture();
     return true;
 }
@@ -193,7 +193,7 @@ bool ImageEditor::save() {
     }
     const ImageProgramFields f = fields();
     const std::optional<SaveOutcome> saved = runSave(
-        this, [&] { return SaveImageProgram(m_context.store(), m_itemId, m_screenId, f, m_picture); });
+        this, [&] { return saveImageProgram(m_context.store(), m_itemId, m_screenId, f, m_picture); });
     if (!saved) {
         return false;
     }
@@ -216,12 +216,12 @@ void ImageEditor::preview() {
     }
     QString error;
     const std::optional<QString> file =
-        WriteImagePreviewFile(m_picture, m_context.tmpFolder(), m_itemId, m_context.takeTempFileSerial(), &error);
+        writeImagePreviewFile(m_picture, m_context.tmpFolder(), m_itemId, m_context.takeTempFileSerial(), &error);
     if (!file) {
         ui::error(this, error);
         return;
     }
-    m_context.preview(ImagePreviewPages(*file, m_picture.image, fields()));
+    m_context.preview(imagePreviewPages(*file, m_picture.image, fields()));
 }
 
 }  // namespace lumivex

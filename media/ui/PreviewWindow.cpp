@@ -165,7 +165,7 @@ PreviewWindow::PreviewWindow(const QString& dataFolder, QWidget* mainWindow)
 
 PreviewWindow::~PreviewWindow() {
     m_ticker.stop();
-    RemovePreviewPages(m_player.pages(), PreviewPageList(), m_tmpFolder);
+    removePreviewPages(m_player.pages(), PreviewPageList(), m_tmpFolder);
 }
 
 void PreviewWindow::setClock(std::function<qint64()> clock) {
@@ -177,7 +177,7 @@ qint64 PreviewWindow::now() const { return m_clock(); }
 void PreviewWindow::preview(const PreviewPageList& pages) {
     const PreviewPageList old = m_player.pages();
     m_player.setPages(pages);
-    RemovePreviewPages(old, pages, m_tmpFolder);
+    removePreviewPages(old, pages, m_tmpFolder);
     const QSize size(std::max(1, pages.width), std::max(1, pages.height));
     m_player.setSize(size);
     {

@@ -227,7 +227,7 @@ UdiskWizard::UdiskWizard(Services services, QWidget* parent) : QDialog(parent), 
 
     const UdiskChoiceLists lists = UdiskChoiceLists::read(m_services.store);
     fillLists(lists);
-    showSettings(UdiskDefaultSettings(lists));
+    showSettings(udiskDefaultSettings(lists));
     goToPage(0);
 }
 
@@ -483,7 +483,7 @@ QWidget* UdiskWizard::buildProgramsPage() {
     connect(detectButton, &QPushButton::clicked, this, &UdiskWizard::refreshDrives);
     connect(exportButton, &QPushButton::clicked, this, [this] {
         try {
-            ExportUdisk();
+            exportUdisk();
         } catch (const StoreError& e) {
             ui::error(this, e.text());
         }
@@ -603,7 +603,7 @@ void UdiskWizard::showScreenRow(const CardRow& row) {
     heightBox->setValue(row.height);
     colorList->setCurrentIndex(std::clamp(row.color, 0, 1));
     UdiskSettings s = settings();
-    ApplyScreenRow(s, row, QTime::currentTime());
+    applyScreenRow(s, row, QTime::currentTime());
     showSettings(s);
 }
 
@@ -641,7 +641,7 @@ void UdiskWizard::openFor(qint64 screenId) {
     showScreenRow(*row);
 
     programList->clear();
-    for (const UdiskProgramEntry& e : UdiskProgramEntries(m_services.store, screenId, m_services.texts.FrameSuffixText)) {
+    for (const UdiskProgramEntry& e : udiskProgramEntries(m_services.store, screenId, m_services.texts.FrameSuffixText)) {
         auto* item = new QListWidgetItem(e.label, programList);
         item->setData(Qt::UserRole, e.id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -733,7 +733,7 @@ void UdiskWizard::checkAll(bool checked) {
 
 void UdiskWizard::refreshDrives() {
     driveList->clear();
-    for (const RemovableDrive& d : ListRemovableDrives()) {
+    for (const RemovableDrive& d : listRemovableDrives()) {
         driveList->addItem(d.text, d.root);
     }
     if (driveList->count() > 0) {
@@ -743,7 +743,7 @@ void UdiskWizard::refreshDrives() {
 
 // ---------------------------------------------------------------- export
 
-void UdiskWizard::ExportUdisk() {
+void UdiskWizard::exportUdisk() {
     if (driveList->count() == 0) {
         ui::information(this, udisk_messages::insertDrive());
         return;
@@ -756,7 +756,7 @@ void UdiskWizard::ExportUdisk() {
             WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~WaitCursor() { QApplication::restoreOverrideCursor(); }
         } wait;
-        CompileCheckedItems(stream, checkedPrograms(), m_services.compile);
+        compileCheckedItems(stream, checkedPrograms(), m_services.compile);
     }
     // Pictures are never compiled: the operator hears once which were left out.
     QStringList pictures;
@@ -779,7 +779,7 @@ void UdiskWizard::ExportUdisk() {
     }
     QString problem;
     const std::optional<QByteArray> file =
-        BuildUdiskProgramFile(stream, udiskScreen(*row), settings(), QDateTime::currentDateTime(), &problem);
+        buildUdiskProgramFile(stream, udiskScreen(*row), settings(), QDateTime::currentDateTime(), &problem);
     if (!file) {
         if (!problem.isEmpty()) {
             ui::warning(this, problem);
@@ -790,7 +790,7 @@ void UdiskWizard::ExportUdisk() {
     // The local copy stays beside the store, replaced each time.
     const QString local = QDir(m_services.settings.dataFolder()).filePath(udiskFileName());
     files::WriteFailure failure;
-    if (!files::WriteFileSafely(local, *file, &failure)) {
+    if (!files::writeFileSafely(local, *file, &failure)) {
         ui::error(this, udisk_messages::cannotSave(local, failure.text));
         return;
     }
@@ -815,7 +815,7 @@ void UdiskWizard::ExportUdisk() {
                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
         return;
     }
-    if (files::WriteFileSafely(target, *file)) {
+    if (files::writeFileSafely(target, *file)) {
         ui::information(this, udisk_messages::copied());
     } else {
         ui::warning(this, udisk_messages::copyFailed());

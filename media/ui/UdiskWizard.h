@@ -60,7 +60,7 @@ public:
     // "检测U盘": the removable drives, the first one chosen.
     void refreshDrives();
     // "发送到U盘".
-    void ExportUdisk();
+    void exportUdisk();
 
     int pageIndex() const;
     void goToPage(int index);

@@ -85,7 +85,7 @@ TEST(OperatorInput, ACompiledTextTheCardCannotTakeWholeIsShownInABox) {
     AppFixture fx;
     const qint64 s = fx.ts.addScreen("S", 128, 32);
     auto doc = Document::textProgram(QStringLiteral("雪☃"), 0, 0);
-    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
+    const SaveOutcome saved = saveNewTextProgram(fx.ts.store(), s, newTextProgramFields(fx.ts.store()), *doc);
     ASSERT_TRUE(saved.ok());
     fx.start();
     QByteArray stream;

@@ -31,7 +31,7 @@ qint64 textProgramFor(test::AppFixture& fx, const QString& device, const QString
     const qint64 s = fx.ts.addScreen("S", 128, 32);
     AppSettings(fx.ts.folder()).setPortDevice(1, device);
     auto doc = Document::textProgram(text, 0, '0');
-    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
+    const SaveOutcome saved = saveNewTextProgram(fx.ts.store(), s, newTextProgramFields(fx.ts.store()), *doc);
     return saved.ok() ? saved.id : -1;
 }
 

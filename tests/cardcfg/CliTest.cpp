@@ -207,7 +207,7 @@ TEST(ConsoleCli, ReadBacksOutOfRangeAreRefusedNotPrinted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.data.toHex(' ').toStdString());
-        lumivex::test::ScriptedPeer peer(lumivex::EncodeFrame(c.data, c.letter));
+        lumivex::test::ScriptedPeer peer(lumivex::encodeFrame(c.data, c.letter));
         ASSERT_TRUE(peer.listening());
         QProcess cli;
         cli.start(lumivex::test::cliPath(), {"card", c.command, "--port", peer.endpoint()});

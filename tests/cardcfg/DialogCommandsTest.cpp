@@ -230,7 +230,7 @@ TEST(Brightness, ThePauseKeepsTheButtonDisabledAndAnAnswerMeanwhileLeavesItWhite
     fx.start();
     auto* d = fx.dialog<BrightnessDialog>();
     QPushButton* send = control<QPushButton>(d, "RzBitBtn22");
-    const QByteArray answer = EncodeFrame(hex("00"), 'U');
+    const QByteArray answer = encodeFrame(hex("00"), 'U');
 
     // No answer: disabled during the pause, then sky blue.
     send->click();

@@ -29,7 +29,7 @@ using lumivex::test::hex;
 
 namespace {
 
-void answer(ConsoleFixture& fx, char letter, const char* data) { fx.link().receiveBytes(EncodeFrame(hex(data), letter)); }
+void answer(ConsoleFixture& fx, char letter, const char* data) { fx.link().receiveBytes(encodeFrame(hex(data), letter)); }
 
 }  // namespace
 

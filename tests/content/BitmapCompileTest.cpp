@@ -278,7 +278,7 @@ TEST_F(BitmapCompile, ScreensWhosePageOverflowsABlockAreRefusedFirst) {
             EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("%1×%2").arg(c.width).arg(c.height)));
         } else {
             EXPECT_EQ(n, 1) << c.width;
-            const int d = PackedPageSize(c.width, c.height, c.color == 1);
+            const int d = packedPageSize(c.width, c.height, c.color == 1);
             EXPECT_EQ(at(out, 1 + 32 + d), 0xAA);
         }
     }
@@ -294,11 +294,11 @@ TEST_F(BitmapCompile, MissingRowWritesNothingSilently) {
 
 TEST_F(BitmapCompile, PageCountMatchesTheCompiledBlocks) {
     const QByteArray content = pictureDocument({{solid(128, 20, kRed)}, {solid(128, 20, kRed)}, {solid(64, 8, kRed)}});
-    EXPECT_EQ(CountItemPages(content, QMargins(), 128, 20, false, reporter), 3);
-    EXPECT_EQ(CountItemPages(content, QMargins(), 128, 32, false, reporter), 2);
-    EXPECT_EQ(CountItemPages(content, QMargins(), 128, 48, false, reporter), 1);
-    EXPECT_EQ(CountItemPages(content, QMargins(0, 0, 0, 8), 128, 48, false, reporter), 2);
-    EXPECT_EQ(CountItemPages(content, QMargins(), 128, 32, true, reporter), kCountTooWide);
+    EXPECT_EQ(countItemPages(content, QMargins(), 128, 20, false, reporter), 3);
+    EXPECT_EQ(countItemPages(content, QMargins(), 128, 32, false, reporter), 2);
+    EXPECT_EQ(countItemPages(content, QMargins(), 128, 48, false, reporter), 1);
+    EXPECT_EQ(countItemPages(content, QMargins(0, 0, 0, 8), 128, 48, false, reporter), 2);
+    EXPECT_EQ(countItemPages(content, QMargins(), 128, 32, true, reporter), kCountTooWide);
 }
 
 }  // namespace

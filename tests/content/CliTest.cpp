@@ -83,8 +83,8 @@ TEST_F(ContentCli, AddTextSavesAsTheEditorsFirstSave) {
     EXPECT_EQ(a.repeat, 1);
     EXPECT_EQ(a.pagestop, 1);
     EXPECT_FALSE(a.smode.has_value());
-    auto doc = LoadDocument(a.content);
-    EXPECT_EQ(PlainText(*doc), QStringLiteral("第一行\r\nsecond"));
+    auto doc = loadDocument(a.content);
+    EXPECT_EQ(plainText(*doc), QStringLiteral("第一行\r\nsecond"));
     EXPECT_EQ(doc->styles().textStyleCount(), 1);
     EXPECT_EQ(doc->styles().text(0).size, 10);
     EXPECT_EQ(doc->styles().text(0).color, qRgb(255, 0, 0));
@@ -112,7 +112,7 @@ TEST_F(ContentCli, AddTextSavesAsTheEditorsFirstSave) {
     EXPECT_EQ(b.laststop, 0);
     EXPECT_EQ(b.repeat, 3);
     EXPECT_EQ(b.pagestop, 4);
-    auto bdoc = LoadDocument(b.content);
+    auto bdoc = loadDocument(b.content);
     EXPECT_EQ(bdoc->styles().text(0).size, 20);
     EXPECT_EQ(bdoc->styles().text(0).color, qRgb(255, 255, 0));
 }
@@ -269,7 +269,7 @@ TEST_F(ContentCli, AddRichSettingsAndSingleLine) {
     EXPECT_EQ(item.marginBottom, -4);
     EXPECT_EQ(item.threshold, 99);
     EXPECT_EQ(item.name, QStringLiteral("滚动"));
-    EXPECT_EQ(PlainText(*LoadDocument(item.content)), QStringLiteral("你好 GBK"));
+    EXPECT_EQ(plainText(*loadDocument(item.content)), QStringLiteral("你好 GBK"));
 
     // Paragraphs cannot be one line: refused, nothing stored.
     const QString lines = write(QStringLiteral("lines.txt"), QByteArray("a\nb\nc"));
@@ -295,7 +295,7 @@ TEST_F(ContentCli, AddRichFinalLineBreakEndsTheLastLine) {
         const QString path = write(QStringLiteral("f%1.txt").arg(n++), c.bytes);
         const CliRun r = cli({QStringLiteral("add-rich"), QString::number(single), path});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(PlainText(*LoadDocument(row(r).content)), c.text) << c.bytes.toStdString();
+        EXPECT_EQ(plainText(*loadDocument(row(r).content)), c.text) << c.bytes.toStdString();
     }
     const QString line = write(QStringLiteral("line.txt"), QByteArray("scrolling\n"));
     const CliRun one = cli({QStringLiteral("add-rich"), QString::number(single), line, QStringLiteral("--single-line")});
@@ -304,7 +304,7 @@ TEST_F(ContentCli, AddRichFinalLineBreakEndsTheLastLine) {
 }
 
 TEST_F(ContentCli, CompileWritesTheSendAllStream) {
-    const qint64 text = addTextItem(ts, single, 3, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 1, 0)));
+    const qint64 text = addTextItem(ts, single, 3, saveDocument(*Document::textProgram(QStringLiteral("AB"), 1, 0)));
     const qint64 rich = addRichItem(ts, dual, {7, pictureDocument({{solid(128, 32, qRgb(255, 0, 0))}, {solid(8, 8, 0)}})});
     const qint64 image = ts.addProgram(single, QStringLiteral("img"), 9, 1, 3, 2);
     QByteArray expected;
@@ -340,7 +340,7 @@ TEST_F(ContentCli, CompileWritesTheSendAllStream) {
 }
 
 TEST_F(ContentCli, RenderShowsTheLitLedsOfATextProgram) {
-    const qint64 text = addTextItem(ts, dual, 0, SaveDocument(*Document::textProgram(QStringLiteral("中"), 1, 0)),
+    const qint64 text = addTextItem(ts, dual, 0, saveDocument(*Document::textProgram(QStringLiteral("中"), 1, 0)),
                                     [](ItemRow& r) { r.color = 1; });
     const QString out = files.filePath(QStringLiteral("text"));
     const CliRun r = cli({QStringLiteral("render"), QString::number(text), QStringLiteral("-o"), out});
@@ -380,7 +380,7 @@ TEST_F(ContentCli, AddRichRefusesWhatIsNotADocumentOfReasonableSize) {
     const CliRun margins = cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--margins"),
                                 QStringLiteral("64,64,0,0")});
     EXPECT_EQ(margins.code, 1);
-    EXPECT_EQ(margins.err.trimmed(), MarginsLeaveNoRoom(128, 32));
+    EXPECT_EQ(margins.err.trimmed(), marginsLeaveNoRoom(128, 32));
     EXPECT_EQ(cli({QStringLiteral("add-rich"), QString::number(single), text, QStringLiteral("--name"),
                    QStringLiteral("a\tb")})
                   .code,
@@ -405,7 +405,7 @@ TEST_F(ContentCli, OutputCutShortFailsTheCommand) {
     // A text the card gets cut, with characters it cannot show: sent as it
     // fits, with a word on stderr, and a success.
     const qint64 text = addTextItem(
-        ts, single, 0, SaveDocument(*Document::textProgram(QStringLiteral("☃") + QString(17000, QLatin1Char('x')), 0, 0)));
+        ts, single, 0, saveDocument(*Document::textProgram(QStringLiteral("☃") + QString(17000, QLatin1Char('x')), 0, 0)));
     const CliRun warned = cli({QStringLiteral("compile"), QString::number(text), QStringLiteral("-o"), out});
     EXPECT_EQ(warned.code, 0) << warned.err.toStdString();
     EXPECT_TRUE(warned.err.contains(compile_messages::notInGbk(QStringLiteral("☃")))) << warned.err.toStdString();
@@ -413,7 +413,7 @@ TEST_F(ContentCli, OutputCutShortFailsTheCommand) {
 }
 
 TEST_F(ContentCli, OutputGoesToStandardOutputPipesAndDevicesWithoutReplacingThem) {
-    const qint64 text = addTextItem(ts, single, 0, SaveDocument(*Document::textProgram(QStringLiteral("AB"), 0, 0)));
+    const qint64 text = addTextItem(ts, single, 0, saveDocument(*Document::textProgram(QStringLiteral("AB"), 0, 0)));
     QByteArray expected;
     RecordingReporter reporter;
     compileStoredText(expected, ts.store(), text, reporter);

@@ -9,7 +9,7 @@
 using namespace lumivex;
 using namespace lumivex::test;
 
-TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
+TEST(compileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
     TestStore ts;
     const qint64 card = ts.addScreen("S", 64, 16);
     const qint64 text = addTextItem(ts, card, 0, textDocument("AB"));
@@ -37,7 +37,7 @@ TEST(CompileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
     for (const auto& c : cases) {
         RecordingReporter reporter;
         QByteArray stream;
-        const int blocks = CompileForSending(stream, ts.store(), c.id, c.mode, reporter);
+        const int blocks = compileForSending(stream, ts.store(), c.id, c.mode, reporter);
         QByteArray expected;
         if (c.expect == Text) {
             compileStoredText(expected, ts.store(), c.id, reporter);

@@ -30,12 +30,12 @@ struct RecordingReporter : CompileReporter {
 // send reads them.
 inline int compileStoredText(QByteArray& out, Store& store, qint64 id, CompileReporter& reporter,
                              const Clock& clock = systemClock()) {
-    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id, clock);
-    return p ? CompileTextItem(out, p->row, p->fields, reporter) : 0;
+    const std::optional<ProgramToCompile> p = readProgramToCompile(store, id, clock);
+    return p ? compileTextItem(out, p->row, p->fields, reporter) : 0;
 }
 inline int compileStoredBitmap(QByteArray& out, Store& store, qint64 id, CompileReporter& reporter) {
-    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id);
-    return p && p->screen ? CompileBitmapItem(out, p->row, *p->screen, reporter) : 0;
+    const std::optional<ProgramToCompile> p = readProgramToCompile(store, id);
+    return p && p->screen ? compileBitmapItem(out, p->row, *p->screen, reporter) : 0;
 }
 
 inline QImage solid(int w, int h, QRgb color) {
@@ -56,7 +56,7 @@ inline QByteArray pictureDocument(const std::vector<std::vector<QImage>>& paragr
             doc.insertPicture(c, img);
         }
     }
-    return SaveDocument(doc);
+    return saveDocument(doc);
 }
 
 inline QByteArray textDocument(const QString& text, QRgb color = qRgb(255, 0, 0)) {
@@ -64,7 +64,7 @@ inline QByteArray textDocument(const QString& text, QRgb color = qRgb(255, 0, 0)
     QTextCursor c(doc.textDocument());
     doc.setColor(c, color);
     doc.insertText(c, text);
-    return SaveDocument(doc);
+    return saveDocument(doc);
 }
 
 inline qint64 addTextItem(TestStore& ts, qint64 card, int number, const QByteArray& content,

@@ -121,17 +121,17 @@ bool isNewEmptyDocument(const Document& doc) {
 
 TEST(DocumentFormat, RoundTripKeepsEveryProperty) {
     auto doc = everything();
-    const QByteArray saved = SaveDocument(*doc);
+    const QByteArray saved = saveDocument(*doc);
     auto back = std::make_unique<Document>();
-    ASSERT_TRUE(LoadDocument(*back, saved));
+    ASSERT_TRUE(loadDocument(*back, saved));
 
     // Saving what was loaded gives the same bytes: nothing was dropped.
-    EXPECT_EQ(SaveDocument(*back), saved);
+    EXPECT_EQ(saveDocument(*back), saved);
 
     EXPECT_EQ(back->styles(), doc->styles());
     EXPECT_EQ(back->background(), QColor(10, 20, 30));
     EXPECT_EQ(back->margins(), QMargins(-5, 3, 7, 9));
-    EXPECT_EQ(PlainText(*back), PlainText(*doc));
+    EXPECT_EQ(plainText(*back), plainText(*doc));
 
     const TextStyle& all = back->styles().text(back->textStyleAt(12));
     EXPECT_TRUE(all.bold && all.italic && all.underline);
@@ -201,15 +201,15 @@ TEST(DocumentFormat, RoundTripKeepsEveryProperty) {
 
 TEST(DocumentFormat, TextProgramRoundTrip) {
     auto doc = Document::textProgram(QStringLiteral("第一行\n\nthird"), 2, 1);
-    const QByteArray saved = SaveDocument(*doc);
-    auto back = LoadDocument(saved);
+    const QByteArray saved = saveDocument(*doc);
+    auto back = loadDocument(saved);
     EXPECT_EQ(back->styles(), doc->styles());
     EXPECT_EQ(back->styles().paragraphStyleCount(), 2);
     EXPECT_EQ(back->styles().paragraph(1).name, QStringLiteral("Centered"));
     EXPECT_EQ(back->styles().text(0).color, qRgb(255, 255, 0));
     EXPECT_EQ(back->styles().text(0).size, 20);
-    EXPECT_EQ(PlainText(*back), QStringLiteral("第一行\r\n\r\nthird"));
-    EXPECT_EQ(SaveDocument(*back), saved);
+    EXPECT_EQ(plainText(*back), QStringLiteral("第一行\r\n\r\nthird"));
+    EXPECT_EQ(saveDocument(*back), saved);
 }
 
 TEST(DocumentFormat, StyleNumberOutsideTheSheetReadsAsStyleZero) {
@@ -228,11 +228,11 @@ TEST(DocumentFormat, StyleNumberOutsideTheSheetReadsAsStyleZero) {
     badPara.setProperty(kParagraphStyleProperty, 7);
     sel.mergeBlockFormat(badPara);
 
-    auto back = LoadDocument(SaveDocument(doc));
+    auto back = loadDocument(saveDocument(doc));
     EXPECT_EQ(back->textStyleAt(0), 0);
     EXPECT_EQ(back->textStyleAt(1), 1);
     EXPECT_EQ(back->paragraphStyleAt(0), 0);
-    EXPECT_EQ(PlainText(*back), QStringLiteral("ab"));
+    EXPECT_EQ(plainText(*back), QStringLiteral("ab"));
 }
 
 // CRC-32 as the format uses it, to make damaged data that still passes the
@@ -263,27 +263,27 @@ QByteArray withChecksum(QByteArray data) {
 
 TEST(DocumentFormat, EmptyTruncatedAndForeignDataLoadEmpty) {
     auto doc = everything();
-    const QByteArray valid = SaveDocument(*doc);
+    const QByteArray valid = saveDocument(*doc);
     Document target;
-    EXPECT_FALSE(LoadDocument(target, QByteArray()));
+    EXPECT_FALSE(loadDocument(target, QByteArray()));
     EXPECT_TRUE(isNewEmptyDocument(target));
     for (qsizetype n = 0; n < valid.size(); n += (n < 64 ? 1 : 7)) {
         QTextCursor c(target.textDocument());
         target.insertText(c, QStringLiteral("left over"));
-        EXPECT_FALSE(LoadDocument(target, valid.left(n))) << n;
+        EXPECT_FALSE(loadDocument(target, valid.left(n))) << n;
         ASSERT_TRUE(isNewEmptyDocument(target)) << n;
     }
     const QByteArray foreign[] = {QByteArray("{\\rtf1\\ansi hello}"), QByteArray(5000, '\0'),
                                   QByteArray("LMVXDOC\x1A\x00\x02", 10), valid + QByteArray("x")};
     for (const QByteArray& f : foreign) {
-        EXPECT_FALSE(LoadDocument(target, f));
+        EXPECT_FALSE(loadDocument(target, f));
         EXPECT_TRUE(isNewEmptyDocument(target));
     }
 }
 
 TEST(DocumentFormat, FuzzedDataNeverCrashes) {
     auto doc = everything();
-    const QByteArray valid = SaveDocument(*doc);
+    const QByteArray valid = saveDocument(*doc);
     std::mt19937 rng(20240531);
     auto randomByte = [&rng] { return char(std::uniform_int_distribution<int>(0, 255)(rng)); };
     auto index = [&rng](qsizetype size) { return std::uniform_int_distribution<qsizetype>(0, size - 1)(rng); };
@@ -298,7 +298,7 @@ TEST(DocumentFormat, FuzzedDataNeverCrashes) {
         if (i % 2) {
             g = withChecksum(valid.left(10) + QByteArray(8, '\0') + g);
         }
-        EXPECT_FALSE(LoadDocument(target, g) && i % 2 == 0);
+        EXPECT_FALSE(loadDocument(target, g) && i % 2 == 0);
     }
 
     // Damage that the checksum catches: the document loads empty.
@@ -306,7 +306,7 @@ TEST(DocumentFormat, FuzzedDataNeverCrashes) {
         QByteArray m = valid;
         const qsizetype at = index(m.size());
         m[at] = char(m[at] ^ char(1 + index(255)));
-        EXPECT_FALSE(LoadDocument(target, m)) << at;
+        EXPECT_FALSE(loadDocument(target, m)) << at;
         ASSERT_TRUE(isNewEmptyDocument(target)) << at;
     }
 
@@ -330,10 +330,10 @@ TEST(DocumentFormat, FuzzedDataNeverCrashes) {
                 break;
             }
         }
-        if (LoadDocument(target, withChecksum(m))) {
+        if (loadDocument(target, withChecksum(m))) {
             ++loaded;
-            PlainText(target);
-            SaveDocument(target);
+            plainText(target);
+            saveDocument(target);
             PageRenderer r;
             r.load(target);
             r.layout(64, 32);
@@ -353,7 +353,7 @@ TEST(DocumentFormat, HugeCountsAreRefusedWithoutAllocating) {
     QByteArray body = QByteArray::fromHex("00000000" "00000000000000000000000000000000" "FFFFFFFF");
     QByteArray data = QByteArray("LMVXDOC\x1A", 8) + QByteArray::fromHex("0001") + QByteArray(8, '\0') + body;
     Document target;
-    EXPECT_FALSE(LoadDocument(target, withChecksum(data)));
+    EXPECT_FALSE(loadDocument(target, withChecksum(data)));
     EXPECT_TRUE(isNewEmptyDocument(target));
 }
 
@@ -379,8 +379,8 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     QTextCursor sel(from.textDocument());
     sel.setPosition(3);
     sel.setPosition(from.textDocument()->characterCount() - 1, QTextCursor::KeepAnchor);
-    const QByteArray clip = SaveSelection(from, sel);
-    ASSERT_TRUE(InsertDocument(to, t, clip));
+    const QByteArray clip = saveSelection(from, sel);
+    ASSERT_TRUE(insertDocument(to, t, clip));
 
     EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFCbold\uFFFC"));
     const TextStyle pasted = to.styles().text(to.textStyleAt(2));
@@ -389,7 +389,7 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     EXPECT_EQ(pasted.size, 12);
     // The target's picture is still its own; the pasted one is the source's.
     EXPECT_EQ(to.picture(ownName), own);
-    auto reloaded = LoadDocument(SaveDocument(to));
+    auto reloaded = loadDocument(saveDocument(to));
     EXPECT_EQ(reloaded->pictureNames().size(), 2);
     QImage last;
     for (QTextBlock b = to.textDocument()->begin(); b.isValid(); b = b.next()) {
@@ -404,7 +404,7 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     to.textDocument()->undo();
     EXPECT_EQ(to.textDocument()->toPlainText(), QStringLiteral("\uFFFC"));
 
-    EXPECT_FALSE(InsertDocument(to, t, QByteArray("not a document")));
+    EXPECT_FALSE(insertDocument(to, t, QByteArray("not a document")));
 
     // A table pasted into tables already 8 deep would make a document that
     // cannot be read back: refused.
@@ -413,13 +413,13 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
     withTable.insertTable(wc, TableSpec{});
     QTextCursor all(withTable.textDocument());
     all.select(QTextCursor::Document);
-    const QByteArray table = SaveSelection(withTable, all);
+    const QByteArray table = saveSelection(withTable, all);
     Document nested;
     QTextCursor n(nested.textDocument());
     for (int depth = 0; depth < 7; ++depth) {
         nested.insertTable(n, TableSpec{});
     }
-    EXPECT_TRUE(InsertDocument(nested, n, table));  // the eighth
+    EXPECT_TRUE(insertDocument(nested, n, table));  // the eighth
     n = QTextCursor(nested.textDocument());
     for (int depth = 0; depth < 8; ++depth) {
         QTextFrame* inner = n.currentFrame()->childFrames().value(0);
@@ -427,9 +427,9 @@ TEST(DocumentFormat, PastedSelectionKeepsItsLookAndItsOwnPictures) {
         n = qobject_cast<QTextTable*>(inner)->cellAt(0, 0).firstCursorPosition();
     }
     const QString before = nested.textDocument()->toPlainText();
-    EXPECT_FALSE(InsertDocument(nested, n, table));
+    EXPECT_FALSE(insertDocument(nested, n, table));
     EXPECT_EQ(nested.textDocument()->toPlainText(), before);
-    EXPECT_FALSE(LoadDocument(SaveDocument(nested))->isEmpty());
+    EXPECT_FALSE(loadDocument(saveDocument(nested))->isEmpty());
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(DerivedStyles, ReplacingAStyleReformatsItsRuns) {
     }
 }
 
-TEST(PlainText, LinesJoinWithCrLfAndNothingAfterTheLast) {
+TEST(plainText, LinesJoinWithCrLfAndNothingAfterTheLast) {
     Document doc;
     QTextCursor c(doc.textDocument());
     doc.insertText(c, QStringLiteral("第一"));
@@ -115,10 +115,10 @@ TEST(PlainText, LinesJoinWithCrLfAndNothingAfterTheLast) {
     ASSERT_NE(t, nullptr);
     QTextCursor cell = t->cellAt(0, 1).firstCursorPosition();
     doc.insertText(cell, QStringLiteral("c2"));
-    EXPECT_EQ(PlainText(doc), QStringLiteral("第一\r\ntwo\r\nx\r\n\r\n\r\nc2"));
+    EXPECT_EQ(plainText(doc), QStringLiteral("第一\r\ntwo\r\nx\r\n\r\n\r\nc2"));
 }
 
-TEST(PlainText, GbkEncodingReplacesWhatItCannotEncode) {
+TEST(plainText, GbkEncodingReplacesWhatItCannotEncode) {
     struct Case {
         QString text;
         QByteArray gbk;
@@ -132,7 +132,7 @@ TEST(PlainText, GbkEncodingReplacesWhatItCannotEncode) {
         {QStringLiteral("中\U0001F600\u0E01文"), QByteArray("\xD6\xD0??\xCE\xC4")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EncodeGbk(c.text).toHex(' '), c.gbk.toHex(' ')) << c.text.toStdString();
+        EXPECT_EQ(encodeGbk(c.text).toHex(' '), c.gbk.toHex(' ')) << c.text.toStdString();
     }
 }
 

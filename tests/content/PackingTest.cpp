@@ -9,14 +9,14 @@
 namespace lumivex::test {
 namespace {
 
-TEST(ReverseBits, MirrorsTheBitOrder) {
+TEST(reverseBits, MirrorsTheBitOrder) {
     const std::pair<quint8, quint8> cases[] = {{0x00, 0x00}, {0x01, 0x80}, {0x80, 0x01}, {0xF0, 0x0F},
                                                {0x12, 0x48}, {0xFE, 0x7F}, {0xFF, 0xFF}, {0xA5, 0xA5}};
     for (auto [in, out] : cases) {
-        EXPECT_EQ(ReverseBits(in), out) << int(in);
+        EXPECT_EQ(reverseBits(in), out) << int(in);
     }
     for (int b = 0; b < 256; ++b) {
-        EXPECT_EQ(ReverseBits(ReverseBits(quint8(b))), b);
+        EXPECT_EQ(reverseBits(reverseBits(quint8(b))), b);
     }
 }
 
@@ -29,7 +29,7 @@ struct PackCase {
     QList<std::pair<int, quint8>> bytes;  // byte index -> value; all others 0xFF
 };
 
-TEST(PackBitmapPlanes, PlacesEachLitLedAtItsBit) {
+TEST(packBitmapPlanes, PlacesEachLitLedAtItsBit) {
     const int W = 16;
     const int H = 2;
     const QList<PackCase> cases = {
@@ -51,9 +51,9 @@ TEST(PackBitmapPlanes, PlacesEachLitLedAtItsBit) {
         for (const QPoint& p : c.lit) {
             img.setPixel(p, c.color);
         }
-        const int size = PackedPageSize(W, H, c.dual);
+        const int size = packedPageSize(W, H, c.dual);
         QByteArray out(size, '\x11');
-        ASSERT_TRUE(PackBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), W, H, c.threshold, c.dual)) << c.what;
+        ASSERT_TRUE(packBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), W, H, c.threshold, c.dual)) << c.what;
         QByteArray expected(size, '\xFF');
         for (auto [i, v] : c.bytes) {
             expected[i] = char(v);
@@ -82,12 +82,12 @@ QByteArray referencePack(const QImage& img, int threshold, bool dual) {
         }
     }
     for (char& b : out) {
-        b = char(ReverseBits(quint8(~quint8(b))));
+        b = char(reverseBits(quint8(~quint8(b))));
     }
     return out;
 }
 
-TEST(PackBitmapPlanes, MatchesTheStepByStepPackingOnRandomPages) {
+TEST(packBitmapPlanes, MatchesTheStepByStepPackingOnRandomPages) {
     std::mt19937 rng(7);
     for (int width : {8, 16, 24, 40, 136, 256}) {
         for (int threshold : {-5, 0, 1, 30, 127, 254, 255, 300}) {
@@ -98,8 +98,8 @@ TEST(PackBitmapPlanes, MatchesTheStepByStepPackingOnRandomPages) {
                         img.setPixel(x, y, rng() | 0xFF000000u);
                     }
                 }
-                QByteArray out(PackedPageSize(width, 3, dual), '\x55');
-                ASSERT_TRUE(PackBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), width, 3, threshold, dual));
+                QByteArray out(packedPageSize(width, 3, dual), '\x55');
+                ASSERT_TRUE(packBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), width, 3, threshold, dual));
                 EXPECT_EQ(out.toHex(), referencePack(img, threshold, dual).toHex())
                     << width << " " << threshold << " " << dual;
             }
@@ -107,7 +107,7 @@ TEST(PackBitmapPlanes, MatchesTheStepByStepPackingOnRandomPages) {
     }
 }
 
-TEST(PackBitmapPlanes, RefusesWrongSizesWithoutWriting) {
+TEST(packBitmapPlanes, RefusesWrongSizesWithoutWriting) {
     struct Case {
         QSize image;
         int w;
@@ -117,17 +117,17 @@ TEST(PackBitmapPlanes, RefusesWrongSizesWithoutWriting) {
     for (const Case& c : cases) {
         const QImage img = c.image.isEmpty() ? QImage() : solid(c.image.width(), c.image.height(), qRgb(255, 0, 0));
         QByteArray out(16, '\x11');
-        EXPECT_FALSE(PackBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), c.w, c.h, 30, true));
+        EXPECT_FALSE(packBitmapPlanes(img, reinterpret_cast<uchar*>(out.data()), c.w, c.h, 30, true));
         EXPECT_EQ(out, QByteArray(16, '\x11'));
     }
 }
 
-TEST(PackBitmapPlanes, ConvertsOtherPixelFormats) {
+TEST(packBitmapPlanes, ConvertsOtherPixelFormats) {
     QImage img(8, 1, QImage::Format_RGB888);
     img.fill(Qt::black);
     img.setPixelColor(0, 0, QColor(200, 0, 0));
     uchar out = 0;
-    ASSERT_TRUE(PackBitmapPlanes(img, &out, 8, 1, 30, false));
+    ASSERT_TRUE(packBitmapPlanes(img, &out, 8, 1, 30, false));
     EXPECT_EQ(out, 0x7F);
 }
 

@@ -19,10 +19,10 @@ namespace {
 class ProgramSave : public ::testing::Test {
 protected:
     SaveOutcome saveRich(const QByteArray& content, const QMargins& margins = {}) {
-        auto doc = LoadDocument(content);
-        RichProgramFields f = NewRichProgramFields(ts.store());
+        auto doc = loadDocument(content);
+        RichProgramFields f = newRichProgramFields(ts.store());
         f.margins = margins;
-        return SaveNewRichProgram(ts.store(), screen, f, *doc, reporter);
+        return saveNewRichProgram(ts.store(), screen, f, *doc, reporter);
     }
 
     TestStore ts;
@@ -38,7 +38,7 @@ TEST_F(ProgramSave, MorePagesThanNumbersAreRefusedOnAnEmptyScreenToo) {
     EXPECT_EQ(tooMany.message, messages::programsFull());
     EXPECT_TRUE(items::forScreen(ts.store(), screen).isEmpty());
 
-    // What AllocateItemNumber allows on an empty screen is still taken.
+    // What allocateItemNumber allows on an empty screen is still taken.
     const std::vector<std::vector<QImage>> most(kHighestProgramNumber, {solid(32, 16, qRgb(255, 0, 0))});
     const SaveOutcome fits = saveRich(pictureDocument(most));
     ASSERT_TRUE(fits.ok()) << fits.message.toStdString();
@@ -52,7 +52,7 @@ TEST_F(ProgramSave, MarginsThatLeaveNoRoomAreRefused) {
     for (const QMargins& m : cases) {
         const SaveOutcome r = saveRich(doc, m);
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.message, MarginsLeaveNoRoom(32, 16));
+        EXPECT_EQ(r.message, marginsLeaveNoRoom(32, 16));
     }
     EXPECT_TRUE(items::forScreen(ts.store(), screen).isEmpty());
     EXPECT_TRUE(saveRich(doc, {15, 0, 16, 15}).ok());
@@ -68,7 +68,7 @@ TEST_F(ProgramSave, TwoConnectionsSavingAtOnceGetTheirOwnNumbersAndIds) {
             auto doc = Document::textProgram(QStringLiteral("x"), 0, 0);
             TextProgramFields f;
             f.name = QStringLiteral("p%1-%2").arg(k).arg(i);
-            results[k].append(SaveNewTextProgram(*store, screen, f, *doc));
+            results[k].append(saveNewTextProgram(*store, screen, f, *doc));
         }
     };
     std::thread a(saver, 0);
@@ -118,7 +118,7 @@ TEST(DocumentImport, RefusesWhatIsNotATextOfReasonableSize) {
     for (const Case& c : cases) {
         Document doc;
         QString error;
-        EXPECT_EQ(ImportDocumentFile(doc, c.path, &error), c.accepted) << c.path.toStdString();
+        EXPECT_EQ(importDocumentFile(doc, c.path, &error), c.accepted) << c.path.toStdString();
         EXPECT_EQ(error.isEmpty(), c.accepted) << error.toStdString();
     }
 }

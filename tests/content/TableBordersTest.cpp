@@ -70,7 +70,7 @@ QList<QImage> compiledPages(Document& doc, int valign) {
     layout.width = 128;
     layout.height = 32;
     layout.valign = valign;
-    EXPECT_TRUE(pages.layout(SaveDocument(doc), layout, reporter));
+    EXPECT_TRUE(pages.layout(saveDocument(doc), layout, reporter));
     QList<QImage> out;
     for (int i = 0; i < pages.count(); ++i) {
         QImage page(128, 32, QImage::Format_RGB32);
@@ -83,7 +83,7 @@ QList<QImage> compiledPages(Document& doc, int valign) {
 // The whole document as the editor's area draws it: laid out on pages of
 // the screen's height, drawn in one piece.
 QImage editorPicture(Document& doc) {
-    auto shown = LoadDocument(SaveDocument(doc));
+    auto shown = loadDocument(saveDocument(doc));
     QTextDocument* d = shown->textDocument();
     QTextFrameFormat root = d->rootFrame()->frameFormat();
     root.setMargin(0);

@@ -261,7 +261,7 @@ TEST(TableCommands, BorderWidthSetsEveryCellAndMinusItAsSpacing) {
         }
     }
     // The stored document keeps it.
-    auto reloaded = LoadDocument(SaveDocument(td.doc));
+    auto reloaded = loadDocument(saveDocument(td.doc));
     EXPECT_EQ(Document::tableProperties(onlyTable(*reloaded)).cellSpacing, -2);
 }
 

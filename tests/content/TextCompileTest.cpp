@@ -16,7 +16,7 @@ protected:
     }
     QByteArray textProgram(const QString& text) {
         auto doc = Document::textProgram(text, 0, 0);
-        return SaveDocument(*doc);
+        return saveDocument(*doc);
     }
 
     TestStore ts;
@@ -143,7 +143,7 @@ TEST_F(TextCompile, CharactersWithoutGbkCodeAreSentAsQuestionMarksWithAWarning) 
 TEST_F(TextCompile, MissingProgramWritesNothingAndSaysSo) {
     // The store is read where a program is compiled for sending.
     QByteArray out;
-    EXPECT_EQ(CompileForSending(out, ts.store(), 987654, SendMode::One, reporter), 0);
+    EXPECT_EQ(compileForSending(out, ts.store(), 987654, SendMode::One, reporter), 0);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(reporter.messages, QStringList{QStringLiteral("没有此消息")});
 }

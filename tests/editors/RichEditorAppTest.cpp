@@ -79,7 +79,7 @@ TEST(RichEditorApp, ToolbarTreePreviewAndCard) {
     EXPECT_EQ(e->parentWidget()->windowTitle(), QString("门口屏->RTF"));
     buildTwoPages(fx, *e);
     EXPECT_EQ(e->parentWidget()->windowTitle(), QString("门口屏->RTF※"));
-    ASSERT_EQ(e->CountItemPages(), 2);
+    ASSERT_EQ(e->countItemPages(), 2);
     ASSERT_TRUE(e->save());
     const qint64 id = e->itemId();
     EXPECT_EQ(e->parentWidget()->windowTitle(), QString("门口屏-> RTF"));

@@ -60,9 +60,9 @@ struct Reporter : CompileReporter {
 QByteArray compile(Store& store, qint64 id) {
     QByteArray out;
     Reporter r;
-    const std::optional<ProgramToCompile> p = ReadProgramToCompile(store, id);
+    const std::optional<ProgramToCompile> p = readProgramToCompile(store, id);
     if (p && p->screen) {
-        CompileBitmapItem(out, p->row, *p->screen, r);
+        compileBitmapItem(out, p->row, *p->screen, r);
     }
     return out;
 }
@@ -78,7 +78,7 @@ TEST(RichEditor, NewProgramTakesTheFirstRunOfFreeNumbers) {
     fx.ts.addProgram(s, "b", 4, 1, 2, 1);
     auto e = fx.newEditor(s);
     typeText(*e, linesFor(2));
-    EXPECT_EQ(e->CountItemPages(), 2);
+    EXPECT_EQ(e->countItemPages(), 2);
     ASSERT_TRUE(e->save());
     const auto row = items::byId(fx.ts.store(), e->itemId());
     ASSERT_TRUE(row);
@@ -164,7 +164,7 @@ TEST(RichEditor, SingleLineWrapsWhereTheCardDoes) {
     typeText(*e, "0123456789012345678901234567890123456789012345678901234567890123456789");
     chooseEntry(*e, 'f');
     ASSERT_TRUE(e->view()->singleLine());
-    const int widths = SingleLineScreenWidths(e->document(), QSize(128, 32), QMargins());
+    const int widths = singleLineScreenWidths(e->document(), QSize(128, 32), QMargins());
     ASSERT_GE(widths, 1);
     EXPECT_EQ(e->view()->lineWrapColumnOrWidth(), widths * 128);
     // What the editor shows fits the screen's height at that width, as the
@@ -210,7 +210,7 @@ TEST(RichEditor, SingleLineTooWideStopsTheSave) {
     // Three paragraphs never fit one 32-row line, however wide.
     typeText(*e, "a\nb\nc");
     chooseEntry(*e, 'f');
-    EXPECT_EQ(e->CountItemPages(), kCountTooWide);
+    EXPECT_EQ(e->countItemPages(), kCountTooWide);
     fx.messages.clear();
     EXPECT_FALSE(e->save());
     EXPECT_EQ(fx.messages, QStringList{compile_messages::removeLineBreaks()});
@@ -332,7 +332,7 @@ TEST(RichEditor, DocumentAreaBreaksPagesWhereTheCardDoes) {
         control<QSpinBox>(e.get(), "pmarg")->setValue(m.top());
         control<QSpinBox>(e.get(), "rmarg")->setValue(m.right());
         control<QSpinBox>(e.get(), "bmarg")->setValue(m.bottom());
-        const int pages = e->CountItemPages();
+        const int pages = e->countItemPages();
         EXPECT_GE(pages, 3);
         EXPECT_EQ(e->document().textDocument()->pageCount(), pages);
         EXPECT_EQ(e->document().textDocument()->pageSize(), QSizeF(128 - m.left() - m.right(), 32 - m.top() - m.bottom()));
@@ -476,7 +476,7 @@ TEST(RichEditor, SavedReopenedAndCompiledGivesTheSameBlocks) {
     ASSERT_TRUE(copy->save());
     const QByteArray other = compile(fx.ts.store(), copy->itemId());
     ASSERT_EQ(other.size(), before.size());
-    const int planes = PackedPageSize(128, 32, true);
+    const int planes = packedPageSize(128, 32, true);
     for (qsizetype b = 0; b < before.size(); b += programframe::kBlockSize) {
         EXPECT_EQ(other.mid(b + kPayloadOffset, planes), before.mid(b + kPayloadOffset, planes));
     }
@@ -585,8 +585,8 @@ TEST(RichEditor, PreviewSavesAndHandsOverItsPages) {
     for (int i = 0; i < 3; ++i) {
         QImage page(p.pages[i]);
         ASSERT_EQ(page.size(), QSize(128, 32));
-        QByteArray packed(PackedPageSize(128, 32, false), '\0');
-        PackBitmapPlanes(page, reinterpret_cast<uchar*>(packed.data()), 128, 32, 30, false);
+        QByteArray packed(packedPageSize(128, 32, false), '\0');
+        packBitmapPlanes(page, reinterpret_cast<uchar*>(packed.data()), 128, 32, 30, false);
         EXPECT_EQ(packed, blocks.mid(qsizetype(i) * programframe::kBlockSize + kPayloadOffset, packed.size()));
     }
     EXPECT_EQ(items::byId(fx.ts.store(), id)->frame, 3);

@@ -163,7 +163,7 @@ TEST(RichEditorTables, MenuCommandsActOnTheCaretsTable) {
     EXPECT_EQ(Document::cellProperties(m->cellAt(0, 0)).borderColor, qRgb(0, 255, 0));
 
     // The stored document takes the table as it is now.
-    auto reloaded = LoadDocument(SaveDocument(e->document()));
+    auto reloaded = loadDocument(saveDocument(e->document()));
     EXPECT_EQ(reloaded->textDocument()->rootFrame()->childFrames().size(), 1);
 
     // Outside a table the commands do nothing and ask nothing.
@@ -219,7 +219,7 @@ TEST(RichEditorTables, PicturesSeparatorsAndTheClipboard) {
     EXPECT_FALSE(e->insertPictureFile(fx.ts.folder() + "/missing.png"));
     EXPECT_EQ(fx.messages.size(), 1);
     trigger(*e, "cSeparator");
-    auto reloaded = LoadDocument(SaveDocument(e->document()));
+    auto reloaded = loadDocument(saveDocument(e->document()));
     int separators = 0;
     for (QTextBlock b = reloaded->textDocument()->begin(); b.isValid(); b = b.next()) {
         separators += Document::isSeparator(b.blockFormat()) ? 1 : 0;

@@ -111,7 +111,7 @@ TEST_F(TextEditorTest, NewProgramsOfAnEmptyScreenGetZeroThenOne) {
         EXPECT_EQ(row->repeat, 1);
         EXPECT_EQ(row->pagestop, 1);
         EXPECT_FALSE(row->smode.has_value());
-        EXPECT_EQ(PlainText(*LoadDocument(row->content)), QStringLiteral("第%1个").arg(expected));
+        EXPECT_EQ(plainText(*loadDocument(row->content)), QStringLiteral("第%1个").arg(expected));
 
         // The window and the tree know the program now.
         EXPECT_EQ(child<QLabel>(e, "itno")->text(), QString::number(expected));
@@ -187,7 +187,7 @@ TEST_F(TextEditorTest, SavingAgainUpdatesTheSameRowAndKeepsANumberSetFromTheTree
     const ItemRow row = *items::byId(fx.app->store(), id);
     EXPECT_EQ(row.item, 7);
     EXPECT_EQ(row.name, QStringLiteral("通知"));
-    EXPECT_EQ(PlainText(*LoadDocument(row.content)), QStringLiteral("一二"));
+    EXPECT_EQ(plainText(*loadDocument(row.content)), QStringLiteral("一二"));
     EXPECT_EQ(label(programNode(f, id)), f.treeModel()->programLabel(QStringLiteral("通知"), 7, 1));
     EXPECT_EQ(childCount(screenNode(f, screen)), 1);
     EXPECT_EQ(frameOf(e)->windowTitle(), QStringLiteral("S-> 通知"));
@@ -358,7 +358,7 @@ TEST_F(TextEditorTest, TextFilesAreLoadedInEitherEncodingAndSavedAsUtf8) {
     {
         QFile f(gbk);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeGbk(QStringLiteral("第一行\r\n第二行")));
+        f.write(encodeGbk(QStringLiteral("第一行\r\n第二行")));
     }
     fx.chooseFile(gbk);
     child<QPushButton>(e, "loadButton")->click();
@@ -413,7 +413,7 @@ TEST_F(TextEditorTest, PreviewAfterTheFirstSaveShowsThePagesInThePreviewWindow) 
     ASSERT_TRUE(preview->isVisible());
     const PreviewPageList& pages = preview->player().pages();
     ASSERT_GE(pages.pages.size(), 2);
-    EXPECT_EQ(pages.pages[0], PreviewPageFile(AppSettings(fx.ts.folder()).tmpFolder(), e->itemId(), 1));
+    EXPECT_EQ(pages.pages[0], previewPageFile(AppSettings(fx.ts.folder()).tmpFolder(), e->itemId(), 1));
     EXPECT_TRUE(QFile::exists(pages.pages[0]));
     EXPECT_EQ(QSize(pages.width, pages.height), QSize(128, 32));
     EXPECT_EQ(pages.modeCode, QChar(u'9'));
@@ -474,7 +474,7 @@ TEST(TextEditorLanguage, AnOpenEditorFollowsASwitchWithoutBeingModified) {
     f.switchLanguage(messages::kEnglish);
     EXPECT_EQ(colour->currentIndex(), 1);
     EXPECT_NE(colour->currentText(), chineseName);
-    EXPECT_EQ(colour->currentText(), ColourNames(messages::kEnglish).at(1));
+    EXPECT_EQ(colour->currentText(), colourNames(messages::kEnglish).at(1));
     EXPECT_EQ(e->findChild<QPushButton*>(QStringLiteral("scheduleButton"))->text(), QStringLiteral("Play times"));
     EXPECT_FALSE(e->isModified());
     f.switchLanguage(messages::kSimplified);

@@ -22,7 +22,7 @@ CompiledProgram program(qint64 id, int firstNumber, int blocks, const QString& t
     QByteArray stream;
     for (int k = 0; k < blocks; ++k) {
         appendTransferBlock(stream,
-                            EncodeFrame(test::programData(firstNumber + k, false, test::gbk(text + QString::number(k))), 'A'));
+                            encodeFrame(test::programData(firstNumber + k, false, test::gbk(text + QString::number(k))), 'A'));
     }
     return {id, stream};
 }
@@ -235,7 +235,7 @@ public:
             compiledIds.append(id);
             const ItemRow row = *items::byId(ts.store(), id);
             for (int k = 0; k < row.frame; ++k) {
-                appendTransferBlock(stream, EncodeFrame(test::programData(row.item + k, false,
+                appendTransferBlock(stream, encodeFrame(test::programData(row.item + k, false,
                                                                           QByteArray(1, char(row.dmode)) + row.name.toLatin1()),
                                                         'A'));
             }

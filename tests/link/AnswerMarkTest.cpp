@@ -39,7 +39,7 @@ TEST(AnswerMark, BlueWhenSentWhiteOnlyOnItsOwnAnswer) {
         mark->sent();
         EXPECT_EQ(button.styleSheet(), "background-color: rgb(166, 202, 240);");
         const QByteArray f = test::frame(c.answer.at(0), c.answer.mid(1));
-        DispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), events);
+        dispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), events);
         EXPECT_EQ(button.styleSheet() == "background-color: white;", c.turnsWhite) << button.styleSheet().toStdString();
     }
 }

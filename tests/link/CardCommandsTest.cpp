@@ -172,7 +172,7 @@ TEST(CardCommands, PowerScheduleChecks) {
 
 TEST(CardCommands, SchedulePeriodsSortByTimeThenLevelUnusedLast) {
     std::array<ScheduleEntry, 4> e = {{ScheduleEntry{}, at(19, 0, 70), at(6, 30, 248), at(6, 30, 10)}};
-    SortScheduleEntries(e);
+    sortScheduleEntries(e);
     EXPECT_EQ(e[0].value(), 0x061E0Au);
     EXPECT_EQ(e[1].value(), 0x061EF8u);
     EXPECT_EQ(e[2].value(), 0x130046u);

@@ -78,7 +78,7 @@ protected:
     std::vector<QByteArray> framesUntilMarker() {
         const QByteArray marker = frame('K', hex("39"));
         QCoreApplication::processEvents();  // writes queued by worker threads
-        link->SendCommand(hex("39"), 'K');
+        link->sendCommand(hex("39"), 'K');
         QByteArray wire;
         FrameReceiver r;
         std::vector<QByteArray> frames;
@@ -158,7 +158,7 @@ TEST_F(SerialLinkTest, SendCommandWritesTheFrameAndTheMonitorLine) {
 }
 
 // A command issued while another is being written is lost: a worker holds
-// the flag inside SendCommand while a second sender (another worker, then the
+// the flag inside sendCommand while a second sender (another worker, then the
 // UI thread) tries.
 TEST_F(SerialLinkTest, SecondSenderLosesTheRace) {
     for (const bool secondOnUiThread : {false, true}) {
@@ -204,7 +204,7 @@ TEST_F(SerialLinkTest, RacingSendersNeverMixFrames) {
             start.arrive_and_wait();
             for (int i = 0; i < kCalls; ++i) {
                 const uint8_t data[3] = {uint8_t(t), uint8_t(i), 0x5A};
-                link->SendCommand(data, 3, 'M');
+                link->sendCommand(data, 3, 'M');
             }
         });
     }
@@ -233,7 +233,7 @@ TEST_F(SerialLinkTest, WriteRawIgnoresTheBusyFlag) {
     QByteArray block = frame('A', QByteArray(21, '\0') + "AB");
     QByteArray slot = block;
     slot.append(kTransferBlockSize - slot.size(), '\0');
-    link->WriteRaw(blockFrame(slot));
+    link->writeRaw(blockFrame(slot));
     release.count_down();
     a.join();
     link->setBusyHookForTest({});
@@ -308,9 +308,9 @@ TEST_F(SerialLinkTest, TheEchoOfAFrameJustSentIsNotAnAnswer) {
     // A program block for number 1: its data start 01 01, which an 'A'
     // answer would read as "number 1 acknowledged".
     const QByteArray block = frame('A', hex("01 01 01 01 01 01 30 31 30 31 05 05 01 30 00 00 00 00 00 00 00 41"));
-    link->WriteRaw(block);
+    link->writeRaw(block);
     const QByteArray command = frame('G', hex("10 04 30 30 31 30 30 0A 00 30"));
-    link->SendCommand(hex("10 04 30 30 31 30 30 0A 00 30"), 'G');
+    link->sendCommand(hex("10 04 30 30 31 30 30 0A 00 30"), 'G');
     ASSERT_EQ(readWire(block.size() + command.size()), block + command);
     writeWire(block + command);
     ASSERT_TRUE(QTest::qWaitFor([&] { return link->echoedFrames() == 2; }, 5000));
@@ -350,9 +350,9 @@ TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
         QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
         const QByteArray first = c.blockFirst ? block : QByteArray();
         if (c.blockFirst) {
-            link->WriteRaw(block);
+            link->writeRaw(block);
         }
-        link->SendCommand(data, 'D');
+        link->sendCommand(data, 'D');
         ASSERT_EQ(readWire(first.size() + command.size()), first + command);
         // What comes back, and then an answer of another command to know
         // that everything before it was taken.
@@ -366,13 +366,13 @@ TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
 TEST_F(SerialLinkTest, AFailedTransferSaysWhyInTheResultPane) {
     QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
     texts->setLanguage(3);
-    link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::NoAnswer, 2, 3, 8, 5000});
+    link->reportTransferFailed(TransferFailure{TransferFailure::Kind::NoAnswer, 2, 3, 8, 5000});
     link->refreshStatus();
     EXPECT_EQ(result.last().at(0).toString(),
               "failed: Block 2 of 3 (program number 8) was not acknowledged within 5 s.");
     EXPECT_EQ(link->lastFailure().kind, TransferFailure::Kind::NoAnswer);
     texts->setLanguage(1);
-    link->ReportTransferFailed(TransferFailure{TransferFailure::Kind::PortClosed, 1, 1, 0, 5000});
+    link->reportTransferFailed(TransferFailure{TransferFailure::Kind::PortClosed, 1, 1, 0, 5000});
     link->refreshStatus();
     EXPECT_EQ(result.last().at(0).toString(), QString("failed: 发送第 1/1 块时端口关闭了"));
 }
@@ -387,37 +387,37 @@ TEST_F(SerialLinkTest, CountersAndTheStatusTimer) {
 
     // Reported from a worker, shown by the timer on the UI thread.
     std::thread worker([&] {
-        link->ReportBlockOk();
-        link->ReportBlockOk();
-        link->ReportTransferFailed();
+        link->reportBlockOk();
+        link->reportBlockOk();
+        link->reportTransferFailed();
     });
     worker.join();
-    EXPECT_EQ(link->StatusCodePending(), 2);
+    EXPECT_EQ(link->statusCodePending(), 2);
     ASSERT_TRUE(result.wait(2000));
     EXPECT_EQ(result.last().at(0).toString(), "failed");
     EXPECT_EQ(ok.last().at(0).toString(), "ok: 2");
     EXPECT_EQ(lose.last().at(0).toString(), "lose: 1");
-    EXPECT_EQ(link->StatusCodePending(), 0);
+    EXPECT_EQ(link->statusCodePending(), 0);
 
     // Nothing pending: the result pane keeps its text.
     result.clear();
     link->refreshStatus();
     EXPECT_TRUE(result.isEmpty());
 
-    link->ReportBlockOk();
+    link->reportBlockOk();
     link->refreshStatus();
     EXPECT_EQ(result.last().at(0).toString(), "sent");
     EXPECT_EQ(ok.last().at(0).toString(), "ok: 3");
 
     // The double click on a counter pane.
-    link->ReportTransferFailed();
-    link->ClearCounters();
+    link->reportTransferFailed();
+    link->clearCounters();
     EXPECT_EQ(result.last().at(0).toString(), "");
     EXPECT_EQ(ok.last().at(0).toString(), "");
     EXPECT_EQ(lose.last().at(0).toString(), "");
     EXPECT_EQ(link->okCount(), 0);
     EXPECT_EQ(link->loseCount(), 0);
-    EXPECT_EQ(link->StatusCodePending(), 0);
+    EXPECT_EQ(link->statusCodePending(), 0);
     result.clear();
     link->refreshStatus();
     EXPECT_TRUE(result.isEmpty());

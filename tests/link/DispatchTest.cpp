@@ -77,7 +77,7 @@ struct DispatchCase {
 
 // Every answer letter: the frame as it comes from the card, and what the
 // program does with it.
-TEST(DispatchResponse, EveryAnswerLetter) {
+TEST(dispatchResponse, EveryAnswerLetter) {
     const std::vector<DispatchCase> cases = {
         {"A program block", 'A', hex("00 07"), {"ackNumber 7", "answered A"}},
         {"A ignores the high byte", 'A', hex("01 05"), {"ackNumber 5", "answered A"}},
@@ -133,16 +133,16 @@ TEST(DispatchResponse, EveryAnswerLetter) {
         LinkEvents events;
         Recorder rec(events, c.english);
         const QByteArray f = frame(c.letter, c.data);
-        DispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), events);
+        dispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), events);
         EXPECT_EQ(rec.log, c.expected);
     }
 }
 
-TEST(DispatchResponse, SharedValues) {
+TEST(dispatchResponse, SharedValues) {
     LinkEvents e;
     auto dispatch = [&](char letter, const char* data) {
         const QByteArray f = frame(letter, hex(data));
-        DispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), e);
+        dispatchResponse(reinterpret_cast<const uint8_t*>(f.constData()), int(f.size()), e);
     };
     EXPECT_EQ(e.ackNumber.load(), 0xFFFF);
     dispatch('A', "00 07");
@@ -162,7 +162,7 @@ TEST(DispatchResponse, SharedValues) {
 // An answer shorter than its letter's layout is ignored: the missing bytes
 // would otherwise come from whatever an earlier, longer frame left in the
 // receive buffer.
-TEST(DispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
+TEST(dispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
     struct ShortCase {
         char letter;
         int dataBytes;  // one less than the layout
@@ -179,7 +179,7 @@ TEST(DispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
         QByteArray data(c.dataBytes, '\0');
         const auto got = receiveAll(r, frame(c.letter, data));
         ASSERT_EQ(got.size(), 1u);
-        DispatchResponse(r.buffer.data(), r.length, e);
+        dispatchResponse(r.buffer.data(), r.length, e);
         EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join(" / ").toStdString();
         EXPECT_EQ(e.ackNumber.load(), 0xFFFF);
         EXPECT_EQ(e.fontChunkReply.load(), 0u);
@@ -188,7 +188,7 @@ TEST(DispatchResponse, ShortAnswersAreIgnoredNotReadFromStaleBytes) {
         // With the full layout the same letter acts.
         data.append('\0');
         receiveAll(r, frame(c.letter, data));
-        DispatchResponse(r.buffer.data(), r.length, e);
+        dispatchResponse(r.buffer.data(), r.length, e);
         EXPECT_FALSE(rec.log.isEmpty());
     }
 }

@@ -45,7 +45,7 @@ public:
         for (auto& c : data) {
             c = char(byte());
         }
-        return EncodeFrame(data, letter);
+        return encodeFrame(data, letter);
     }
 
     QByteArray noise() {
@@ -180,7 +180,7 @@ TEST(ReceivePathFuzz, DispatcherOnArbitraryBuffers) {
         }
         buffer[8] = uint8_t(kLetters[gen.below(int(sizeof kLetters) - 1)]);
         const int length = gen.below(kReceiveBufferSize + 1);
-        DispatchResponse(buffer.data(), length, events);
+        dispatchResponse(buffer.data(), length, events);
     }
     SUCCEED();
 }
@@ -195,7 +195,7 @@ TEST(ReceivePathFuzz, VirtualCardOnRandomCommands) {
     qint64 fed = 0;
     int uploads = 0;
     auto send = [&](const QByteArray& data, char letter) {
-        QByteArray bytes = EncodeFrame(data, letter);
+        QByteArray bytes = encodeFrame(data, letter);
         // Few damaged frames: on the card's large receiver a damaged length
         // field swallows up to 64 KB of what follows.
         if (gen.below(25) == 0) {

@@ -33,7 +33,7 @@ struct EncodeCase {
     std::function<void(const QByteArray&)> check;
 };
 
-TEST(EncodeFrame, Layouts) {
+TEST(encodeFrame, Layouts) {
     const std::vector<EncodeCase> cases = {
         {"display on", 'K', hex("31"),
          [](const QByteArray& f) { EXPECT_EQ(hexText(f), "51 58 00 0D 0B 00 00 00 4B 31 01 3D AA"); }},
@@ -61,7 +61,7 @@ TEST(EncodeFrame, Layouts) {
     };
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        c.check(EncodeFrame(c.data, c.letter));
+        c.check(encodeFrame(c.data, c.letter));
     }
 }
 
@@ -134,11 +134,11 @@ TEST(FrameReceiver, FrameArrivingWhileThePreviousIsUnconsumedIsDropped) {
     const QByteArray second = frame('A', hex("00 09"));
     FrameReceiver r;
     for (char c : first) {
-        r.FeedByte(uint8_t(c));
+        r.feedByte(uint8_t(c));
     }
     ASSERT_TRUE(r.frameReady);
     for (char c : second) {
-        r.FeedByte(uint8_t(c));
+        r.feedByte(uint8_t(c));
     }
     // Still the first frame, untouched by the second.
     EXPECT_TRUE(r.frameReady);

@@ -48,7 +48,7 @@ TEST(TrafficMonitor, LogsSentFramesWhileStarted) {
 
     hexBox->setChecked(false);
     output->clear();
-    link.SendCommand(QByteArray("AB"), 'Z');
+    link.sendCommand(QByteArray("AB"), 'Z');
     QCoreApplication::processEvents();
     EXPECT_TRUE(output->toPlainText().startsWith("QX"));
     EXPECT_TRUE(output->toPlainText().contains("ZAB"));

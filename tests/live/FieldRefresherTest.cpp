@@ -12,7 +12,7 @@ namespace {
 class Refresher : public ::testing::Test {
 protected:
     qint64 program(qint64 screen, int number, const QString& text) {
-        return addTextItem(ts, screen, number, SaveDocument(*Document::textProgram(text, 0, 0)));
+        return addTextItem(ts, screen, number, saveDocument(*Document::textProgram(text, 0, 0)));
     }
     void set(const QString& name, const QString& value, std::optional<qint64> ttl = std::nullopt) {
         vars::setValue(ts.store(), name, value, ttl, clock.now().toMSecsSinceEpoch());

@@ -54,21 +54,21 @@ TEST(Fields, TextExpandsWithValuesFallbacksAndTheClock) {
         {"{var:missing|a|b}", "a|b"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ExpandFields(QString::fromUtf8(c.text), values), QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(expandFields(QString::fromUtf8(c.text), values), QString::fromUtf8(c.shown)) << c.text;
     }
 }
 
 TEST(Fields, UseNamesTheValuesAndTheClock) {
-    const FieldUse use = UsedFields(u"{var:a}{var:b|x}{{var:c} {time:hh}");
+    const FieldUse use = usedFields(u"{var:a}{var:b|x}{{var:c} {time:hh}");
     EXPECT_EQ(use.variables, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(use.clock);
-    EXPECT_TRUE(UsedFields(u"{{date:yyyy} plain").empty());
-    EXPECT_TRUE(UsedFields(u"{date:d}").clock);
+    EXPECT_TRUE(usedFields(u"{{date:yyyy} plain").empty());
+    EXPECT_TRUE(usedFields(u"{date:d}").clock);
 }
 
 TEST(Fields, ValuesWithLineBreaksStayOnTheirLine) {
     const FieldValues values({{QStringLiteral("v"), QStringLiteral("a\nb\tc"), std::nullopt, 0}}, kNoon);
-    EXPECT_EQ(ExpandFields(u"<{var:v}>", values), QStringLiteral("<a b c>"));
+    EXPECT_EQ(expandFields(u"<{var:v}>", values), QStringLiteral("<a b c>"));
 }
 
 TEST(Fields, DocumentKeepsTheFormatOfEachField) {
@@ -80,7 +80,7 @@ TEST(Fields, DocumentKeepsTheFormatOfEachField) {
     doc.setColor(c, qRgb(0, 255, 0));
     doc.insertText(c, QStringLiteral("{var:u|-} {time:hh:mm} end"));
     const FieldValues values({{QStringLiteral("t"), QStringLiteral("longer value"), std::nullopt, 0}}, kNoon);
-    EXPECT_TRUE(ExpandFieldsInDocument(*doc.textDocument(), values));
+    EXPECT_TRUE(expandFieldsInDocument(*doc.textDocument(), values));
     const QTextBlock first = doc.textDocument()->begin();
     EXPECT_EQ(first.text(), QStringLiteral("T longer value"));
     EXPECT_EQ(first.next().text(), QStringLiteral("- 12:05 end"));
@@ -95,14 +95,14 @@ class FieldCompile : public ::testing::Test {
 protected:
     QByteArray compile(qint64 id) {
         QByteArray out;
-        const std::optional<ProgramToCompile> p = ReadProgramToCompile(ts.store(), id, clock);
+        const std::optional<ProgramToCompile> p = readProgramToCompile(ts.store(), id, clock);
         if (p) {
-            CompileTextItem(out, p->row, p->fields, reporter);
+            compileTextItem(out, p->row, p->fields, reporter);
         }
         return out;
     }
     qint64 program(const QString& text) {
-        return addTextItem(ts, card, 1, SaveDocument(*Document::textProgram(text, 0, 0)));
+        return addTextItem(ts, card, 1, saveDocument(*Document::textProgram(text, 0, 0)));
     }
     // The text bytes of a one-block program of `n` bytes.
     static QByteArray text(const QByteArray& block, int n) { return block.mid(30, n); }
@@ -115,8 +115,8 @@ protected:
 
 TEST_F(FieldCompile, BlockCarriesTheValueUntilItExpires) {
     const qint64 id = program(QStringLiteral("{var:temp|--}°C"));
-    const QByteArray fallback = EncodeGbk(QStringLiteral("--°C"));
-    const QByteArray value = EncodeGbk(QStringLiteral("21.5°C"));
+    const QByteArray fallback = encodeGbk(QStringLiteral("--°C"));
+    const QByteArray value = encodeGbk(QStringLiteral("21.5°C"));
     EXPECT_EQ(text(compile(id), fallback.size()), fallback);
     EXPECT_TRUE(vars::setValue(ts.store(), QStringLiteral("temp"), QStringLiteral("21.5"), 60,
                                clock.now().toMSecsSinceEpoch()));
@@ -138,10 +138,10 @@ TEST_F(FieldCompile, ValueTooLongForTheBlockIsCutWithTheWarning) {
 TEST_F(FieldCompile, PreviewShowsTheValueAsTheCardDoes) {
     vars::setValue(ts.store(), QStringLiteral("n"), QStringLiteral("WWWWWWWW"), std::nullopt, 0);
     const qint64 withValue = program(QStringLiteral("{var:n}"));
-    const qint64 literal = addTextItem(ts, card, 2, SaveDocument(*Document::textProgram(QStringLiteral("WWWWWWWW"), 0, 0)));
+    const qint64 literal = addTextItem(ts, card, 2, saveDocument(*Document::textProgram(QStringLiteral("WWWWWWWW"), 0, 0)));
     QTemporaryDir tmp;
     auto page = [&](qint64 id, const Clock& c) {
-        const std::optional<PreviewPageList> list = RenderPreviewPages(ts.store(), id, tmp.path(), reporter, c);
+        const std::optional<PreviewPageList> list = renderPreviewPages(ts.store(), id, tmp.path(), reporter, c);
         EXPECT_TRUE(list && !list->pages.isEmpty());
         return list ? QImage(list->pages.first()) : QImage();
     };

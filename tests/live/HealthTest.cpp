@@ -68,19 +68,19 @@ TEST(ScreenHealth, EachParameterDifferenceIsNamed) {
     card.scanIndex = 0;
     card.oeIndex = 1;
     SpeedLevels speeds;  // 1, 1, 1, 5, 3
-    EXPECT_TRUE(ParameterDifferences(row, card, speeds).isEmpty());
+    EXPECT_TRUE(parameterDifferences(row, card, speeds).isEmpty());
     card.width = 64;
     card.scanIndex = 2;
     card.oeIndex = 0;
     speeds.levels[4] = 9;
-    const QList<ParameterDifference> d = ParameterDifferences(row, card, speeds);
+    const QList<ParameterDifference> d = parameterDifferences(row, card, speeds);
     EXPECT_EQ(d, (QList<ParameterDifference>{{QStringLiteral("width"), 128, 64},
                                              {QStringLiteral("scan mode"), 0, 2},
                                              {QStringLiteral("OE"), 1, 0},
                                              {QStringLiteral("line speed"), 3, 9}}));
     EXPECT_EQ(d[0].text(), QStringLiteral("width: 128 in the store, 64 on the card"));
     // Without the speed levels only the screen's parameters are compared.
-    EXPECT_EQ(ParameterDifferences(row, card, std::nullopt).size(), 3);
+    EXPECT_EQ(parameterDifferences(row, card, std::nullopt).size(), 3);
 }
 
 TEST(ScreenHealth, JsonCarriesTheFieldsOfTheStatusLine) {

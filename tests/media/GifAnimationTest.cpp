@@ -38,7 +38,7 @@ TEST(GifAnimation, FramesAreComposedAsTheirDisposalAsks) {
         dir, "t.gif", gifTestFile(canvas, kGifTestPalette, {solidGifFrame(canvas, 1), green, blue, yellow}));
 
     QString error;
-    const std::optional<GifAnimation> a = ReadGifAnimation(path, &error);
+    const std::optional<GifAnimation> a = readGifAnimation(path, &error);
     ASSERT_TRUE(a) << error.toStdString();
     ASSERT_EQ(a->frameCount(), 4);
     EXPECT_EQ(a->size, canvas);
@@ -64,14 +64,14 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
     QTemporaryDir dir;
     const QSize canvas(32, 16);
     const QString path = writeFile(dir, "twelve.gif", twelveFrames(canvas));
-    const std::optional<GifAnimation> a = ReadGifAnimation(path, nullptr);
+    const std::optional<GifAnimation> a = readGifAnimation(path, nullptr);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->frameCount(), 12);
 
     // The folder is made when it is missing.
     const QString temp = dir.filePath("data/temp");
     QString error;
-    EXPECT_EQ(WriteGifFrames(*a, temp, -1, &error), 12) << error.toStdString();
+    EXPECT_EQ(writeGifFrames(*a, temp, -1, &error), 12) << error.toStdString();
     QStringList expected;
     for (int i = 0; i < 12; ++i) {
         expected << QStringLiteral("-1%1.jpg").arg(i);
@@ -82,7 +82,7 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
     EXPECT_EQ(written, expected);
     // Each file is a JPEG picture of its frame.
     for (int i : {0, 5, 11}) {
-        QImageReader reader(GifFrameFile(temp, -1, i));
+        QImageReader reader(gifFrameFile(temp, -1, i));
         EXPECT_EQ(reader.format(), QByteArray("jpeg"));
         const QImage jpeg = reader.read();
         ASSERT_EQ(jpeg.size(), canvas);
@@ -92,18 +92,18 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
         EXPECT_NEAR(got.green(), want.green(), 8) << i;
         EXPECT_NEAR(got.blue(), want.blue(), 8) << i;
     }
-    EXPECT_EQ(GifFrameFile(temp, 57, 10), QDir(temp).filePath("5710.jpg"));
-    EXPECT_EQ(GifFrameEntry(12), QStringLiteral(" 第 12 帧 "));
+    EXPECT_EQ(gifFrameFile(temp, 57, 10), QDir(temp).filePath("5710.jpg"));
+    EXPECT_EQ(gifFrameEntry(12), QStringLiteral(" 第 12 帧 "));
 }
 
 TEST(GifAnimation, AStillGifIsOneFrameAndAMissingTrailerIsNoDamage) {
     QTemporaryDir dir;
     const QString still = writeFile(dir, "still.gif", gifTestFile({8, 8}, kGifTestPalette, {solidGifFrame({8, 8}, 2)}));
-    const std::optional<GifAnimation> a = ReadGifAnimation(still, nullptr);
+    const std::optional<GifAnimation> a = readGifAnimation(still, nullptr);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->frameCount(), 1);
     const QByteArray twelve = twelveFrames({32, 16});
-    const std::optional<GifAnimation> b = ReadGifAnimation(writeFile(dir, "open.gif", twelve.chopped(1)), nullptr);
+    const std::optional<GifAnimation> b = readGifAnimation(writeFile(dir, "open.gif", twelve.chopped(1)), nullptr);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->frameCount(), 12);
 }
@@ -130,7 +130,7 @@ TEST(GifAnimation, DamagedFilesGiveAMessageAndNoFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        EXPECT_FALSE(ReadGifAnimation(c.path, &error));
+        EXPECT_FALSE(readGifAnimation(c.path, &error));
         EXPECT_TRUE(error.startsWith(QStringLiteral("GIF动画无法加载\n") + QDir::toNativeSeparators(c.path)))
             << error.toStdString();
     }
@@ -161,11 +161,11 @@ TEST(GifAnimation, FilesWhoseFramesNeedTooMuchMemoryAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        EXPECT_FALSE(ReadGifAnimation(c.path, &error));
+        EXPECT_FALSE(readGifAnimation(c.path, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
     }
     // Within the bound: read as before.
-    EXPECT_TRUE(ReadGifAnimation(writeFile(dir, "ok.gif", twelveFrames({32, 16})), nullptr));
+    EXPECT_TRUE(readGifAnimation(writeFile(dir, "ok.gif", twelveFrames({32, 16})), nullptr));
 }
 
 }  // namespace

@@ -46,14 +46,14 @@ TEST(ImageProgram, TheExtensionChoosesTheFormat) {
         {"bmp", ContentKind::JpegPicture},    {"g.bmp.jpg", ContentKind::JpegPicture},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PictureFormatOfFile(QString::fromUtf8(c.name)), c.format) << c.name;
+        EXPECT_EQ(pictureFormatOfFile(QString::fromUtf8(c.name)), c.format) << c.name;
     }
-    EXPECT_EQ(PictureFormatLabel(ContentKind::BmpPicture), QStringLiteral("BMP"));
-    EXPECT_EQ(PictureFormatLabel(ContentKind::JpegPicture), QStringLiteral("JPG"));
+    EXPECT_EQ(pictureFormatLabel(ContentKind::BmpPicture), QStringLiteral("BMP"));
+    EXPECT_EQ(pictureFormatLabel(ContentKind::JpegPicture), QStringLiteral("JPG"));
     // Stored: 3 is JPEG, anything else a bitmap.
-    EXPECT_EQ(PictureFormatOfFiletype(3), ContentKind::JpegPicture);
+    EXPECT_EQ(pictureFormatOfFiletype(3), ContentKind::JpegPicture);
     for (int t : {0, 1, 2, 4}) {
-        EXPECT_EQ(PictureFormatOfFiletype(t), ContentKind::BmpPicture) << t;
+        EXPECT_EQ(pictureFormatOfFiletype(t), ContentKind::BmpPicture) << t;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(ImageProgram, PicturesAreReadStrictlyInTheFormatOfTheirName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        const std::optional<ImagePicture> p = ReadPictureFile(c.path, &error);
+        const std::optional<ImagePicture> p = readPictureFile(c.path, &error);
         ASSERT_EQ(p.has_value(), c.format.has_value()) << error.toStdString();
         if (p) {
             EXPECT_EQ(p->format, *c.format);
@@ -103,7 +103,7 @@ TEST(ImageProgram, PicturesAreReadStrictlyInTheFormatOfTheirName) {
     // The message speaks the run's language.
     messages::setLanguage(messages::kEnglish);
     QString error;
-    EXPECT_FALSE(ReadPictureFile(dir.filePath("t.jpg"), &error));
+    EXPECT_FALSE(readPictureFile(dir.filePath("t.jpg"), &error));
     messages::setLanguage(messages::kSimplified);
     EXPECT_TRUE(error.startsWith(QStringLiteral("The picture cannot be loaded\n"))) << error.toStdString();
 }
@@ -133,7 +133,7 @@ TEST_F(ImageProgramStore, SavesTakeTheFirstFreeNumberAndKeepPositionsAndBytes) {
     f.lastStop = 254;
     f.repeat = 7;
     const ImagePicture jpeg = picture(ContentKind::JpegPicture);
-    const SaveOutcome first = SaveNewImageProgram(ts.store(), screen, f, jpeg);
+    const SaveOutcome first = saveNewImageProgram(ts.store(), screen, f, jpeg);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.number, 1);
     const std::optional<ItemRow> row = items::byId(ts.store(), first.id);
@@ -154,7 +154,7 @@ TEST_F(ImageProgramStore, SavesTakeTheFirstFreeNumberAndKeepPositionsAndBytes) {
 
     // An update keeps the row and its number and may change the format.
     const ImagePicture bmp = picture(ContentKind::BmpPicture);
-    UpdateImageProgram(ts.store(), first.id, screen, 1, QStringLiteral("门口"), ImageProgramFields(), bmp);
+    updateImageProgram(ts.store(), first.id, screen, 1, QStringLiteral("门口"), ImageProgramFields(), bmp);
     EXPECT_EQ(items::forScreen(ts.store(), screen).size(), 3);
     const std::optional<ItemRow> updated = items::byId(ts.store(), first.id);
     ASSERT_TRUE(updated);
@@ -168,12 +168,12 @@ TEST_F(ImageProgramStore, SavesTakeTheFirstFreeNumberAndKeepPositionsAndBytes) {
     EXPECT_EQ(updated->repeat, 5);
 
     // The next one goes after the rich-text program.
-    EXPECT_EQ(SaveNewImageProgram(ts.store(), screen, f, jpeg).number, 5);
+    EXPECT_EQ(saveNewImageProgram(ts.store(), screen, f, jpeg).number, 5);
 }
 
 TEST_F(ImageProgramStore, AFullScreenStoresNothing) {
     ts.addProgram(screen, "all", 0, 200, 2, 1);
-    const SaveOutcome out = SaveNewImageProgram(ts.store(), screen, {}, picture(ContentKind::JpegPicture));
+    const SaveOutcome out = saveNewImageProgram(ts.store(), screen, {}, picture(ContentKind::JpegPicture));
     EXPECT_FALSE(out.ok());
     EXPECT_EQ(out.message, messages::programsFull());
     EXPECT_EQ(items::forScreen(ts.store(), screen).size(), 1);
@@ -187,7 +187,7 @@ TEST_F(ImageProgramStore, StoredFieldsOutsideTheListsKeepTheDefaults) {
     row.pagestop = 255;
     row.laststop = 3;
     row.repeat = 0;
-    const ImageProgramFields f = ImageProgramFieldsOf(row);
+    const ImageProgramFields f = imageProgramFieldsOf(row);
     EXPECT_EQ(f.displayMode, 1);
     EXPECT_EQ(f.exitMode, 1);
     EXPECT_EQ(f.speed, 0);
@@ -200,11 +200,11 @@ TEST_F(ImageProgramStore, AStoredPictureReopensInItsFormatThroughAFileThatIsRemo
     const QString temp = ts.folder() + QStringLiteral("/temp");  // made when missing
     for (ContentKind format : {ContentKind::JpegPicture, ContentKind::BmpPicture}) {
         const ImagePicture p = picture(format);
-        const QString name = StoredPictureFileName(12, QDateTime(QDate(2024, 3, 9), QTime(8, 5, 1)), 199, 4, format);
+        const QString name = storedPictureFileName(12, QDateTime(QDate(2024, 3, 9), QTime(8, 5, 1)), 199, 4, format);
         EXPECT_EQ(name, format == ContentKind::JpegPicture ? QStringLiteral("122024_03_09_08_05_011994.JPG")
                                                            : QStringLiteral("122024_03_09_08_05_011994.BMP"));
         QString error;
-        const std::optional<ImagePicture> back = LoadStoredPicture(p.bytes, storedFiletype(format), temp, name, &error);
+        const std::optional<ImagePicture> back = loadStoredPicture(p.bytes, storedFiletype(format), temp, name, &error);
         ASSERT_TRUE(back) << error.toStdString();
         EXPECT_EQ(back->format, format);
         EXPECT_EQ(back->bytes, p.bytes);
@@ -215,9 +215,9 @@ TEST_F(ImageProgramStore, AStoredPictureReopensInItsFormatThroughAFileThatIsRemo
     // leaves no file behind.
     QString error;
     const QByteArray bmp = picture(ContentKind::BmpPicture).bytes;
-    EXPECT_FALSE(LoadStoredPicture(bmp, 3, temp, QStringLiteral("x.JPG"), &error));
+    EXPECT_FALSE(loadStoredPicture(bmp, 3, temp, QStringLiteral("x.JPG"), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("图片无法加载\n"))) << error.toStdString();
-    EXPECT_FALSE(LoadStoredPicture({}, 2, temp, QStringLiteral("y.BMP"), &error));
+    EXPECT_FALSE(loadStoredPicture({}, 2, temp, QStringLiteral("y.BMP"), &error));
     EXPECT_TRUE(QDir(temp).isEmpty());
 }
 
@@ -244,7 +244,7 @@ TEST(ImageProgram, ThePreviewShowsThePictureAtItsOwnSizeWithTheModeOfTheSameName
     };
     for (const auto& c : cases) {
         f.displayMode = c.position;
-        const PreviewPageList list = ImagePreviewPages(QStringLiteral("/p.JPG"), image, f);
+        const PreviewPageList list = imagePreviewPages(QStringLiteral("/p.JPG"), image, f);
         EXPECT_EQ(list.modeCode, c.code) << c.position;
         EXPECT_EQ(list.pages, QStringList{QStringLiteral("/p.JPG")});
         EXPECT_EQ(list.width, 300);

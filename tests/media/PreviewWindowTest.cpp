@@ -49,9 +49,9 @@ protected:
         list.modeCode = mode;
         list.speed = 5;  // 500 ms
         list.stayCount = stay;
-        QDir().mkpath(PreviewFolder(tmp(), 7));
+        QDir().mkpath(previewFolder(tmp(), 7));
         for (int p = 1; p <= count; ++p) {
-            const QString file = PreviewPageFile(tmp(), 7, p);
+            const QString file = previewPageFile(tmp(), 7, p);
             pageImage(p).save(file, "BMP");
             list.pages.append(file);
         }

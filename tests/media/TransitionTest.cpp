@@ -40,14 +40,14 @@ const QImage kOld = page(1);
 const QImage kNew = page(2);
 
 TEST(Transitions, EveryStyleStartsOnTheOldPageAndEndsOnTheNew) {
-    for (int style : TransitionStyles()) {
+    for (int style : transitionStyles()) {
         SCOPED_TRACE(style);
-        EXPECT_EQ(DrawTransitionFrame(style, kOld, kNew, 0.0), kOld);
-        EXPECT_EQ(DrawTransitionFrame(style, kOld, kNew, 1.0), kNew);
+        EXPECT_EQ(drawTransitionFrame(style, kOld, kNew, 0.0), kOld);
+        EXPECT_EQ(drawTransitionFrame(style, kOld, kNew, 1.0), kNew);
         // Out of range is clamped.
-        EXPECT_EQ(DrawTransitionFrame(style, kOld, kNew, -0.5), kOld);
-        EXPECT_EQ(DrawTransitionFrame(style, kOld, kNew, 2.0), kNew);
-        const QImage half = DrawTransitionFrame(style, kOld, kNew, 0.5);
+        EXPECT_EQ(drawTransitionFrame(style, kOld, kNew, -0.5), kOld);
+        EXPECT_EQ(drawTransitionFrame(style, kOld, kNew, 2.0), kNew);
+        const QImage half = drawTransitionFrame(style, kOld, kNew, 0.5);
         if (style == transition::Immediately) {
             EXPECT_EQ(half, kNew);
         } else {
@@ -114,7 +114,7 @@ TEST(Transitions, HalfWayEachEffectShowsTheRightPartOfEachPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " at " << c.x << "," << c.y);
-        const QImage frame = DrawTransitionFrame(c.style, kOld, kNew, 0.5);
+        const QImage frame = drawTransitionFrame(c.style, kOld, kNew, 0.5);
         EXPECT_EQ(sourceOf(frame, c.x, c.y), c.expected);
     }
 }
@@ -122,17 +122,17 @@ TEST(Transitions, HalfWayEachEffectShowsTheRightPartOfEachPage) {
 TEST(Transitions, OldPageMayBeMissingOrOfAnotherSize) {
     QImage black(W, H, QImage::Format_RGB32);
     black.fill(Qt::black);
-    EXPECT_EQ(DrawTransitionFrame(transition::RevealFromLeft, QImage(), kNew, 0.0), black);
+    EXPECT_EQ(drawTransitionFrame(transition::RevealFromLeft, QImage(), kNew, 0.0), black);
 
     QImage small(W / 2, H / 2, QImage::Format_RGB32);
     small.fill(qRgb(9, 9, 9));
-    const QImage start = DrawTransitionFrame(transition::RevealFromLeft, small, kNew, 0.0);
+    const QImage start = drawTransitionFrame(transition::RevealFromLeft, small, kNew, 0.0);
     EXPECT_EQ(start.size(), kNew.size());
     EXPECT_EQ(start.pixel(W - 1, H - 1), qRgb(9, 9, 9));
 
     // An output buffer of another size or format is replaced.
     QImage out(3, 3, QImage::Format_Mono);
-    DrawTransitionFrame(transition::PushUp, kOld, kNew, 1.0, out);
+    drawTransitionFrame(transition::PushUp, kOld, kNew, 1.0, out);
     EXPECT_EQ(out, kNew);
 }
 
@@ -149,19 +149,19 @@ TEST(Transitions, ModesMapToTheirEffects) {
         {u'\\', Immediately},
     };
     for (const auto& [code, style] : cases) {
-        EXPECT_EQ(ModeToTransitionStyle(QChar(code)), style) << char(code);
+        EXPECT_EQ(modeToTransitionStyle(QChar(code)), style) << char(code);
     }
-    EXPECT_EQ(TransitionStyleName(PushAndSqueezeLeft), QStringLiteral("Push and squeeze left"));
+    EXPECT_EQ(transitionStyleName(PushAndSqueezeLeft), QStringLiteral("Push and squeeze left"));
 }
 
 TEST(Transitions, SpeedSetsHowLongAnEffectRuns) {
     using namespace transition;
-    EXPECT_EQ(TransitionDurationMs(RevealFromLeft, 5), 500);
-    EXPECT_EQ(TransitionDurationMs(RevealFromLeft, 1), 100);
-    EXPECT_EQ(TransitionDurationMs(RevealFromLeft, 0), 100);
-    EXPECT_EQ(TransitionDurationMs(RevealFromLeft, 1000), 25500);
-    EXPECT_EQ(TransitionDurationMs(Immediately, 200), 0);
-    EXPECT_EQ(TransitionDurationMs(4711, 5), 0);
+    EXPECT_EQ(transitionDurationMs(RevealFromLeft, 5), 500);
+    EXPECT_EQ(transitionDurationMs(RevealFromLeft, 1), 100);
+    EXPECT_EQ(transitionDurationMs(RevealFromLeft, 0), 100);
+    EXPECT_EQ(transitionDurationMs(RevealFromLeft, 1000), 25500);
+    EXPECT_EQ(transitionDurationMs(Immediately, 200), 0);
+    EXPECT_EQ(transitionDurationMs(4711, 5), 0);
 }
 
 }  // namespace

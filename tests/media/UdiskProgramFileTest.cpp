@@ -25,7 +25,7 @@ const QDateTime kNewYear(QDate(2026, 1, 1), QTime(0, 0));
 // A block whose frame carries `contentBytes` bytes of text, numbered `number`.
 QByteArray textBlock(int number, int contentBytes) {
     QByteArray stream;
-    appendTransferBlock(stream, EncodeFrame(test::programData(number, false, QByteArray(contentBytes, 'x')), 'A'));
+    appendTransferBlock(stream, encodeFrame(test::programData(number, false, QByteArray(contentBytes, 'x')), 'A'));
     return stream;
 }
 
@@ -50,10 +50,10 @@ TEST(UdiskProgramFile, CompleteHeaderOfAFreshlyOpenedWizard) {
     row.bdspeed2 = 3;
     row.powerMode = '0';
 
-    UdiskSettings s = UdiskDefaultSettings(UdiskChoiceLists::read(ts.store()));
-    ApplyScreenRow(s, row, QTime(9, 0));
+    UdiskSettings s = udiskDefaultSettings(UdiskChoiceLists::read(ts.store()));
+    applyScreenRow(s, row, QTime(9, 0));
     QString problem;
-    const auto file = BuildUdiskProgramFile(textBlock(0, 2), udiskScreen(row), s, kNewYear, &problem);
+    const auto file = buildUdiskProgramFile(textBlock(0, 2), udiskScreen(row), s, kNewYear, &problem);
     ASSERT_TRUE(file) << problem.toStdString();
     ASSERT_EQ(file->size(), 1024 + 612);
 
@@ -84,9 +84,9 @@ TEST(UdiskProgramFile, TimeStampCountsMillisecondsSince1899) {
         {QDateTime(QDate(1900, 1, 1), QTime(12, 0, 0, 250)), 2 * 86'400'000LL + 43'200'250},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UdiskTimeStamp(c.at), c.ms) << c.at.toString().toStdString();
+        EXPECT_EQ(udiskTimeStamp(c.at), c.ms) << c.at.toString().toStdString();
     }
-    const QByteArray header = BuildUdiskHeader({128, 32, 0}, {}, 1, kNewYear);
+    const QByteArray header = buildUdiskHeader({128, 32, 0}, {}, 1, kNewYear);
     EXPECT_EQ(hexText(headerBytes(header, 7, 14)), "00 00 03 9D D3 25 84 00");
 }
 
@@ -98,7 +98,7 @@ TEST(UdiskProgramFile, RecordSizeOfScreens) {
         {{128, 32, 0}, 612}, {{256, 64, 1}, 4196}, {{64, 16, 0}, 228}, {{512, 64, 1}, 8292}, {{2032, 512, 1}, 260196},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UdiskRecordSize(c.screen), c.size) << c.screen.width << "x" << c.screen.height;
+        EXPECT_EQ(udiskRecordSize(c.screen), c.size) << c.screen.width << "x" << c.screen.height;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(UdiskProgramFile, RecordSizeOfScreens) {
 TEST(UdiskProgramFile, RecordsAreCutFromTheirBlocks) {
     const UdiskScreen screen{64, 16, 0};  // R = 228
     QByteArray stream = textBlock(3, 300) + textBlock(4, 2);
-    const auto file = BuildUdiskProgramFile(stream, screen, {}, kNewYear);
+    const auto file = buildUdiskProgramFile(stream, screen, {}, kNewYear);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->size(), 1024 + 2 * 228);
     EXPECT_EQ(uint8_t(file->at(27)), 2);
@@ -126,13 +126,13 @@ TEST(UdiskProgramFile, RecordsAreCutFromTheirBlocks) {
 TEST(UdiskProgramFile, CheckedProgramsGiveTheirBlocksInListOrder) {
     const QMap<qint64, int> blocks{{10, 1}, {11, 4}, {12, 2}, {13, 5}};
     QByteArray stream;
-    const int n = CompileCheckedItems(stream, {12, 10, 11}, [&](QByteArray& out, qint64 id, SendMode mode) {
+    const int n = compileCheckedItems(stream, {12, 10, 11}, [&](QByteArray& out, qint64 id, SendMode mode) {
         EXPECT_EQ(mode, SendMode::All);
         out += test::textBlocks(blocks[id], int(id) * 10);
         return blocks[id];
     });
     EXPECT_EQ(n, 7);
-    const auto file = BuildUdiskProgramFile(stream, {128, 32, 0}, {}, kNewYear);
+    const auto file = buildUdiskProgramFile(stream, {128, 32, 0}, {}, kNewYear);
     ASSERT_TRUE(file);
     EXPECT_EQ(uint8_t(file->at(27)), 7);
     QList<int> numbers;
@@ -144,21 +144,21 @@ TEST(UdiskProgramFile, CheckedProgramsGiveTheirBlocksInListOrder) {
 // the next block: files beyond either are refused with a message.
 TEST(UdiskProgramFile, RefusesWhatTheFileCannotHold) {
     const UdiskScreen small{64, 16, 0};
-    const auto full = BuildUdiskProgramFile(test::textBlocks(255), small, {}, kNewYear);
+    const auto full = buildUdiskProgramFile(test::textBlocks(255), small, {}, kNewYear);
     ASSERT_TRUE(full);
     EXPECT_EQ(uint8_t(full->at(27)), 255);
     EXPECT_EQ(full->size(), 1024 + 255 * 228);
 
     QString problem;
-    EXPECT_FALSE(BuildUdiskProgramFile(test::textBlocks(256), small, {}, kNewYear, &problem));
+    EXPECT_FALSE(buildUdiskProgramFile(test::textBlocks(256), small, {}, kNewYear, &problem));
     EXPECT_EQ(problem, udisk_messages::tooManyRecords(256));
 
-    EXPECT_TRUE(BuildUdiskProgramFile(textBlock(0, 2), {1008, 128, 0}, {}, kNewYear));  // R = 16,228
-    EXPECT_FALSE(BuildUdiskProgramFile(textBlock(0, 2), {512, 128, 1}, {}, kNewYear, &problem));  // R = 16,484
+    EXPECT_TRUE(buildUdiskProgramFile(textBlock(0, 2), {1008, 128, 0}, {}, kNewYear));  // R = 16,228
+    EXPECT_FALSE(buildUdiskProgramFile(textBlock(0, 2), {512, 128, 1}, {}, kNewYear, &problem));  // R = 16,484
     EXPECT_EQ(problem, udisk_messages::recordTooLarge({512, 128, 1}, 16484));
 
     // Nothing compiled: nothing to write, and nothing to say.
-    EXPECT_FALSE(BuildUdiskProgramFile(QByteArray(100, '\0'), small, {}, kNewYear, &problem));
+    EXPECT_FALSE(buildUdiskProgramFile(QByteArray(100, '\0'), small, {}, kNewYear, &problem));
     EXPECT_TRUE(problem.isEmpty());
 }
 
@@ -184,7 +184,7 @@ TEST(UdiskProgramFile, PowerScheduleIsCheckedBeforeAnythingIsWritten) {
         s.power.automatic = c.automatic;
         s.power.groups = {c.first, c.second};
         QString problem;
-        const auto file = BuildUdiskProgramFile(textBlock(0, 2), {128, 32, 0}, s, kNewYear, &problem);
+        const auto file = buildUdiskProgramFile(textBlock(0, 2), {128, 32, 0}, s, kNewYear, &problem);
         EXPECT_EQ(problem, QString::fromUtf8(c.problem)) << c.name;
         if (*c.problem) {
             EXPECT_FALSE(file) << c.name;
@@ -214,7 +214,7 @@ TEST(UdiskProgramFile, SectionsAndTheirUpdateFlags) {
     s.updateClock = true;
     s.clock.shown = false;
     s.clock.format = '2';
-    const QByteArray h = BuildUdiskHeader({256, 64, 1}, s, 3, kNewYear);
+    const QByteArray h = buildUdiskHeader({256, 64, 1}, s, 3, kNewYear);
     EXPECT_EQ(hexText(headerBytes(h, 27, 30)), "03 20 08 01");
     EXPECT_EQ(hexText(headerBytes(h, 31, 36)), "01 31 30 61 31 31");
     EXPECT_EQ(hexText(headerBytes(h, 37, 42)), "01 1E 02 03 04 05");
@@ -242,7 +242,7 @@ TEST(UdiskProgramFile, OpeningTakesTheScreensRow) {
     row.secondEnabled = false;
     row.secondOn = "14:00:00";
     row.secondOff = "22:15:00";
-    ApplyScreenRow(s, row, QTime(16, 45));
+    applyScreenRow(s, row, QTime(16, 45));
     EXPECT_FALSE(s.updateParams || s.updateClock);
     EXPECT_EQ(hexText(s.params.encode()).mid(9), "31 30 61 30 0A 00 31");
     EXPECT_EQ(s.speeds.levels[0], 1);
@@ -268,13 +268,13 @@ TEST(UdiskProgramFile, RemovableDrivesAndTheirListTexts) {
     // The override presents folders as drives, in its order.
     const QByteArray saved = qgetenv("LUMIVEX_REMOVABLE_DRIVES");
     qputenv("LUMIVEX_REMOVABLE_DRIVES", QStringLiteral("/b%1/a").arg(QDir::listSeparator()).toUtf8());
-    const QList<RemovableDrive> drives = ListRemovableDrives();
+    const QList<RemovableDrive> drives = listRemovableDrives();
     ASSERT_EQ(drives.size(), 2);
     EXPECT_EQ(drives[0].root, "/b");
     EXPECT_EQ(drives[1].text, "可移动磁盘 (/a)");
     // What this machine reports: mounted folders, if any.
     qunsetenv("LUMIVEX_REMOVABLE_DRIVES");
-    for (const RemovableDrive& d : ListRemovableDrives()) {
+    for (const RemovableDrive& d : listRemovableDrives()) {
         EXPECT_TRUE(QFileInfo(d.root).isDir()) << d.root.toStdString();
     }
     qputenv("LUMIVEX_REMOVABLE_DRIVES", saved);

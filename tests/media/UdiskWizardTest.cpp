@@ -67,9 +67,9 @@ protected:
 
     qint64 addText(const QString& text) {
         auto doc = Document::textProgram(text, 0, '0');
-        TextProgramFields fields = NewTextProgramFields(fx.ts.store());
+        TextProgramFields fields = newTextProgramFields(fx.ts.store());
         fields.name = text;
-        const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), screen, fields, *doc);
+        const SaveOutcome saved = saveNewTextProgram(fx.ts.store(), screen, fields, *doc);
         return saved.ok() ? saved.id : -1;
     }
 

@@ -144,9 +144,9 @@ TEST_F(ScheduleService, ASchedulePutInTheStoreMeanwhileTakesEffectAtOnce) {
     EXPECT_TRUE(cardShows({"Welcome", "Menu"}, 5000)) << service.log().toStdString();
 
     // Edited while it plays (as the window saves it): it goes again.
-    const TextProgramFields fields = NewTextProgramFields(data.store());
+    const TextProgramFields fields = newTextProgramFields(data.store());
     const auto doc = Document::textProgram(QStringLiteral("Lunch"), fields.colorIndex, fields.fontCode - '0');
-    UpdateTextProgram(data.store(), menu, screen, items::byId(data.store(), menu)->item, fields, *doc);
+    updateTextProgramRow(data.store(), menu, screen, items::byId(data.store(), menu)->item, fields, *doc);
     EXPECT_TRUE(cardShows({"Welcome", "Lunch"}, 10000)) << service.log().toStdString();
 
     // Edited through the service's own API: it goes again as quickly.

@@ -42,15 +42,15 @@ TEST(CardServer, AnswersFramesFedInAnyPieces) {
     Capture io;
     CardModel card;
     CardServer server(&io, &card, {});
-    const QByteArray block = EncodeFrame(programData(9, false, QByteArray(16000, 'a')), 'A');
+    const QByteArray block = encodeFrame(programData(9, false, QByteArray(16000, 'a')), 'A');
     const QByteArray input = frame(screenControlCommand(ScreenControl::On)) + hex("00 13 58") + block + frame(readScreenParametersCommand());
     for (char c : input) {
         server.receive(QByteArrayView(&c, 1));
     }
     const auto frames = framesIn(io.written);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0], EncodeFrame(hex("00 31"), 'K'));
-    EXPECT_EQ(frames[1], EncodeFrame(hex("00 09"), 'A'));
+    EXPECT_EQ(frames[0], encodeFrame(hex("00 31"), 'K'));
+    EXPECT_EQ(frames[1], encodeFrame(hex("00 09"), 'A'));
     EXPECT_EQ(frames[2][8], 'g');
     EXPECT_EQ(card.programs().at(9).content.size(), 16000);
 }
@@ -63,15 +63,15 @@ TEST(CardServer, DroppedAcknowledgementsAndSilentLetters) {
     options.silent = "hK";
     CardServer server(&io, &card, options);
     for (int n = 1; n <= 3; ++n) {
-        server.receive(EncodeFrame(programData(n, false, "x"), 'A'));
+        server.receive(encodeFrame(programData(n, false, "x"), 'A'));
     }
     server.receive(frame(screenControlCommand(ScreenControl::Off)));
     server.receive(frame(readClockCommand()));
     server.receive(frame(readScreenParametersCommand()));
     const auto frames = framesIn(io.written);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0], EncodeFrame(hex("00 01"), 'A'));
-    EXPECT_EQ(frames[1], EncodeFrame(hex("00 03"), 'A'));
+    EXPECT_EQ(frames[0], encodeFrame(hex("00 01"), 'A'));
+    EXPECT_EQ(frames[1], encodeFrame(hex("00 03"), 'A'));
     EXPECT_EQ(frames[2][8], 'g');
     // The card still acted on what it did not answer.
     EXPECT_EQ(card.programs().size(), 3u);
@@ -87,7 +87,7 @@ TEST(CardServer, LogsEveryReceivedFrame) {
     {
         CardServer server(&io, &card, options);
         ASSERT_TRUE(server.logOk());
-        server.receive(frame(screenControlCommand(ScreenControl::On)) + hex("FF 00") + EncodeFrame(hex("01 02"), 'Z'));
+        server.receive(frame(screenControlCommand(ScreenControl::On)) + hex("FF 00") + encodeFrame(hex("01 02"), 'Z'));
     }
     QFile f(options.logPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

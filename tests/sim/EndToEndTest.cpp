@@ -180,17 +180,17 @@ TEST_P(EndToEnd, ProgramTransferFromAWorkerThread) {
     ASSERT_NO_FATAL_FAILURE(start({"--drop-ack", "3", "--width", "16", "--height", "16"}));
 
     QByteArray stream;
-    ASSERT_TRUE(appendTransferBlock(stream, EncodeFrame(programData(10, true, plane(16, 16, {{0, 0}, {3, 5}}), 2, 1), 'A')));
-    ASSERT_TRUE(appendTransferBlock(stream, EncodeFrame(programData(11, true, plane(16, 16, {{15, 7}}), 2, 2), 'A')));
-    ASSERT_TRUE(appendTransferBlock(stream, EncodeFrame(programData(12, false, gbk("第三")), 'A')));
-    ASSERT_TRUE(appendTransferBlock(stream, EncodeFrame(programData(13, false, "4"), 'A')));
+    ASSERT_TRUE(appendTransferBlock(stream, encodeFrame(programData(10, true, plane(16, 16, {{0, 0}, {3, 5}}), 2, 1), 'A')));
+    ASSERT_TRUE(appendTransferBlock(stream, encodeFrame(programData(11, true, plane(16, 16, {{15, 7}}), 2, 2), 'A')));
+    ASSERT_TRUE(appendTransferBlock(stream, encodeFrame(programData(12, false, gbk("第三")), 'A')));
+    ASSERT_TRUE(appendTransferBlock(stream, encodeFrame(programData(13, false, "4"), 'A')));
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < transferBlockCount(stream.size()); ++i) {
             const QByteArrayView block = transferBlock(stream, i);
             link.events().ackNumber = 0xFFFF;
-            link.WriteRaw(blockFrame(block));
+            link.writeRaw(blockFrame(block));
             const int p = blockProgramNumber(block);
             bool matched = false;
             // A shorter wait than the real transfer's five seconds keeps the test quick.
@@ -199,10 +199,10 @@ TEST_P(EndToEnd, ProgramTransferFromAWorkerThread) {
                 matched = link.events().ackNumber.load() == p;
             }
             if (!matched) {
-                link.ReportTransferFailed();
+                link.reportTransferFailed();
                 break;
             }
-            link.ReportBlockOk();
+            link.reportBlockOk();
         }
         done = true;
     });
@@ -263,7 +263,7 @@ TEST_P(EndToEnd, SlowLineAndSilentLetters) {
     // A program block of 16,384 bytes takes about 17 s on a real 9,600 baud
     // line; a small one is acknowledged after its wire time.
     e.ackNumber = 0xFFFF;
-    link.WriteRaw(EncodeFrame(programData(5, false, QByteArray(200, 'x')), 'A'));
+    link.writeRaw(encodeFrame(programData(5, false, QByteArray(200, 'x')), 'A'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.ackNumber.load() == 5; }, 5000));
 }
 
@@ -289,7 +289,7 @@ TEST(CardSimProgram, ServesOnAnExistingDevice) {
                     char buf[256];
                     const ssize_t n = ::read(pty.masterFd, buf, sizeof buf);
                     for (ssize_t i = 0; i < n; ++i) {
-                        receiver.FeedByte(uint8_t(buf[i]));
+                        receiver.feedByte(uint8_t(buf[i]));
                         if (receiver.frameReady) {
                             seen = seen || QByteArray(reinterpret_cast<const char*>(receiver.buffer.data()),
                                                       receiver.length) == answer;
@@ -305,8 +305,8 @@ TEST(CardSimProgram, ServesOnAnExistingDevice) {
         }
         return false;
     };
-    EXPECT_TRUE(answered(test::frame(screenControlCommand(ScreenControl::On)), EncodeFrame(hex("00 31"), 'K')));
-    EXPECT_TRUE(answered(test::frame(rateCommand('3')), EncodeFrame(hex("00"), 'Q')));
+    EXPECT_TRUE(answered(test::frame(screenControlCommand(ScreenControl::On)), encodeFrame(hex("00 31"), 'K')));
+    EXPECT_TRUE(answered(test::frame(rateCommand('3')), encodeFrame(hex("00"), 'Q')));
 
     card.terminate();
     EXPECT_TRUE(card.waitForFinished(5000));
@@ -354,5 +354,5 @@ TEST(CardSimProgram, TcpServesOneClientAtATime) {
     first.disconnectFromHost();
     const auto later = answersOn(second, 5000);
     ASSERT_EQ(later.size(), 1u);
-    EXPECT_EQ(later[0], EncodeFrame(hex("00 31"), 'K'));
+    EXPECT_EQ(later[0], encodeFrame(hex("00 31"), 'K'));
 }

@@ -4,7 +4,7 @@
 
 using namespace lumivex;
 
-TEST(AllocateItemNumber, FirstFitAndFailureCodes) {
+TEST(allocateItemNumber, FirstFitAndFailureCodes) {
     struct Case {
         QList<NumberRange> programs;
         int need;
@@ -25,6 +25,6 @@ TEST(AllocateItemNumber, FirstFitAndFailureCodes) {
         {{{0, 1}, {1, 1}, {5, 1}}, 4, 6},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AllocateItemNumber(c.programs, c.need), c.expected) << "need " << c.need;
+        EXPECT_EQ(allocateItemNumber(c.programs, c.need), c.expected) << "need " << c.need;
     }
 }

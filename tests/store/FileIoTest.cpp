@@ -20,16 +20,16 @@ TEST(FileIo, AFullDiskLeavesTheOldFileAndIsReported) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (root only)";
     }
     const QString path = disk.filePath("out.bin");
-    ASSERT_TRUE(WriteFileSafely(path, "the old file"));
+    ASSERT_TRUE(writeFileSafely(path, "the old file"));
     disk.fill();
     // Small writes are buffered: only the flush finds the disk full.
     for (const qsizetype size : {qsizetype(10), qsizetype(4000), qsizetype(20000)}) {
         SCOPED_TRACE(size);
         WriteFailure failure;
-        EXPECT_FALSE(WriteFileSafely(path, QByteArray(size, 'n'), &failure));
+        EXPECT_FALSE(writeFileSafely(path, QByteArray(size, 'n'), &failure));
         EXPECT_EQ(failure.code, ENOSPC);
         EXPECT_EQ(test::readFile(path), "the old file");
-        EXPECT_FALSE(WriteFileSafely(disk.filePath("new.bin"), QByteArray(size, 'n')));
+        EXPECT_FALSE(writeFileSafely(disk.filePath("new.bin"), QByteArray(size, 'n')));
         EXPECT_FALSE(QFile::exists(disk.filePath("new.bin")));
     }
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary file left
@@ -37,19 +37,19 @@ TEST(FileIo, AFullDiskLeavesTheOldFileAndIsReported) {
 
 TEST(FileIo, SpecialFilesAreWrittenInPlace) {
     WriteFailure failure;
-    EXPECT_FALSE(WriteFileSafely("/dev/full", "bytes", &failure));
+    EXPECT_FALSE(writeFileSafely("/dev/full", "bytes", &failure));
     EXPECT_EQ(failure.code, ENOSPC);
     EXPECT_TRUE(QFileInfo("/dev/full").exists());
-    EXPECT_TRUE(WriteFileSafely("/dev/null", "bytes"));
+    EXPECT_TRUE(writeFileSafely("/dev/null", "bytes"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
-    EXPECT_TRUE(WriteFileSafely(path, "one"));
-    EXPECT_TRUE(WriteFileSafely(path, "two"));
+    EXPECT_TRUE(writeFileSafely(path, "one"));
+    EXPECT_TRUE(writeFileSafely(path, "two"));
     EXPECT_EQ(test::readFile(path), "two");
-    EXPECT_FALSE(WriteFileSafely(dir.path(), "x", &failure));
+    EXPECT_FALSE(writeFileSafely(dir.path(), "x", &failure));
     EXPECT_EQ(failure.code, EISDIR);
-    EXPECT_FALSE(WriteFileSafely(dir.filePath("missing/a.txt"), "x", &failure));
+    EXPECT_FALSE(writeFileSafely(dir.filePath("missing/a.txt"), "x", &failure));
     EXPECT_EQ(failure.code, ENOENT);
 }
 
@@ -76,9 +76,9 @@ TEST(FileIo, ReadsStopAtTheirBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.bound));
         ReadFailure why = ReadFailure::Unreadable;
-        const std::optional<QByteArray> bytes = ReadFileBounded(c.path, c.bound, &why, c.kinds);
+        const std::optional<QByteArray> bytes = readFileBounded(c.path, c.bound, &why, c.kinds);
         EXPECT_EQ(why, c.expected);
         EXPECT_EQ(bytes.has_value(), c.expected == ReadFailure::None);
     }
-    EXPECT_EQ(ReadFileBounded(small, 1000), QByteArray(100, 's'));
+    EXPECT_EQ(readFileBounded(small, 1000), QByteArray(100, 's'));
 }

@@ -101,14 +101,14 @@ TEST(AppSettings, DataFolderOptionNeedsAFolder) {
 
 TEST(Rules, NamesAreOneLineAndSizesComeInSteps) {
     for (const char* bad : {"a\tb", "a\nb", "a\rb", "\x1b[1m", "a\x7f"}) {
-        EXPECT_TRUE(NameHasControlCharacters(QString::fromLatin1(bad))) << bad;
+        EXPECT_TRUE(hasControlCharacters(QString::fromLatin1(bad))) << bad;
     }
-    EXPECT_TRUE(NameHasControlCharacters(QStringLiteral("a\u2028b")));
+    EXPECT_TRUE(hasControlCharacters(QStringLiteral("a\u2028b")));
     for (const char* good : {"门口 'A' 50%", "-platform", "a b", ""}) {
-        EXPECT_FALSE(NameHasControlCharacters(QString::fromUtf8(good))) << good;
+        EXPECT_FALSE(hasControlCharacters(QString::fromUtf8(good))) << good;
     }
-    EXPECT_TRUE(ScreenWidthOffered(32) && ScreenWidthOffered(1536) && ScreenWidthOffered(48));
-    EXPECT_FALSE(ScreenWidthOffered(33) || ScreenWidthOffered(40) || ScreenWidthOffered(16) || ScreenWidthOffered(1552));
-    EXPECT_TRUE(ScreenHeightOffered(16) && ScreenHeightOffered(128));
-    EXPECT_FALSE(ScreenHeightOffered(24) || ScreenHeightOffered(0) || ScreenHeightOffered(144));
+    EXPECT_TRUE(screenWidthOffered(32) && screenWidthOffered(1536) && screenWidthOffered(48));
+    EXPECT_FALSE(screenWidthOffered(33) || screenWidthOffered(40) || screenWidthOffered(16) || screenWidthOffered(1552));
+    EXPECT_TRUE(screenHeightOffered(16) && screenHeightOffered(128));
+    EXPECT_FALSE(screenHeightOffered(24) || screenHeightOffered(0) || screenHeightOffered(144));
 }

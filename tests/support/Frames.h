@@ -16,15 +16,15 @@
 
 namespace lumivex::test {
 
-inline QByteArray frame(char letter, const QByteArray& data) { return EncodeFrame(data, letter); }
-inline QByteArray frame(const CardCommand& command) { return EncodeFrame(command.data, command.letter); }
+inline QByteArray frame(char letter, const QByteArray& data) { return encodeFrame(data, letter); }
+inline QByteArray frame(const CardCommand& command) { return encodeFrame(command.data, command.letter); }
 
 // Feeds bytes the way the transport does: each frame is taken (its `length`
 // bytes) and frameReady cleared before the next byte.
 inline std::vector<QByteArray> receiveAll(FrameReceiver& r, QByteArrayView bytes) {
     std::vector<QByteArray> frames;
     for (char c : bytes) {
-        r.FeedByte(uint8_t(c));
+        r.feedByte(uint8_t(c));
         if (r.frameReady) {
             frames.emplace_back(reinterpret_cast<const char*>(r.buffer.data()), r.length);
             r.frameReady = false;
@@ -59,7 +59,7 @@ inline QByteArray textBlocks(int count, int first = 0) {
     QByteArray stream;
     for (int i = 0; i < count; ++i) {
         const QByteArray text = gbk.encode(QStringLiteral("节目%1").arg(i));
-        appendTransferBlock(stream, EncodeFrame(programData(first + i, false, text), 'A'));
+        appendTransferBlock(stream, encodeFrame(programData(first + i, false, text), 'A'));
     }
     return stream;
 }

@@ -40,7 +40,7 @@ TEST_P(MainWindowSend, TreeSendReachesTheCard) {
     const qint64 s = fx.ts.addScreen("S", 128, 32);
     AppSettings(fx.ts.folder()).setPortDevice(1, endpoint);  // the stored link is COM1
     auto doc = Document::textProgram(QStringLiteral("门口 LED"), 0, '0');
-    const SaveOutcome saved = SaveNewTextProgram(fx.ts.store(), s, NewTextProgramFields(fx.ts.store()), *doc);
+    const SaveOutcome saved = saveNewTextProgram(fx.ts.store(), s, newTextProgramFields(fx.ts.store()), *doc);
     ASSERT_TRUE(saved.ok());
     MainWindow& f = fx.start();
     ASSERT_TRUE(fx.app->link().isOpen());

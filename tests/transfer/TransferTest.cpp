@@ -280,10 +280,10 @@ TEST(TransferWorkerAcks, AcknowledgementMustMatchAsSixteenBits) {
         QByteArray answer;
         bool acknowledges;
     } cases[] = {
-        {EncodeFrame(test::hex("00 01 05"), 'R'), false},
-        {EncodeFrame(test::hex("00 00 05"), 'R'), true},
-        {EncodeFrame(test::hex("00 05"), 'A'), true},
-        {EncodeFrame(test::hex("00 06"), 'A'), false},
+        {encodeFrame(test::hex("00 01 05"), 'R'), false},
+        {encodeFrame(test::hex("00 00 05"), 'R'), true},
+        {encodeFrame(test::hex("00 05"), 'A'), true},
+        {encodeFrame(test::hex("00 06"), 'A'), false},
     };
     for (const auto& c : cases) {
         TransferWorker worker(link, textBlocks(1, 5), SendMode::One, 1);

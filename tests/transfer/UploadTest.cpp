@@ -342,16 +342,16 @@ TEST(InvertFile, TwiceLeavesTheFileAsItWas) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     QString error;
-    ASSERT_TRUE(InvertFileBytes(path, &error)) << error.toStdString();
+    ASSERT_TRUE(invertFileBytes(path, &error)) << error.toStdString();
     const QByteArray inverted = contents();
     ASSERT_EQ(inverted.size(), original.size());
     for (int i : {0, 1, 255, 69999}) EXPECT_EQ(uint8_t(inverted[i]), 255 - uint8_t(original[i])) << i;
-    ASSERT_TRUE(InvertFileBytes(path, &error));
+    ASSERT_TRUE(invertFileBytes(path, &error));
     EXPECT_EQ(contents(), original);
     // Nothing is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"font.BIN"});
 
-    EXPECT_FALSE(InvertFileBytes(dir.filePath("missing.BIN"), &error));
+    EXPECT_FALSE(invertFileBytes(dir.filePath("missing.BIN"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -372,7 +372,7 @@ TEST_F(Upload, HandshakeFailuresSayWhatHappened) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : EncodeFrame(c.answer, 'r'));
+        test::ScriptedPeer peer(c.answer.isEmpty() ? QByteArray() : encodeFrame(c.answer, 'r'));
         ASSERT_TRUE(peer.listening());
         ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 115200));
         const UploadResult r = run(UploadKind::Font, path);

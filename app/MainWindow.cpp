@@ -177,7 +177,6 @@ void MainWindow::buildOwnCommands() {
         return a;
     };
 
-    // New programs (adding a screen or a group is one of the tree's commands).
     // One new-program command per editor kind, at the kind's slot; a kind
     // the toolbar hides has a command of its own in the menus.
     int order = 0;

@@ -6,6 +6,7 @@
 #include "store/Tables.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -136,7 +137,10 @@ void SendAllDialog::startSending() {
     progress->setValue(0);
     m_mine = true;
     setIdle(false);
-    auto done = [this](const SendResult& result) { sent(result); };
+    // The send may outlive the dialog (the window closing during it).
+    auto done = [self = QPointer<SendAllDialog>(this)](const SendResult& result) {
+        if (self) self->sent(result);
+    };
     if (m_sendToScreen) {
         SignSession* session = m_sendToScreen(m_screen, ids, done);
         if (m_mine) {

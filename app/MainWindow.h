@@ -111,8 +111,8 @@ public:
     void removeSelectedScreen();
     // Double click: opens the program's editor, or brings it to the front.
     void openNode(const QModelIndex& node);
-    // The toolbar's new-program commands.
-    void newProgram(ProgramKind kind);
+    // The new-program commands of the kinds (installEditorKind).
+    void newProgram(ProgramKind kind) override;
     // After the renumber dialog stored a new number.
     void programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype);
 

@@ -8,6 +8,7 @@
 #include "app/ProgramTreeView.h"
 #include "app/TreeCommands.h"
 #include "app/models/ProgramTreeModel.h"
+#include "content/ProgramKinds.h"
 #include "store/Messages.h"
 #include "store/Tables.h"
 #include "ui/EditorRegistry.h"
@@ -78,8 +79,9 @@ void MainWindow::openNode(const QModelIndex& node) {
     request.screenId = idOf(node.parent());
     request.screenName = node.parent().data().toString();
     request.itemId = id;
-    const std::optional<QString> caption = editorCaption(*kind, EditorOpening::Existing, request.screenName,
-                                                         m_texts.EditorCaptionText, int(m_editorArea->subWindowList().size()));
+    const std::optional<QString> caption =
+        editorCaption(*m_editors.kind(*kind), EditorOpening::Existing, request.screenName, m_texts.EditorCaptionText,
+                      int(m_editorArea->subWindowList().size()));
     if (!caption) {
         return;
     }
@@ -101,8 +103,8 @@ void MainWindow::newProgram(ProgramKind kind) {
     request.screenId = idOf(screen);
     request.screenName = screen.data().toString();
     request.itemId = -1;
-    request.caption = editorCaption(kind, EditorOpening::New, request.screenName, m_texts.EditorCaptionText,
-                                    int(m_editorArea->subWindowList().size()))
+    request.caption = editorCaption(*m_editors.kind(kind), EditorOpening::New, request.screenName,
+                                    m_texts.EditorCaptionText, int(m_editorArea->subWindowList().size()))
                           .value_or(request.screenName);
     openEditor(request);
 }

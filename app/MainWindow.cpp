@@ -177,30 +177,8 @@ void MainWindow::buildOwnCommands() {
         return a;
     };
 
-    // One new-program command per editor kind, at the kind's slot; a kind
-    // the toolbar hides has a command of its own in the menus.
-    int order = 0;
-    for (const EditorKindInfo& kind : editorKinds()) {
-        auto run = [this, k = kind.kind] { newProgram(k); };
-        QAction* a = add(P::Toolbar, kind.toolbarSlot, kind.action, QString::fromUtf8(kind.actionText), run);
-        if (*kind.shortcut) {
-            a->setShortcut(QKeySequence(QString::fromLatin1(kind.shortcut), QKeySequence::PortableText));
-            // The shortcut works wherever the focus is in the window.
-            addAction(a);
-        }
-        if (kind.icon != QStyle::SP_CustomBase) {
-            a->setIcon(icon(kind.icon));
-        }
-        a->setVisible(kind.offered);
-        if (kind.offered) {
-            container(P::ProgramMenu).addAction(a, program_menu_slots::NewProgram + order);
-        } else {
-            QAction* own = add(P::ProgramMenu, program_menu_slots::NewProgram + order, kind.menuAction,
-                               QString::fromUtf8(kind.actionText), run);
-            container(P::ScreenPopup).addAction(own, screen_popup_slots::NewProgram + order);
-        }
-        ++order;
-    }
+    // The new-program commands of the kinds are placed by the folders
+    // that install their editors (installEditorKind).
     hidden(add(P::Toolbar, toolbar_slots::InstantMessage, "BtnInformation", QStringLiteral("即时消息"), [] {}));
     add(P::Toolbar, toolbar_slots::Exit, "BtnExit", QStringLiteral("退出"), [this] { close(); })
         ->setIcon(icon(QStyle::SP_DialogCloseButton));

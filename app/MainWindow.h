@@ -100,8 +100,8 @@ public:
     // ---- editors
     // Double click: opens the program's editor, or brings it to the front.
     void openNode(const QModelIndex& node);
-    // The toolbar's new-program commands.
-    void newProgram(ProgramKind kind);
+    // The new-program commands of the kinds (installEditorKind).
+    void newProgram(ProgramKind kind) override;
 
     // The panes of the status bar.
     StatusPanes& statusPanes() const { return *m_statusPanes; }

@@ -265,7 +265,7 @@ void TextEditor::load(qint64 itemId) {
     m_screenName = program->screenName.value_or(m_screenName);
     showScreen(m_screenNameLabel, m_screenId, m_screenName);
     showProgram(m_programNumberLabel, itemId, row.item);
-    const TextProgramFields f = TextProgramFieldsOf(row);
+    const TextProgramFields f = textProgramFieldsOf(row);
     m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     selectCode(m_entry, f.entry);
     selectCode(m_exit, f.exit);

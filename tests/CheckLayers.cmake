@@ -20,7 +20,7 @@ set(rules
     "live          domain content control fleet link service store"
     "sim           domain link store"
     "cli           content control domain fleet link linktexts live media schedule store"
-    "service       cli content control domain fleet link linktexts live schedule store"
+    "service       cli content control domain fleet link linktexts live media schedule store"
     "ui            domain content link store"
     "store/ui      domain store ui"
     "schedule/ui   domain schedule store ui"
@@ -29,7 +29,7 @@ set(rules
     "media/ui      domain content link media schedule schedule/ui store ui"
     "editors       domain content media schedule schedule/ui store ui"
     "cardcfg       content control domain link link/ui linktexts store ui"
-    "app           cardcfg content control domain editors fleet fleet/ui link link/ui linktexts media/ui schedule store store/ui ui")
+    "app           cardcfg content control domain editors fleet fleet/ui link link/ui linktexts media media/ui schedule store store/ui ui")
 set(rule_folders "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^ ]+" f "${rule}")

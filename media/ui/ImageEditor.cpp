@@ -46,7 +46,7 @@ void ImageEditor::buildWindow() {
     m_screenNameLabel = screenLabel(this, m_screenId, m_screenName);
     m_programNumberLabel = numberLabel(this, m_itemId);
     m_programNumberLabel->setMinimumWidth(30);
-    m_format = label(this, "formatLabel", PictureFormatLabel(ContentKind::JpegPicture));
+    m_format = label(this, "formatLabel", pictureFormatLabel(ContentKind::JpegPicture));
     m_format->setMinimumWidth(30);
 
     m_displayMode = list(this, "displayMode", imageDisplayModes(), defaults.displayMode);

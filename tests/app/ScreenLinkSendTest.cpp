@@ -30,7 +30,7 @@ namespace {
 
 qint64 textProgram(TestStore& ts, qint64 screen, const QString& text) {
     auto doc = Document::textProgram(text, 0, '0');
-    const SaveOutcome saved = SaveNewTextProgram(ts.store(), screen, NewTextProgramFields(ts.store()), *doc);
+    const SaveOutcome saved = saveNewTextProgram(ts.store(), screen, newTextProgramFields(ts.store()), *doc);
     return saved.ok() ? saved.id : -1;
 }
 

@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/StatusPanes.h"
 #include "content/Compilers.h"
+#include "control/LinkSessions.h"
+#include "fleet/ScreenSends.h"
 #include "link/CardLink.h"
 #include "link/PortNames.h"
 #include "control/SignSession.h"
@@ -11,6 +13,7 @@
 #include "words/Messages.h"
 #include "store/Store.h"
 #include "store/Tables.h"
+#include "control/SessionPool.h"
 #include "ui/EditorContext.h"
 #include "ui/Ui.h"
 #include "words/LinkTexts.h"
@@ -50,6 +53,12 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
     m_link->setObjectName(QStringLiteral("serialLink"));
     m_link->setPortNames(PortNames::withInstalledPorts(m_settings.portMap()));
     m_session = std::make_unique<SignSession>(*m_link);
+    // The screens' own links, each locked in the data folder as the
+    // program's link is; a screen without one is reached on the program's.
+    m_links = std::make_unique<LinkSessions>(PortNames::withInstalledPorts(m_settings.portMap()));
+    m_links->setProgramSession(m_session.get());
+    m_links->setDataFolder(m_settings.dataFolder());
+    m_screenSends = std::make_unique<ScreenSends>(*m_store, *m_links);
     guardLinkAgainstOtherPrograms();
     m_editorContext = std::make_unique<EditorContext>(
         *m_store, m_texts, m_commands, m_settings,
@@ -66,7 +75,11 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
                                  *m_link, *m_session, [this](QByteArray& stream, qint64 itemId, SendMode mode) {
                                      return compileProgram(stream, itemId, mode);
                                  },
-                                 m_window->languageRegistry()});
+                                 m_window->languageRegistry(), *m_links, *m_screenSends,
+                                 [this](qint64 screen, const QList<qint64>& ids, SendMode mode,
+                                        std::function<void(const SendResult&)> done) {
+                                     return sendToScreen(screen, ids, mode, std::move(done));
+                                 }});
     for (const InstallFunction& install : installs) {
         install(*m_context);
     }
@@ -75,7 +88,9 @@ Application::Application(AppSettings settings, std::unique_ptr<Store> store, std
 Application::~Application() {
     // Dialogs and workers use the link: they end before it goes.
     m_window.reset();
+    m_links.reset();
     m_session.reset();
+    m_screenSends.reset();
     m_link.reset();
 }
 
@@ -107,8 +122,11 @@ void Application::guardLinkAgainstOtherPrograms() {
 void Application::connectSender() {
     MainWindow* window = m_window.get();
     connect(&m_commands, &Commands::sendProgramRequested, this, &Application::sendProgram);
-    // One transfer at a time; progress in the status bar.
+    // One transfer at a time on each link; progress in the status bar, for
+    // the program's link and each screen's own link as it is first used.
     window->statusPanes().followSession(*m_session);
+    connect(&m_links->pool(), &SessionPool::sessionAdded, window,
+            [window](SignSession* session) { window->statusPanes().followSession(*session); });
 }
 
 int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode) {
@@ -124,7 +142,29 @@ int Application::compileProgram(QByteArray& stream, qint64 itemId, SendMode mode
 void Application::sendProgram(qint64 itemId) {
     // A refused request puts its own text into the pane (see `refused`).
     m_window->showResultText(QString());
-    m_session->sendPrograms({itemId}, SendMode::One, m_context->compile);
+    std::optional<ItemRow> row;
+    try {
+        row = items::byId(*m_store, itemId);
+    } catch (const StoreError& e) {
+        ui::error(m_window.get(), storeErrorText(e));
+        return;
+    }
+    if (!row) {
+        // The compiler says the program is gone, as it always has.
+        m_session->sendPrograms({itemId}, SendMode::One, m_context->compile);
+        return;
+    }
+    sendToScreen(row->card, {itemId}, SendMode::One);
+}
+
+SignSession* Application::sendToScreen(qint64 screenId, const QList<qint64>& programIds, SendMode mode,
+                                       std::function<void(const SendResult&)> done) {
+    QString error;
+    SignSession* session = m_screenSends->send(screenId, programIds, mode, m_context->compile, std::move(done), &error);
+    if (!session) {
+        m_window->showResultText(error);
+    }
+    return session;
 }
 
 }  // namespace lumivex

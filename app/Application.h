@@ -6,8 +6,12 @@
 #include "ui/Commands.h"
 #include "ui/EditorRegistry.h"
 #include "ui/InterfaceTexts.h"
+#include "link/Choices.h"
 
+#include <QList>
 #include <QObject>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -17,7 +21,10 @@ namespace lumivex {
 
 class CardLink;
 class EditorContext;
+class LinkSessions;
 class MainWindow;
+class ScreenSends;
+struct SendResult;
 class SignSession;
 class Store;
 
@@ -41,6 +48,8 @@ public:
     const AppSettings& settings() const { return m_settings; }
     CardLink& link() { return *m_link; }
     SignSession& session() { return *m_session; }
+    // The sessions of the screens' own links (and the program's).
+    LinkSessions& links() { return *m_links; }
     Commands& commands() { return m_commands; }
     EditorRegistry& editors() { return m_editors; }
     EditorContext& editorContext() { return *m_editorContext; }
@@ -50,8 +59,13 @@ public:
     // for a single send, by its content kind for send-all. Problems go to
     // the result pane and message boxes.
     int compileProgram(QByteArray& stream, qint64 itemId, SendMode mode);
-    // "发送" on a program: compile it and send it, unless a transfer runs.
+    // "发送" on a program: compile it and send it on its screen's link (the
+    // screen's own, or the program's), unless a transfer runs there.
     void sendProgram(qint64 itemId);
+    // Sends programs of one screen on its link and gives its session; null
+    // when its own link does not open (the result pane says why).
+    SignSession* sendToScreen(qint64 screenId, const QList<qint64>& programIds, SendMode mode,
+                      std::function<void(const SendResult&)> done = {});
 
 private:
     void connectSender();
@@ -64,6 +78,8 @@ private:
     EditorRegistry m_editors;
     std::unique_ptr<CardLink> m_link;
     std::unique_ptr<SignSession> m_session;
+    std::unique_ptr<LinkSessions> m_links;
+    std::unique_ptr<ScreenSends> m_screenSends;
     std::unique_ptr<EditorContext> m_editorContext;
     std::unique_ptr<MainWindow> m_window;
     std::optional<AppContext> m_context;

@@ -7,10 +7,7 @@
 #include "app/EditorArea.h"
 #include "app/ProgramTreeView.h"
 #include "app/models/ProgramTreeModel.h"
-#include "app/NewGroupDialog.h"
-#include "app/NewScreenDialog.h"
-#include "app/RenameDialog.h"
-#include "app/RenumberDialog.h"
+#include "app/TreeCommands.h"
 #include "link/CardLink.h"
 #include "store/AppSettings.h"
 #include "words/Messages.h"
@@ -115,7 +112,13 @@ MainWindow::MainWindow(const Services& services, QWidget* parent)
                       statusBar()->sizeHint().height());
     m_splitter->setSizes({171, 927 - 171 - 7});
 
-    createDialogs();
+    // The about box and the tree's commands with their dialogs: created
+    // once, in this order, and reused for the life of the program.
+    m_aboutBox = new AboutBox(this);
+    m_language->registerWindow(m_aboutBox);
+    m_treeCommands = new TreeCommands(
+        TreeCommands::Services{*this, m_store, m_texts, m_commands, *m_tree, *m_editorArea, *m_language}, this);
+    m_treeCommands->placeCommands(*this);
 }
 
 void MainWindow::applyLinkTexts() {
@@ -175,40 +178,8 @@ void MainWindow::buildOwnCommands() {
         return a;
     };
 
-    // Screens and programs.
-    QAction* addScreenAction =
-        add(P::Toolbar, toolbar_slots::AddScreen, "BtnFinish", QStringLiteral("添加屏"), [this] { addScreen(); });
-    addScreenAction->setIcon(icon(QStyle::SP_FileDialogNewFolder));
-    // Adding a screen from the keyboard.
-    addScreenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    addAction(addScreenAction);
-    container(P::ProgramMenu).addAction(addScreenAction, program_menu_slots::AddScreen);
-    container(P::ProgramMenu).addSeparator(program_menu_slots::AddScreen + 1);
-    hidden(add(P::Toolbar, toolbar_slots::ProgramGroup, "BtnClose", QStringLiteral("节目组"), [this] { addGroup(); }));
-    // One new-program command per editor kind, at the kind's slot; a kind
-    // the toolbar hides has a command of its own in the menus.
-    int order = 0;
-    for (const EditorKindInfo& kind : editorKinds()) {
-        auto run = [this, k = kind.kind] { newProgram(k); };
-        QAction* a = add(P::Toolbar, kind.toolbarSlot, kind.action, QString::fromUtf8(kind.actionText), run);
-        if (*kind.shortcut) {
-            a->setShortcut(QKeySequence(QString::fromLatin1(kind.shortcut), QKeySequence::PortableText));
-            // The shortcut works wherever the focus is in the window.
-            addAction(a);
-        }
-        if (kind.icon != QStyle::SP_CustomBase) {
-            a->setIcon(icon(kind.icon));
-        }
-        a->setVisible(kind.offered);
-        if (kind.offered) {
-            container(P::ProgramMenu).addAction(a, program_menu_slots::NewProgram + order);
-        } else {
-            QAction* own = add(P::ProgramMenu, program_menu_slots::NewProgram + order, kind.menuAction,
-                               QString::fromUtf8(kind.actionText), run);
-            container(P::ScreenPopup).addAction(own, screen_popup_slots::NewProgram + order);
-        }
-        ++order;
-    }
+    // The new-program commands of the kinds are placed by the folders
+    // that install their editors (installEditorKind).
     hidden(add(P::Toolbar, toolbar_slots::InstantMessage, "BtnInformation", QStringLiteral("即时消息"), [] {}));
     add(P::Toolbar, toolbar_slots::Exit, "BtnExit", QStringLiteral("退出"), [this] { close(); })
         ->setIcon(icon(QStyle::SP_DialogCloseButton));
@@ -238,22 +209,17 @@ void MainWindow::buildOwnCommands() {
     }
     add(P::HelpMenu, 100, "HelpAboutItem", QStringLiteral("关于..."), [this] { ui::execDialog(m_aboutBox); });
 
-    // The tree's popups: what the tree itself does.
+    // The tree's popups: the entries no other command serves, and sending
+    // a program (the tree's own commands place themselves).
     namespace sp = screen_popup_slots;
     namespace pp = program_popup_slots;
     QAction* previewAll = hidden(add(P::ScreenPopup, sp::PreviewAll, "N16preview", QStringLiteral("预览所有"), [] {}));
     previewAll->setEnabled(false);
-    add(P::ScreenPopup, sp::Rename, "N17", QStringLiteral("重命名"), [this] { renameSelected(); });
-    add(P::ScreenPopup, sp::Remove, "N18", QStringLiteral("移除本卡"), [this] { removeSelectedScreen(); });
     hidden(add(P::ScreenPopup, sp::MaskMessages, "N19", QStringLiteral("屏蔽消息..."), [] {}));
     hidden(add(P::ScreenPopup, sp::TimeSettings, "N20", QStringLiteral("时间设置..."), [] {}));
     add(P::ProgramPopup, pp::Send, "N26", QStringLiteral("发送"), [this] {
         if (const qint64 id = m_tree->currentProgramId(); id >= 0) emit m_commands.sendProgramRequested(id);
     });
-    add(P::ProgramPopup, pp::Rename, "N27", QStringLiteral("重命名"), [this] { renameSelected(); });
-    add(P::ProgramPopup, pp::Renumber, "N28", QStringLiteral("设置编号"), [this] { renumberSelected(); });
-    add(P::ProgramPopup, pp::MoveUp, "N7", QStringLiteral("上移"), [this] { moveSelected(-1); });
-    add(P::ProgramPopup, pp::MoveDown, "N8", QStringLiteral("下移"), [this] { moveSelected(+1); });
 
     // Edit shortcuts act on the focused edit control of an editor window;
     // Ctrl+O opens nothing.
@@ -267,21 +233,6 @@ void MainWindow::buildStatusBar() {
     m_statusPanes = new StatusPanes(*statusBar(), *m_link, m_texts, this);
     connect(m_statusPanes, &StatusPanes::linkPaneDoubleClicked, this,
             [this] { emit m_commands.linkSettingsRequested(); });
-}
-
-void MainWindow::createDialogs() {
-    // Created once, in this order, and reused for the life of the program.
-    m_aboutBox = new AboutBox(this);
-    m_newScreenDialog = new NewScreenDialog(this, &m_store);
-    m_groupDialog = new NewGroupDialog(this, &m_store);
-    m_renameDialog = new RenameDialog(this, &m_store);
-    m_renumberDialog = new RenumberDialog(this, &m_store);
-    connect(m_renumberDialog, &RenumberDialog::renumbered, this, &MainWindow::programRenumbered);
-    connect(m_renumberDialog->deleteOldButton, &QPushButton::clicked, this,
-            [this] { emit m_commands.deleteFromCardRequested(m_renumberDialog->programId(), m_renumberDialog); });
-    for (QWidget* dialog : std::initializer_list<QWidget*>{m_aboutBox, m_newScreenDialog, m_groupDialog, m_renameDialog, m_renumberDialog}) {
-        m_language->registerWindow(dialog);
-    }
 }
 
 // ------------------------------------------------------------- lifecycle
@@ -309,7 +260,7 @@ void MainWindow::firstShow() {
             ui::error(this, storeErrorText(e));
         }
     }
-    loadTree();
+    m_treeCommands->loadTree();
     startStoreWatch();
     m_tree->setFocus();
 }

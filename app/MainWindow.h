@@ -33,22 +33,19 @@ class LinkStatusTexts;
 class Commands;
 class EditorContext;
 class EditorRegistry;
-class NewGroupDialog;
-class NewScreenDialog;
 class ProgramTreeModel;
 class ProgramTreeView;
-class RenameDialog;
-class RenumberDialog;
 class StatusPanes;
 class Store;
+class TreeCommands;
 struct EditorRequest;
 struct InterfaceTexts;
 
-// The main window: the shell of the program. Toolbar, menus, status panes,
-// hint panel, the tree of screens and programs with its commands and small
-// dialogs, and the editor area. It owns none of the services it uses (the
-// application does); commands that other folders serve go out through the
-// command object.
+// The main window: the shell of the program. It arranges the toolbar, the
+// menus, the status panes, the hint panel, the tree of screens and programs
+// (whose commands and small dialogs are `TreeCommands`) and the editor area.
+// It owns none of the services it uses (the application does); commands
+// that other folders serve go out through the command object.
 class MainWindow : public QMainWindow, public Shell, public ActionPlaces {
     Q_OBJECT
 public:
@@ -95,33 +92,16 @@ public:
     // ---- tree
     ProgramTreeView* tree() const { return m_tree; }
     ProgramTreeModel* treeModel() const { return m_treeModel; }
-    // Loads the tree from the store; a store that cannot be read is reported.
-    void loadTree();
-    // The editors' tree contract after a save: a first save adds the
-    // program's node (with page nodes) under its screen, a later one
-    // relabels it and rebuilds its pages.
+    // Adding, renaming, renumbering, moving and removing in the tree.
+    TreeCommands& treeCommands() const { return *m_treeCommands; }
+    // The editors' tree contract after a save (see TreeCommands).
     void programSaved(qint64 itemId, bool firstSave);
 
-    // ---- tree commands
-    void addScreen();
-    void addGroup();
-    void renameSelected();
-    void renumberSelected();
-    void moveSelected(int direction);
-    void removeSelectedScreen();
+    // ---- editors
     // Double click: opens the program's editor, or brings it to the front.
     void openNode(const QModelIndex& node);
-    // The toolbar's new-program commands.
-    void newProgram(ProgramKind kind);
-    // After the renumber dialog stored a new number.
-    void programRenumbered(qint64 itemId, const QString& name, int item, int frame, int filetype);
-
-    // ---- the tree's dialogs, created once at start
-    AboutBox* aboutBox() const { return m_aboutBox; }
-    NewScreenDialog* newScreenDialog() const { return m_newScreenDialog; }
-    NewGroupDialog* groupDialog() const { return m_groupDialog; }
-    RenameDialog* renameDialog() const { return m_renameDialog; }
-    RenumberDialog* renumberDialog() const { return m_renumberDialog; }
+    // The new-program commands of the kinds (installEditorKind).
+    void newProgram(ProgramKind kind) override;
 
     // The panes of the status bar.
     StatusPanes& statusPanes() const { return *m_statusPanes; }
@@ -137,7 +117,6 @@ private:
     void buildPlaces();
     void buildOwnCommands();
     void buildStatusBar();
-    void createDialogs();
     void firstShow();
     void openEditor(const EditorRequest& request);
     // Hands the language texts of the link's outcomes to their wording.
@@ -176,12 +155,8 @@ private:
     std::map<ActionPlace, std::unique_ptr<ActionContainer>> m_places;
     QActionGroup* m_languageGroup = nullptr;
 
+    TreeCommands* m_treeCommands = nullptr;
     AboutBox* m_aboutBox = nullptr;
-    NewScreenDialog* m_newScreenDialog = nullptr;
-    NewGroupDialog* m_groupDialog = nullptr;
-    RenameDialog* m_renameDialog = nullptr;
-    RenumberDialog* m_renumberDialog = nullptr;
-
 };
 
 }  // namespace lumivex

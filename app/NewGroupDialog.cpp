@@ -18,19 +18,21 @@ NewGroupDialog::NewGroupDialog(QWidget* parent, Store* store) : QDialog(parent),
     setWindowTitle(QStringLiteral("新控制卡"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label(this, "RzLabel1", QStringLiteral("节目组名称")));
-    Edit1 = new QLineEdit(QStringLiteral("节目组1"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    layout->addWidget(Edit1);
+    m_nameEdit = new QLineEdit(QStringLiteral("节目组1"), this);
+    m_nameEdit->setObjectName(QStringLiteral("Edit1"));
+    layout->addWidget(m_nameEdit);
     layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("Cancel")));
 }
 
+QString NewGroupDialog::name() const { return m_nameEdit->text(); }
+
 void NewGroupDialog::tryAccept() {
-    const QString name = Edit1->text();
-    if (dialog_parts::refuseControlCharacters(this, Edit1)) {
+    const QString name = m_nameEdit->text();
+    if (dialog_parts::refuseControlCharacters(this, m_nameEdit)) {
         return;
     }
     dialog_parts::acceptUnlessTaken(
-        this, Edit1, [&] { return groups::exists(*m_store, cardId, name); }, messages::groupExists(name));
+        this, m_nameEdit, [&] { return groups::exists(*m_store, m_screenId, name); }, messages::groupExists(name));
 }
 
 }  // namespace lumivex

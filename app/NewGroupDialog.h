@@ -13,13 +13,20 @@ class NewGroupDialog : public QDialog {
     Q_OBJECT
 public:
     NewGroupDialog(QWidget* parent, Store* store);
-    QLineEdit* Edit1 = nullptr;
-    qint64 cardId = -1;  // the screen the group is added to
+
+    // The screen the group is added to.
+    void setScreenId(qint64 screenId) { m_screenId = screenId; }
+    qint64 screenId() const { return m_screenId; }
+    // The group's name as typed.
+    QString name() const;
+
     // The OK button's check: the screen must not have a group of this name.
     void tryAccept();
 
 private:
     Store* m_store;
+    qint64 m_screenId = -1;
+    QLineEdit* m_nameEdit = nullptr;  // Edit1
 };
 
 }  // namespace lumivex

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "store/Tables.h"
+
 #include <QDialog>
-#include <QStringList>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -19,21 +22,28 @@ class NewScreenDialog : public QDialog {
 public:
     NewScreenDialog(QWidget* parent, Store* store);
 
-    QLineEdit* Edit1 = nullptr;   // name
-    QSpinBox* kw = nullptr;       // width
-    QSpinBox* kh = nullptr;       // height
-    QComboBox* cl = nullptr;      // colour
-    QComboBox* oeList = nullptr;  // OE polarity (RzComboBox4)
-    QSpinBox* addr = nullptr;     // card address, not editable
-    QComboBox* scanList = nullptr;  // scan mode (RzComboBox7), not stored
-    QCheckBox* mirrorBox = nullptr;  // "数据镜像" (RzCheckBox3) -> turnover
-    QCheckBox* invertBox = nullptr;  // "数据反向" (RzCheckBox1) -> showtime
+    // Before it opens: the size, colour, OE polarity and mirroring of the
+    // newest screen when there is one, otherwise what it showed last time; a
+    // list the language left without a choice shows the entry stored for
+    // it, the first.
+    void prepare(const std::optional<CardRow>& newest);
+    // The screen as the operator filled it in, to be stored.
+    CardRow screen() const;
 
     // The OK button's check: the name must not belong to a screen already.
     void tryAccept();
 
 private:
     Store* m_store;
+    QLineEdit* m_nameEdit = nullptr;        // Edit1
+    QSpinBox* m_widthBox = nullptr;         // kw
+    QSpinBox* m_heightBox = nullptr;        // kh
+    QComboBox* m_colourList = nullptr;      // cl
+    QComboBox* m_oeList = nullptr;          // OE polarity (RzComboBox4)
+    QSpinBox* m_addressBox = nullptr;       // card address (addr), not editable
+    QComboBox* m_scanList = nullptr;        // scan mode (RzComboBox7), not stored
+    QCheckBox* m_mirrorBox = nullptr;       // "数据镜像" (RzCheckBox3) -> turnover
+    QCheckBox* m_invertBox = nullptr;       // "数据反向" (RzCheckBox1) -> showtime
 };
 
 }  // namespace lumivex

@@ -18,26 +18,33 @@ RenameDialog::RenameDialog(QWidget* parent, Store* store) : QDialog(parent), m_s
     setWindowTitle(QStringLiteral("重命名"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label(this, "RzLabel1", QStringLiteral("新名称：")));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(260);
-    layout->addWidget(Edit1);
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("Edit1"));
+    m_nameEdit->setMinimumWidth(260);
+    layout->addWidget(m_nameEdit);
     layout->addLayout(okCancelRow(this, "BitBtn1", QStringLiteral("OK"), "BitBtn2", QStringLiteral("取消")));
 }
 
+void RenameDialog::setName(const QString& name) {
+    m_nameEdit->setText(name);
+    m_nameEdit->selectAll();
+}
+
+QString RenameDialog::name() const { return m_nameEdit->text(); }
+
 void RenameDialog::tryAccept() {
-    const QString name = Edit1->text();
+    const QString name = m_nameEdit->text();
     if (name.trimmed().isEmpty()) {
         ui::information(this, messages::enterName());
         return;
     }
-    if (dialog_parts::refuseControlCharacters(this, Edit1)) {
+    if (dialog_parts::refuseControlCharacters(this, m_nameEdit)) {
         return;
     }
     // Programs are checked against screen names too: a name is never shared
     // between a screen and anything else.
     dialog_parts::acceptUnlessTaken(
-        this, Edit1, [&] { return screens::findByName(*m_store, name).has_value(); }, messages::screenExists(name));
+        this, m_nameEdit, [&] { return screens::findByName(*m_store, name).has_value(); }, messages::screenExists(name));
 }
 
 }  // namespace lumivex

@@ -7,6 +7,8 @@
 #include "words/StoreTexts.h"
 
 #include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace lumivex {
@@ -19,16 +21,16 @@ RenumberDialog::RenumberDialog(QWidget* parent, Store* store) : QDialog(parent),
     setWindowTitle(QStringLiteral("重新设置ID"));
     setModal(false);
     auto* grid = new QGridLayout(this);
-    programName = label(this, "ItemName", QString());
-    oldNumber = label(this, "oldno", QString());
-    newNumber = new QSpinBox(this);
-    newNumber->setObjectName(QStringLiteral("newno"));
-    newNumber->setRange(0, 200);
-    grid->addWidget(programName, 0, 0, 1, 3);
+    m_programName = label(this, "ItemName", QString());
+    m_oldNumber = label(this, "oldno", QString());
+    m_newNumber = new QSpinBox(this);
+    m_newNumber->setObjectName(QStringLiteral("newno"));
+    m_newNumber->setRange(0, 200);
+    grid->addWidget(m_programName, 0, 0, 1, 3);
     grid->addWidget(label(this, "RzLabel2", QStringLiteral("原编号")), 1, 0);
-    grid->addWidget(oldNumber, 1, 1);
+    grid->addWidget(m_oldNumber, 1, 1);
     grid->addWidget(label(this, "RzLabel1", QStringLiteral("新编号")), 2, 0);
-    grid->addWidget(newNumber, 2, 1);
+    grid->addWidget(m_newNumber, 2, 1);
     auto* note = label(this, "RzLabel4",
                        QStringLiteral("提示：编号修改以后，如果原来节目已经发送到控制卡里了，\n"
                                       "原来节目不会被删除，控制卡里原来的编号也不会改变，\n"
@@ -36,16 +38,19 @@ RenumberDialog::RenumberDialog(QWidget* parent, Store* store) : QDialog(parent),
                                       "按钮删除原消息，然后更改过编号后再发送一次。"));
     note->setWordWrap(true);
     grid->addWidget(note, 3, 0, 1, 3);
-    deleteOldButton = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
+    m_deleteOldButton = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
     // Enter in the number field confirms, as in the other small dialogs.
     QHBoxLayout* buttons =
         dialog_parts::okCancelRow(this, "RzBitBtn1", QStringLiteral("确定"), "RzBitBtn2", QStringLiteral("取消"));
-    buttons->insertWidget(0, deleteOldButton);
+    buttons->insertWidget(0, m_deleteOldButton);
     grid->addLayout(buttons, 4, 0, 1, 3);
-    // Deleting the old program from the card is a card command: the main
-    // window shows the button when the card's windows serve it.
-    deleteOldButton->setVisible(false);
+    // Deleting the old program from the card is a card command: the tree's
+    // commands offer the button when the card's windows serve it.
+    m_deleteOldButton->setVisible(false);
+    connect(m_deleteOldButton, &QPushButton::clicked, this, [this] { emit deleteFromCardRequested(m_programId); });
 }
+
+void RenumberDialog::offerDeleteFromCard(bool offered) { m_deleteOldButton->setVisible(offered); }
 
 void RenumberDialog::openFor(qint64 programId) {
     const auto row = items::byId(*m_store, programId);
@@ -58,16 +63,16 @@ void RenumberDialog::openFor(qint64 programId) {
     m_pages = row->frame;
     m_filetype = row->filetype;
     m_name = row->name;
-    programName->setText(row->name);
-    oldNumber->setText(QString::number(row->item));
-    newNumber->setValue(row->item);
+    m_programName->setText(row->name);
+    m_oldNumber->setText(QString::number(row->item));
+    m_newNumber->setValue(row->item);
     show();
     raise();
     activateWindow();
 }
 
 void RenumberDialog::tryAccept() {
-    const int target = newNumber->value();
+    const int target = m_newNumber->value();
     if (target == m_oldItem) {
         accept();
         return;
@@ -97,7 +102,7 @@ void RenumberDialog::tryAccept() {
     }
     emit renumbered(m_programId, m_name, target, m_pages, m_filetype);
     m_oldItem = target;
-    oldNumber->setText(QString::number(target));
+    m_oldNumber->setText(QString::number(target));
     accept();
 }
 

@@ -22,10 +22,9 @@ public:
     // stores it.
     void tryAccept();
 
-    QLabel* programName = nullptr;
-    QLabel* oldNumber = nullptr;
-    QSpinBox* newNumber = nullptr;
-    QPushButton* deleteOldButton = nullptr;  // RzBitBtn3
+    // Offers the button that deletes the program's old number from the
+    // card (hidden until a window serves that command).
+    void offerDeleteFromCard(bool offered);
 
     qint64 programId() const { return m_programId; }
     qint64 screenId() const { return m_screenId; }
@@ -34,9 +33,15 @@ public:
 signals:
     // The store holds the program's new number.
     void renumbered(qint64 programId, const QString& name, int item, int frame, int filetype);
+    // "从控制卡中删除原节目": the program's old number is to go from the card.
+    void deleteFromCardRequested(qint64 programId);
 
 private:
     Store* m_store;
+    QLabel* m_programName = nullptr;        // ItemName
+    QLabel* m_oldNumber = nullptr;          // oldno
+    QSpinBox* m_newNumber = nullptr;        // newno
+    QPushButton* m_deleteOldButton = nullptr;  // RzBitBtn3
     qint64 m_programId = -1;
     qint64 m_screenId = -1;
     int m_oldItem = 0;

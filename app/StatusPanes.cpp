@@ -59,18 +59,27 @@ StatusPanes::StatusPanes(QStatusBar& bar, CardLink& link, const InterfaceTexts& 
 
     connect(&m_link, &CardLink::echoChanged, m_echoPane, &QLabel::setText);
     // The link reports outcomes; their words come from the link's texts.
-    m_linkTexts = new LinkStatusTexts(m_link, this);
-    connect(m_linkTexts, &LinkStatusTexts::resultTextChanged, this, &StatusPanes::showResult);
-    connect(m_linkTexts, &LinkStatusTexts::okTextChanged, m_answeredPane, &QLabel::setText);
-    connect(m_linkTexts, &LinkStatusTexts::loseTextChanged, m_lostPane, &QLabel::setText);
+    m_linkTexts = wordLink(m_link);
+}
+
+LinkStatusTexts* StatusPanes::wordLink(CardLink& link) {
+    auto* texts = new LinkStatusTexts(link, this);
+    connect(texts, &LinkStatusTexts::resultTextChanged, this, &StatusPanes::showResult);
+    connect(texts, &LinkStatusTexts::okTextChanged, m_answeredPane, &QLabel::setText);
+    connect(texts, &LinkStatusTexts::loseTextChanged, m_lostPane, &QLabel::setText);
+    return texts;
 }
 
 void StatusPanes::applyLinkTexts() {
     // ResponseText1 and ResponseText3 word the card's clock (the clock dialog).
-    m_linkTexts->setSendOkText(m_texts.SendOkText);
-    m_linkTexts->setSendFailText(m_texts.SendFailText);
-    m_linkTexts->setAcknowledgedText(m_texts.ResponseText2);
-    m_linkTexts->setLanguage(m_texts.LanguageSetting);
+    QList<LinkStatusTexts*> all = m_otherLinkTexts;
+    all.prepend(m_linkTexts);
+    for (LinkStatusTexts* texts : all) {
+        texts->setSendOkText(m_texts.SendOkText);
+        texts->setSendFailText(m_texts.SendFailText);
+        texts->setAcknowledgedText(m_texts.ResponseText2);
+        texts->setLanguage(m_texts.LanguageSetting);
+    }
 }
 
 QLabel* StatusPanes::makePane(QStatusBar& bar, const char* name, int width) {
@@ -86,6 +95,10 @@ QLabel* StatusPanes::makePane(QStatusBar& bar, const char* name, int width) {
 }
 
 void StatusPanes::followSession(SignSession& session) {
+    if (&session.link() != &m_link) {
+        m_otherLinkTexts.append(wordLink(session.link()));
+        applyLinkTexts();
+    }
     // One transfer at a time; progress in the status bar.
     connect(&session, &SignSession::refused, this, [this](SignSession::Operation operation) {
         if (operation == SignSession::Operation::Send) {

@@ -8,6 +8,7 @@
 // always was; this object makes them and connects them to the card link and
 // the sign session, so the main window only places them.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -32,7 +33,9 @@ public:
     // outcomes (after a language switch too).
     void applyLinkTexts();
 
-    // Connects the progress pane and the busy text to a session.
+    // Connects the progress pane and the busy text to a session; the
+    // session of another link than the program's (a screen's own link) puts
+    // its outcomes and counters into the panes as the program's link does.
     void followSession(SignSession& session);
 
     // The result pane: a long reason is cut at the pane's widest, its whole
@@ -55,9 +58,12 @@ protected:
 
 private:
     QLabel* makePane(QStatusBar& bar, const char* name, int width);
+    // The wording of a link's outcomes, connected to the panes.
+    LinkStatusTexts* wordLink(CardLink& link);
 
     CardLink& m_link;
     LinkStatusTexts* m_linkTexts = nullptr;
+    QList<LinkStatusTexts*> m_otherLinkTexts;  // the screens' own links
     const InterfaceTexts& m_texts;
     QLabel* m_echoPane = nullptr;
     QLabel* m_linkPane = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "media/BuiltInKinds.h"
 #include "ui/Ui.h"
 #include "store/AppSettings.h"
 #include "store/DataFolderLock.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // a title of their own take the application name.
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    lumivex::registerBuiltInKinds();
 
     QString dataDir;
     QString optionError;

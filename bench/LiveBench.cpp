@@ -8,6 +8,7 @@
 #include "control/SignSession.h"
 #include "link/Protocol.h"
 #include "live/FieldRefresher.h"
+#include "media/BuiltInKinds.h"
 #include "live/HealthPoller.h"
 #include "store/Tables.h"
 #include "store/Vars.h"
@@ -191,6 +192,7 @@ BENCHMARK(BM_HealthRound)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    registerBuiltInKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "cardcfg/ScreenParametersDialog.h"
 #include "cardcfg/UploadPanel.h"
 #include "control/CardConsole.h"
+#include "words/LinkTexts.h"
 #include "link/CardLink.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
@@ -181,10 +182,15 @@ void serveCardClearing(AppContext& context, CardConsole& console) {
 void installCardConfigWindows(AppContext& context) {
     QMainWindow* main = context.shell.mainWindow();
     Commands& commands = context.commands;
-    // The dialogs see the sign only through its console: commands, answers, uploads.
-    auto* console = new LinkConsole(context.link, main);
-    console->setObjectName(QStringLiteral("cardConsole"));
+    // The dialogs see the sign only through its console: commands, answers,
+    // uploads. It talks to the chosen screen's link: the screen's own when it
+    // has one, else the program's link (as with no screen chosen).
     Shell& shell = context.shell;
+    auto* console = new ScreenConsole(context.store, context.links, context.link,
+                                      [&shell] { return shell.chosenScreenId(); }, main);
+    console->setObjectName(QStringLiteral("cardConsole"));
+    QObject::connect(console, &ScreenConsole::linkUnavailable, main,
+                     [&shell](const LinkFailure& why) { shell.showResultText(linkFailureText(why)); });
     const InterfaceTexts& texts = context.texts;
 
     // Created once, in the order the program has always made them.
@@ -215,6 +221,7 @@ void installCardConfigWindows(AppContext& context) {
         if (!granted() || screenId < 0) {
             return;
         }
+        console->aim();  // uploads go to that screen's link
         reportingStoreErrors(main, [&] { hardware->openFor(screenId); });
     });
     QObject::connect(&commands, &Commands::screenParametersTargetRequested, hardware, [=](qint64 screenId) {

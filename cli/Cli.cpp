@@ -2,6 +2,7 @@
 #include "cli/Headless.h"
 
 #include "link/CardLink.h"
+#include "media/BuiltInKinds.h"
 #include "link/PortNames.h"
 #include "link/Transport.h"
 #include "words/Messages.h"
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    lumivex::registerBuiltInKinds();
     // Until a store tells its interface language, the tool speaks English.
     lumivex::messages::setLanguage(lumivex::messages::kEnglish);
 

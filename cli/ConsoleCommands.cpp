@@ -9,10 +9,16 @@
 #include "cli/Interrupt.h"
 #include "control/SignSession.h"
 #include "link/CardLink.h"
+#include "link/PortNames.h"
 #include "link/Upload.h"
 #include "link/commands/CommandSpec.h"
+#include "store/AppSettings.h"
 #include "words/Messages.h"
+#include "store/Store.h"
+#include "store/Tables.h"
 #include "words/LinkTexts.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -130,6 +136,62 @@ int upload(Context& ctx, UploadKind kind, const QString& file, const Endpoint& p
     return kFailed;
 }
 
+// A deletion sent with `card` reaches whatever card is on the port. The
+// ledgers follow it: a screen whose own link is that port forgets the
+// numbers the card deleted (or may have deleted, when it did not answer),
+// and a clearing the card confirmed leaves it known and empty. A screen
+// without a link of its own may be the card on this port too: it forgets
+// those numbers, and a clearing makes its ledger unknown. Without a store
+// there is no ledger to follow.
+void followDeletion(const Context& ctx, const Endpoint& port, const CardCommand& command, bool answered) {
+    if (command.letter != 'D' || command.data.size() < 2) {
+        return;
+    }
+    const AppSettings settings = ctx.settings();
+    std::unique_ptr<Store> store;
+    try {
+        store = Store::open(settings.storePath(), settings.databasePassword());
+    } catch (const StoreError&) {
+        return;
+    }
+    const int first = uint8_t(command.data[0]);
+    const int last = uint8_t(command.data[1]);
+    const bool all = command == deleteAllProgramsCommand();
+    const PortNames names(settings.portMap(), {});
+    const std::optional<Endpoint> target = names.resolve(port);
+    QSet<qint64> own;
+    QSet<qint64> maybe;
+    for (const CardRow& screen : screens::all(*store)) {
+        maybe.insert(screen.id);
+    }
+    for (const ScreenLink& link : screenLinks::all(*store)) {
+        maybe.remove(link.screen);
+        const std::optional<Endpoint> e = names.resolve(link.port);
+        if (target && e && e->text() == target->text()) {
+            own.insert(link.screen);
+        }
+    }
+    const auto forgetRange = [&](qint64 screen) {
+        for (int n = first; n <= last; ++n) {
+            ledger::forget(*store, screen, n);
+        }
+    };
+    for (qint64 screen : own) {
+        if (all) {
+            answered ? ledger::cleared(*store, screen) : ledger::markUnknown(*store, screen);
+        } else {
+            forgetRange(screen);
+        }
+    }
+    for (qint64 screen : maybe) {
+        if (all) {
+            ledger::markUnknown(*store, screen);
+        } else {
+            forgetRange(screen);
+        }
+    }
+}
+
 int card(Context& ctx) {
     Options o(ctx.args, {QStringLiteral("port"), QStringLiteral("baud")}, {});
     std::optional<Endpoint> port;
@@ -160,6 +222,10 @@ int card(Context& ctx) {
         return kFailed;
     }
     const CommandResult result = session.runCommandAndWait(*built.command, std::chrono::milliseconds(kAnswerWaitMs));
+    // A refusal deleted nothing; an answer or its absence may have.
+    if (result.outcome != CommandResult::Outcome::Refused) {
+        followDeletion(ctx, *port, *built.command, result.outcome == CommandResult::Outcome::Answered);
+    }
     switch (result.outcome) {
     case CommandResult::Outcome::Answered:
         if (verb->command->print) {

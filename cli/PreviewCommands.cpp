@@ -8,7 +8,7 @@
 #include "media/PreviewPages.h"
 #include "media/Transitions.h"
 #include "words/Messages.h"
-#include "domain/ProgramKind.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 
 #include <QDir>

@@ -290,38 +290,27 @@ int compileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mod
         return 0;
     }
     const ItemRow* row = &program->row;
-    const ProgramCompiler compiler =
-        mode == SendMode::All ? compilerForContent(row->filetype) : compilerForKind(row->type);
-    switch (compiler) {
-    case ProgramCompiler::Text:
-        return compileTextItem(out, *row, program->fields, reporter);
-    case ProgramCompiler::Bitmap:
-        if (!program->screen) {
-            reporter.message(ContentMessage::of(ContentMessage::Kind::ScreenMissing));
-            return 0;
-        }
-        return compileBitmapItem(out, *row, *program->screen, reporter);
-    case ProgramCompiler::None:
-        // One program asked for by name is not sent without a word; the
-        // lists of send-all and the U-disk say it once for all they skip.
-        if (mode == SendMode::One) {
-            reporter.result(ContentMessage::picturesNotSent({row->name}));
-        }
-        break;
+    const ProgramKindDescriptor* kind =
+        mode == SendMode::All ? programKinds().ofContent(row->filetype) : programKinds().ofType(row->type);
+    if (kind && kind->compile) {
+        return kind->compile(out, *program, reporter);
+    }
+    // One program asked for by name is not sent without a word; the lists
+    // of send-all and the U-disk say it once for all they skip.
+    if (mode == SendMode::One) {
+        reporter.result(ContentMessage::picturesNotSent({row->name}));
     }
     return 0;
 }
 
 ProgramCompiler compilerForContent(int filetype) {
-    if (filetype == storedFiletype(ContentKind::Text)) return ProgramCompiler::Text;
-    if (filetype == storedFiletype(ContentKind::Bitmap)) return ProgramCompiler::Bitmap;
-    return ProgramCompiler::None;
+    const ProgramKindDescriptor* kind = programKinds().ofContent(filetype);
+    return kind ? kind->compiler : ProgramCompiler::None;
 }
 
 ProgramCompiler compilerForKind(int type) {
-    // A kind is compiled as the content it stores (domain/ProgramKind.h).
-    const ProgramKindInfo* info = programKindInfo(type);
-    return info && info->content ? compilerForContent(storedFiletype(*info->content)) : ProgramCompiler::None;
+    const ProgramKindDescriptor* kind = programKinds().ofType(type);
+    return kind && kind->compile ? kind->compiler : ProgramCompiler::None;
 }
 
 }  // namespace lumivex

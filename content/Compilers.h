@@ -16,6 +16,7 @@
 #include "content/ContentMessage.h"
 #include "content/Document.h"
 #include "content/Fields.h"
+#include "content/ProgramKinds.h"
 #include "link/Choices.h"
 #include "store/Store.h"
 #include "store/Tables.h"
@@ -70,16 +71,16 @@ struct ScreenCode;
 int compileBitmapItem(QIODevice& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
 int compileBitmapItem(QByteArray& out, const ItemRow& row, const ScreenCode& screen, CompileReporter& reporter);
 
-// Which compiler a program takes: by its content kind (`filetype`: text or
-// bitmap), or by the editor kind (`type`: text or rich text) that a single
-// send goes by. Other programs (pictures) are never compiled.
-enum class ProgramCompiler { None, Text, Bitmap };
+// Which compiler a program takes: by its content kind (`filetype`), or by
+// the editor kind (`type`) that a single send goes by, as the kinds that
+// are registered describe them (content/ProgramKinds.h). Other programs
+// (pictures) are never compiled.
 ProgramCompiler compilerForContent(int filetype);
 ProgramCompiler compilerForKind(int type);
 
 // Appends the blocks of a program for sending: one program is compiled by
-// its editor kind, send-all by its content kind; other programs give
-// nothing. Returns the blocks appended.
+// the entry point of its editor kind, send-all by that of the kind its
+// content belongs to; other programs give nothing. Returns the blocks appended.
 int compileForSending(QByteArray& out, Store& store, qint64 itemId, SendMode mode, CompileReporter& reporter,
                       const Clock& clock = systemClock());
 

@@ -26,7 +26,7 @@ struct ContentMessage {
         NotInGbk,              // `text`: characters sent as "?"
         PicturesNotSent,       // `names`: picture programs, never compiled
         ProgramsFull,          // the screen has no free run of numbers
-        marginsLeaveNoRoom,    // on a `width` × `height` screen
+        NoRoomBetweenMargins,  // on a `width` × `height` screen
         PictureOutsideFolder,  // `text`: an HTML picture outside the file's folder, left out
         PictureNotEmbedded,    // `text`: an HTML picture that could not be read
         FileUnreadable,        // `path`, and `read` with the bound `limit` when the reader said why

@@ -201,7 +201,7 @@ int richPages(Store& store, qint64 screenId, const RichProgramFields& fields, co
     // Margins that leave no room would give pages with nothing on them.
     const QMargins& m = fields.margins;
     if (screen->width - m.left() - m.right() < 1 || screen->height - m.top() - m.bottom() < 1) {
-        out.message = ContentMessage::screen(ContentMessage::Kind::marginsLeaveNoRoom, screen->width, screen->height);
+        out.message = ContentMessage::screen(ContentMessage::Kind::NoRoomBetweenMargins, screen->width, screen->height);
         return 0;
     }
     const int pages = countItemPages(content, fields.margins, screen->width, screen->height, fields.singleLine,

@@ -122,7 +122,7 @@ RichProgramFields richProgramFieldsOf(const ItemRow& row);
 // then a free run of that many numbers (ProgramsFull when there is none, on
 // an empty screen too). A single-line document wider than 255 screens is
 // refused with RemoveLineBreaks, margins that leave no room
-// on the screen with marginsLeaveNoRoom (a ContentMessage kind).
+// on the screen with NoRoomBetweenMargins (a ContentMessage kind).
 SaveOutcome saveNewRichProgram(Store& store, qint64 screenId, const RichProgramFields& fields, Document& doc,
                                CompileReporter& reporter);
 

@@ -313,6 +313,13 @@ void SignSession::sendEnded(bool ok, SendMode mode) {
         const Block& b = m_sendBlocks[std::size_t(k)];
         r.acknowledgedBlocks.append(AcknowledgedBlock{k + 1, b.programId, b.programNumber, b.hash, b.frameLength});
     }
+    // A send stopped while the worker's last reports were still on their way
+    // (they come from its thread and would find the send over): those blocks
+    // are reported now, so a ledger fed one block at a time holds every block
+    // the card acknowledged.
+    for (; m_blocksReported < r.acknowledged; ++m_blocksReported) {
+        emit blockAcknowledged(r.acknowledgedBlocks[m_blocksReported]);
+    }
     r.seconds = m_sendClock.isValid() ? double(m_sendClock.elapsed()) / 1000.0 : 0.0;
     m_sendBlocks.clear();
     m_lastSend = r;

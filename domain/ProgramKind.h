@@ -4,14 +4,12 @@
 // `type` says which editor made it, `filetype` what its content is (and so
 // how it is compiled and whether the tree shows its pages).
 
-#include <array>
-#include <optional>
-#include <string_view>
-
 namespace lumivex {
 
 // The editor kinds. Text, rich text and image are the stored `type` values;
 // the GIF editor's programs are never stored, so no row carries its value.
+// A kind added later takes the next value in its own folder
+// (`constexpr ProgramKind kSlides{5};`) or a name here.
 enum class ProgramKind {
     Text = 1,
     RichText = 2,
@@ -20,9 +18,6 @@ enum class ProgramKind {
 };
 
 constexpr int storedType(ProgramKind kind) { return static_cast<int>(kind); }
-
-// The kind of a stored `type`; none for values that no editor writes.
-constexpr std::optional<ProgramKind> programKindOfType(int type);
 
 // The content kinds (`filetype`).
 enum class ContentKind {
@@ -41,44 +36,8 @@ constexpr bool isPagedContent(int filetype) {
     return filetype == storedFiletype(ContentKind::Bitmap) || filetype == storedFiletype(ContentKind::PagedOther);
 }
 
-// Each stored kind described once: the content kind a program of it is
-// stored with (none when its file decides: an image is a BMP or a JPEG),
-// whether the preview shows it, and the name the command-line tool and the
-// service call it by. The compilers choose by the content kind (a program of
-// no content kind here is never compiled); the preview, the tool's checks
-// and the service's JSON ask this table instead of switching on the kind.
-struct ProgramKindInfo {
-    ProgramKind kind;
-    std::optional<ContentKind> content;
-    bool previewed;
-    std::string_view name;
-};
-
-inline constexpr std::array<ProgramKindInfo, 3> kProgramKinds{{
-    {ProgramKind::Text, ContentKind::Text, true, "text"},
-    {ProgramKind::RichText, ContentKind::Bitmap, true, "rich"},
-    {ProgramKind::Image, std::nullopt, false, "image"},
-}};
-
-// The description of a stored `type`; none for values that no editor writes.
-constexpr const ProgramKindInfo* programKindInfo(int type) {
-    for (const ProgramKindInfo& info : kProgramKinds) {
-        if (storedType(info.kind) == type) {
-            return &info;
-        }
-    }
-    return nullptr;
-}
-
-constexpr std::optional<ProgramKind> programKindOfType(int type) {
-    const ProgramKindInfo* info = programKindInfo(type);
-    return info ? std::optional<ProgramKind>(info->kind) : std::nullopt;
-}
-
-// Whether the preview shows programs of this stored `type`.
-constexpr bool isPreviewedType(int type) {
-    const ProgramKindInfo* info = programKindInfo(type);
-    return info && info->previewed;
-}
+// What else a kind is (its name, whether and how it is compiled and
+// previewed) is described by the folder that owns it and registered with
+// the kinds (content/ProgramKinds.h).
 
 }  // namespace lumivex

@@ -120,9 +120,9 @@ TextEditor::~TextEditor() {
 }
 
 void TextEditor::buildWindow() {
-    m_ncard = screenLabel(this, m_screenId, m_screenName);
-    m_itno = numberLabel(this, m_itemId);
-    m_itno->setMinimumWidth(30);
+    m_screenNameLabel = screenLabel(this, m_screenId, m_screenName);
+    m_programNumberLabel = numberLabel(this, m_itemId);
+    m_programNumberLabel->setMinimumWidth(30);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("RzEdit1"));
     m_name->hide();
@@ -161,7 +161,7 @@ void TextEditor::buildWindow() {
         m_buttons.append(dialog_parts::button(this, kButtonNames[i], QString::fromUtf8(kButtonTexts[i])));
     }
     // Labels in the table's order: 编号 速度 停留 显示方式 退出方式 边框装饰 颜色 字体 重复.
-    QWidget* fieldOf[] = {m_itno, m_speed, m_stay, m_entry, m_exit, m_border, m_colour, m_font, m_repeat};
+    QWidget* fieldOf[] = {m_programNumberLabel, m_speed, m_stay, m_entry, m_exit, m_border, m_colour, m_font, m_repeat};
     for (size_t i = 1; i < std::size(fieldOf); ++i) {
         m_labels[qsizetype(i)]->setBuddy(fieldOf[i]);
     }
@@ -173,7 +173,7 @@ void TextEditor::buildWindow() {
         grid->addWidget(m_labels[label], row, column * 2, Qt::AlignRight);
         grid->addWidget(fieldOf[label], row, column * 2 + 1);
     };
-    grid->addWidget(m_ncard, 0, 0, 1, 2);
+    grid->addWidget(m_screenNameLabel, 0, 0, 1, 2);
     pair(0, 1, 0);                    // 编号
     pair(1, 0, 3);                    // 显示方式
     pair(1, 1, 4);                    // 退出方式
@@ -265,8 +265,8 @@ void TextEditor::load(qint64 itemId) {
     m_itemId = itemId;
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
-    showScreen(m_ncard, m_screenId, m_screenName);
-    showProgram(m_itno, itemId, row.item);
+    showScreen(m_screenNameLabel, m_screenId, m_screenName);
+    showProgram(m_programNumberLabel, itemId, row.item);
     const TextProgramFields f = textProgramFieldsOf(row);
     m_colour->setCurrentIndex(std::clamp(f.colorIndex, 0, 2));
     selectCode(m_entry, f.entry);
@@ -315,8 +315,8 @@ bool TextEditor::save() {
     }
     m_itemId = saved->id;
     m_screenName = saved->screenName;
-    showProgram(m_itno, m_itemId, saved->number);
-    showScreen(m_ncard, m_screenId, m_screenName);
+    showProgram(m_programNumberLabel, m_itemId, saved->number);
+    showScreen(m_screenNameLabel, m_screenId, m_screenName);
     m_baseCaption = m_screenName + kCaptionJoin + f.name;
     m_context.programSaved(m_itemId, saved->inserted);
     setModified(false);

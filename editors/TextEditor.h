@@ -85,8 +85,8 @@ private:
     bool m_loading = false;  // changes made by the window itself mark nothing
     QString m_baseCaption;
 
-    QLabel* m_ncard = nullptr;
-    QLabel* m_itno = nullptr;
+    QLabel* m_screenNameLabel = nullptr;     // ncard
+    QLabel* m_programNumberLabel = nullptr;  // itno
     QLineEdit* m_name = nullptr;
     QComboBox* m_entry = nullptr;
     QComboBox* m_exit = nullptr;

@@ -353,7 +353,14 @@ private:
 };
 
 ScreensSender::ScreensSender(Store& store, PortNames names, QObject* parent)
-    : QObject(parent), m_store(store), m_names(names), m_pool(std::move(names)) {
+    : QObject(parent), m_store(store), m_ownLinks(std::make_unique<LinkSessions>(std::move(names))),
+      m_links(m_ownLinks.get()) {
+    qRegisterMetaType<lumivex::ScreenResult>();
+    connect(this, &ScreensSender::screenFinished, this, [this](const ScreenResult& r) { m_allOk = m_allOk && r.ok(); });
+}
+
+ScreensSender::ScreensSender(Store& store, LinkSessions& links, QObject* parent)
+    : QObject(parent), m_store(store), m_links(&links) {
     qRegisterMetaType<lumivex::ScreenResult>();
     connect(this, &ScreensSender::screenFinished, this, [this](const ScreenResult& r) { m_allOk = m_allOk && r.ok(); });
 }
@@ -365,10 +372,8 @@ ScreensSender::~ScreensSender() {
     } catch (const StoreError&) {
     }
     m_lanes.clear();
-    // The links close before their locks go.
-    for (SignSession* session : m_pool.sessions()) {
-        session->close();
-    }
+    // Links of its own close (before their locks go) with m_ownLinks; shared
+    // ones stay open for their owner.
 }
 
 void ScreensSender::noteAcknowledged(qint64 screen, const LedgerEntry& entry) {
@@ -400,26 +405,12 @@ void ScreensSender::flushLedger() {
 }
 
 SignSession* ScreensSender::openLink(const QString& port, int baud, QString* error) {
-    if (!m_dataFolder.isEmpty()) {
-        const QString key = linkKey(port);
-        std::unique_ptr<LinkLock>& lock = m_locks[key];
-        if (!lock) {
-            lock = std::make_unique<LinkLock>(m_dataFolder, key);
-        }
-        if (!lock->held() && !lock->tryLock()) {
-            *error = linkHeldText(lock->holder());
-            return nullptr;
-        }
+    LinkFailure failure;
+    SignSession* session = m_links->open(port, baud, &failure);
+    if (!session && error) {
+        *error = linkFailureText(failure);
     }
-    return m_pool.open(port, baud, error);
-}
-
-QString ScreensSender::linkKey(const QString& port) const {
-    if (port.isEmpty()) {
-        return QString();
-    }
-    const std::optional<Endpoint> e = m_names.resolve(port);
-    return e ? e->text() : port;
+    return session;
 }
 
 bool ScreensSender::start(const QList<ScreenJob>& jobs) {
@@ -433,7 +424,7 @@ bool ScreensSender::start(const QList<ScreenJob>& jobs) {
         const QString key = linkKey(job.port);
         Lane*& lane = byLink[key];
         if (!lane) {
-            m_lanes.push_back(std::make_unique<Lane>(*this, key.isEmpty() ? m_programSession : nullptr));
+            m_lanes.push_back(std::make_unique<Lane>(*this, key.isEmpty() ? m_links->programSession() : nullptr));
             lane = m_lanes.back().get();
         }
         lane->queue.append(job);

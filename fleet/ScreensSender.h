@@ -16,6 +16,7 @@
 // screen's ledger as it happens, so a failure leaves the ledger holding
 // exactly what the card took.
 
+#include "control/LinkSessions.h"
 #include "control/SessionPool.h"
 #include "fleet/Ledger.h"
 #include "link/PortNames.h"
@@ -64,13 +65,17 @@ class ScreensSender : public QObject {
     Q_OBJECT
 public:
     // `store` receives the ledger (the UI thread's connection); `names`
-    // resolve COM numbers.
+    // resolve COM numbers. The sender opens its links itself.
     ScreensSender(Store& store, PortNames names, QObject* parent = nullptr);
+    // The same on links shared with the rest of the program (the window's:
+    // the program's link and the screens' own links, opened once).
+    ScreensSender(Store& store, LinkSessions& links, QObject* parent = nullptr);
     // Stops what still runs (screens switched back on first).
     ~ScreensSender() override;
 
     // The sessions of the links used so far (they stay open for the next send).
-    SessionPool& pool() { return m_pool; }
+    SessionPool& pool() { return m_links->pool(); }
+    LinkSessions& links() { return *m_links; }
 
     // Starts every job; false when a send is already running.
     bool start(const QList<ScreenJob>& jobs);
@@ -90,16 +95,16 @@ public:
     const Timing& timing() const { return m_timing; }
     // The session of screens without a link of their own (the window's,
     // kept open by the program); jobs with an empty port go to it.
-    void setProgramSession(SignSession* session) { m_programSession = session; }
+    void setProgramSession(SignSession* session) { m_links->setProgramSession(session); }
 
     // The link a port text stands for, so screens on one link take turns.
-    QString linkKey(const QString& port) const;
+    QString linkKey(const QString& port) const { return m_links->linkKey(port); }
 
     // The data folder whose link locks this sender takes: a screen's own
     // link that another program on the folder (the service, the window)
     // holds is refused with the holder's name, and the links this sender
     // opens are held until it is destroyed. Empty (the default): no locks.
-    void setDataFolder(const QString& folder) { m_dataFolder = folder; }
+    void setDataFolder(const QString& folder) { m_links->setDataFolder(folder); }
     // The pool's session of the port, opened and locked; null with the reason.
     SignSession* openLink(const QString& port, int baud, QString* error);
 
@@ -123,13 +128,10 @@ private:
     void flushLedger();
 
     Store& m_store;
-    PortNames m_names;
-    SessionPool m_pool;
-    QString m_dataFolder;
-    std::map<QString, std::unique_ptr<LinkLock>> m_locks;  // by endpoint
+    std::unique_ptr<LinkSessions> m_ownLinks;  // when the sender opens its links itself
+    LinkSessions* m_links;
     QList<std::pair<qint64, LedgerEntry>> m_pendingLedger;
     bool m_flushScheduled = false;
-    SignSession* m_programSession = nullptr;
     Timing m_timing;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     int m_running = 0;

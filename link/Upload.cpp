@@ -173,7 +173,7 @@ int FirmwareUploadWorker::handshake(qint64 fileSize) {
 
 // ------------------------------------------------------------ Uploader
 
-Uploader::Uploader(CardLink& link, QObject* parent) : QObject(parent), m_link(link) {
+Uploader::Uploader(CardLink& link, QObject* parent) : QObject(parent), m_link(&link) {
     qRegisterMetaType<lumivex::UploadResult>();
 }
 
@@ -187,16 +187,24 @@ Uploader::~Uploader() {
     }
 }
 
+bool Uploader::setLink(CardLink& link) {
+    if (m_worker) {
+        return false;
+    }
+    m_link = &link;
+    return true;
+}
+
 bool Uploader::start(UploadKind kind, const QString& path) {
-    auto hold = std::make_unique<TransferGate::Hold>(m_link.transferGate());
+    auto hold = std::make_unique<TransferGate::Hold>(m_link->transferGate());
     if (!hold->acquired()) {
         emit refused();
         return false;
     }
     m_hold = std::move(hold);
-    m_link.setUploadRunning(true);
-    UploadWorker* worker = kind == UploadKind::Font ? static_cast<UploadWorker*>(new FontUploadWorker(m_link, path))
-                                                    : new FirmwareUploadWorker(m_link, path);
+    m_link->setUploadRunning(true);
+    UploadWorker* worker = kind == UploadKind::Font ? static_cast<UploadWorker*>(new FontUploadWorker(*m_link, path))
+                                                    : new FirmwareUploadWorker(*m_link, path);
     if (m_ackTimeout.count() > 0) {
         worker->setAckTimeout(m_ackTimeout);
     }
@@ -239,7 +247,7 @@ void Uploader::stop() {
 
 void Uploader::release() {
     if (m_hold) {
-        m_link.setUploadRunning(false);
+        m_link->setUploadRunning(false);
     }
     m_hold.reset();
 }

@@ -142,6 +142,8 @@ public:
     // with the failure "stopped".
     void stop();
     bool running() const { return m_worker != nullptr; }
+    // Uploads from now on go to `link`; false (nothing changes) while one runs.
+    bool setLink(CardLink& link);
 
     // Answer times of the next uploads; zero keeps the worker's own.
     void setAckTimeout(std::chrono::milliseconds t) { m_ackTimeout = t; }
@@ -157,7 +159,7 @@ signals:
 private:
     void release();
 
-    CardLink& m_link;
+    CardLink* m_link;
     UploadWorker* m_worker = nullptr;
     std::unique_ptr<TransferGate::Hold> m_hold;
     std::chrono::milliseconds m_ackTimeout{0};

@@ -1,11 +1,7 @@
 #include "media/PreviewPages.h"
 
-#include "content/BitmapPages.h"
-#include "content/DocumentFormat.h"
-#include "content/Fields.h"
-#include "content/PageRenderer.h"
+#include "content/ProgramKinds.h"
 #include "store/FileIo.h"
-#include "domain/ProgramKind.h"
 #include "store/Tables.h"
 
 #include <QBuffer>
@@ -26,51 +22,6 @@ bool writePage(const QImage& page, const QString& path) {
 }
 
 QString pageFileName(qint64 itemId, int page) { return QStringLiteral("%1_%2.BMP").arg(itemId).arg(page); }
-
-// Draws the pages of a text program's layout one by one onto a black
-// screen-sized picture and writes them as files numbered from 1.
-bool writeTextPages(PageRenderer& r, const QString& folder, qint64 itemId, QStringList* files,
-                    CompileReporter& reporter) {
-    QImage page(r.pageWidth(), r.pageHeight(), QImage::Format_RGB32);
-    for (int p = 0; p < r.pageCount(); ++p) {
-        page.fill(Qt::black);
-        {
-            QPainter painter(&page);
-            r.drawPage(painter, p, QPoint(0, 0), r.contentHeight(p));
-        }
-        const QString file = QDir(folder).filePath(pageFileName(itemId, 1 + p));
-        if (!writePage(page, file)) {
-            reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, file));
-            return false;
-        }
-        files->append(file);
-    }
-    return true;
-}
-
-// The pages of a rich-text program exactly as they are compiled: pages
-// numbered from 1, or the slices of single-line mode from 0.
-bool writeBitmapPages(const ItemRow& row, int width, int height, const QString& folder, QStringList* files,
-                      CompileReporter& reporter) {
-    BitmapPages pages;
-    const PageLayout layout{QMargins(row.marginLeft, row.marginTop, row.marginRight, row.marginBottom), width,
-                            height, row.valign, row.singleLine};
-    if (!pages.layout(row.content, layout, reporter)) {
-        return false;
-    }
-    const int first = row.singleLine ? 0 : 1;
-    QImage page(width, height, QImage::Format_RGB32);
-    for (int p = 0; p < pages.count(); ++p) {
-        pages.draw(p, page);
-        const QString file = QDir(folder).filePath(pageFileName(row.id, first + p));
-        if (!writePage(page, file)) {
-            reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, file));
-            return false;
-        }
-        files->append(file);
-    }
-    return true;
-}
 
 void removeOldPages(const QString& folder, qint64 itemId) {
     QDir dir(folder);
@@ -111,10 +62,10 @@ std::optional<PreviewPageList> renderPreviewPages(Store& store, qint64 itemId, c
         reporter.message(ContentMessage::screen(ContentMessage::Kind::ScreenWidthNotPacked, W, H));
         return std::nullopt;
     }
-    if (!isPreviewedType(row->type)) {
+    const ProgramKindDescriptor* kind = programKinds().ofType(row->type);
+    if (!kind || !kind->preview) {
         return std::nullopt;
     }
-    const bool rich = programKindOfType(row->type) == ProgramKind::RichText;
     const QString folder = previewFolder(tmpFolder, itemId);
     if (!QDir().mkpath(folder)) {
         reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, folder));
@@ -127,26 +78,22 @@ std::optional<PreviewPageList> renderPreviewPages(Store& store, qint64 itemId, c
     list.height = H;
     list.modeCode = QChar(char16_t(row->dmode));
     list.speed = qRound(row->speed);
-    list.stayCount = rich ? row->laststop + 1 : row->pagestop;
-
-    bool ok = false;
-    if (rich) {
-        ok = writeBitmapPages(*row, W, H, folder, &list.pages, reporter);
-    } else {
-        // The text as the card gets it: fields carry their values.
-        Document doc;
-        loadDocument(doc, row->content);
-        expandFieldsInDocument(*doc.textDocument(), FieldValues::fromStore(store, clock));
-        PageRenderer renderer;
-        renderer.load(doc);
-        renderer.setBackground(Qt::black);
-        renderer.layout(W, H);
-        ok = writeTextPages(renderer, folder, itemId, &list.pages, reporter);
-    }
-    if (!ok) {
+    // The kind draws its pages; each is written as it comes.
+    const PreviewTarget target{store, W, H, clock, [&](const QImage& page, int number) {
+                                   const QString file = QDir(folder).filePath(pageFileName(itemId, number));
+                                   if (!writePage(page, file)) {
+                                       reporter.message(ContentMessage::file(ContentMessage::Kind::PageFileNotWritten, file));
+                                       return false;
+                                   }
+                                   list.pages.append(file);
+                                   return true;
+                               }};
+    const std::optional<int> stayCount = kind->preview(*row, target, reporter);
+    if (!stayCount) {
         removeOldPages(folder, itemId);
         return std::nullopt;
     }
+    list.stayCount = *stayCount;
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include "content/EffectLists.h"
 #include "content/PlainText.h"
 #include "words/Messages.h"
+#include "content/ProgramKinds.h"
 #include "domain/ProgramKind.h"
 #include "domain/Rules.h"
 #include "words/ContentTexts.h"
@@ -151,11 +152,6 @@ ProgramWrite upsertNamedTextProgram(Store& store, qint64 screenId, const QString
     QJsonObject o = json.object();
     o.insert(QStringLiteral("name"), name);
     return createTextProgram(store, screenId, JsonFields(o));
-}
-
-QString programKindName(int type) {
-    const ProgramKindInfo* info = programKindInfo(type);
-    return info ? QString::fromLatin1(info->name.data(), qsizetype(info->name.size())) : QStringLiteral("other");
 }
 
 QJsonObject screenJson(const CardRow& row) {

@@ -43,8 +43,8 @@ ProgramWrite updateTextProgram(Store& store, qint64 programId, const JsonFields&
 // Makes or changes the screen's program of this name (the MQTT text topic).
 ProgramWrite upsertNamedTextProgram(Store& store, qint64 screenId, const QString& name, const JsonFields& json);
 
-// Kinds as the API names them: "text", "rich", "image", or "other".
-QString programKindName(int type);
+// Kinds are named as the registered kinds name them ("text", "rich",
+// "image", or "other": programKindName of content/ProgramKinds.h).
 QJsonObject screenJson(const CardRow& row);
 QJsonObject programJson(const ItemRow& row);
 QJsonObject programSummaryJson(const ItemSummary& row, int type);

@@ -3,6 +3,7 @@
 
 #include "cli/Headless.h"
 #include "cli/Interrupt.h"
+#include "media/BuiltInKinds.h"
 #include "service/Log.h"
 #include "service/Service.h"
 #include "service/ServiceOptions.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    registerBuiltInKinds();
 
     // A new data folder gets the delivered store, as the window's does.
     if (!deliveredStorePresent(options->dataFolder)) {

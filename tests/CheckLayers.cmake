@@ -11,7 +11,7 @@ set(rules
     "domain"
     "store         domain"
     "link          domain store"
-    "words         content domain link schedule store"
+    "words         content control domain link schedule store"
     "control       domain link store"
     "content       domain link store"
     "schedule      domain store"
@@ -20,7 +20,7 @@ set(rules
     "live          domain content control fleet link service store"
     "sim           domain link store"
     "cli           content control domain fleet link words live media schedule store"
-    "service       cli content control domain fleet link words live schedule store"
+    "service       cli content control domain fleet link words live media schedule store"
     "ui            domain content link store words"
     "store/ui      domain store ui words"
     "schedule/ui   domain schedule store ui words"
@@ -29,7 +29,7 @@ set(rules
     "media/ui      domain content link media schedule schedule/ui store ui words"
     "editors       domain content media schedule schedule/ui store ui words"
     "cardcfg       content control domain link link/ui words store ui"
-    "app           cardcfg content control domain editors fleet fleet/ui link link/ui words media/ui schedule store store/ui ui")
+    "app           cardcfg content control domain editors fleet fleet/ui link link/ui words media media/ui schedule store store/ui ui")
 set(rule_folders "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^ ]+" f "${rule}")

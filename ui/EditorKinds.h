@@ -1,9 +1,11 @@
 #pragma once
 
-// The editor kinds in one table: for each program kind its toolbar command
-// and the captions of its editor window when it is made for a new program
-// and when it opens a stored one. Whether a program is paged follows its
-// content (isPagedContent in store/ProgramKind.h), not its editor.
+// The window side of a program kind, registered with its editor by the
+// install function of the folder that owns the kind (ui/EditorRegistry.h):
+// its toolbar command and the captions of its editor window when it is
+// made for a new program and when it opens a stored one. Whether a program
+// is paged follows its content (isPagedContent in domain/ProgramKind.h),
+// not its editor; what else the kind is, content/ProgramKinds.h describes.
 
 #include "domain/ProgramKind.h"
 
@@ -11,7 +13,6 @@
 #include <QStyle>
 
 #include <optional>
-#include <span>
 
 namespace lumivex {
 
@@ -40,18 +41,16 @@ struct EditorKindInfo {
     bool offered;            // shown on the toolbar
     CaptionRule newCaption;
     CaptionRule openCaption;
-    int toolbarSlot;         // its place on the toolbar (ui/ActionPlaces.h)
+    // Its place on the toolbar (ui/ActionPlaces.h); the program menu and
+    // the screen's popup list the kinds in the same order.
+    int toolbarSlot;
     // The menus' command of a kind the toolbar hides (its own object name).
     const char* menuAction = "";
 };
 
-// Every kind, in toolbar order.
-std::span<const EditorKindInfo> editorKinds();
-const EditorKindInfo& editorKind(ProgramKind kind);
-
 // The caption of an editor window; none for a kind that is not opened that
 // way. `openEditors` counts the editor windows already open.
-std::optional<QString> editorCaption(ProgramKind kind, EditorOpening opening, const QString& screenName,
+std::optional<QString> editorCaption(const EditorKindInfo& kind, EditorOpening opening, const QString& screenName,
                                      const QString& editorCaptionText, int openEditors);
 
 }  // namespace lumivex

@@ -3,6 +3,7 @@
 // What the main window offers the windows that other folders install into
 // it. The main window implements it; installed windows never see more.
 
+#include "domain/ProgramKind.h"
 #include "words/Messages.h"
 
 #include <QIcon>
@@ -38,6 +39,9 @@ public:
             showTreeHint(messages::selectScreen(), 120, 50);
         }
     }
+    // Opens the editor of a new program of the kind on the chosen screen;
+    // without one it shows "请选择控制卡" as the tree's hint.
+    virtual void newProgram(ProgramKind kind) = 0;
     // The result pane (RzStatusPane2): the outcome of the last command.
     virtual void showResultText(const QString& text) = 0;
     // The link pane (comcap): port and rate.

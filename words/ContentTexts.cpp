@@ -75,7 +75,7 @@ QString picturesNotSent(const QStringList& names) {
         .arg(names.join(QStringLiteral(", ")));
 }
 
-QString marginsLeaveNoRoom(int width, int height) {
+QString noRoomBetweenMargins(int width, int height) {
     return pick(QStringLiteral("页边距太大:%1×%2 的显示屏上没有留下显示内容的地方"),
                 QStringLiteral("頁邊距太大:%1×%2 的顯示屏上沒有留下顯示內容的地方"),
                 QStringLiteral("The margins leave no room on a %1×%2 screen for anything to show."))
@@ -111,8 +111,8 @@ QString contentMessageText(const ContentMessage& m) {
         return picturesNotSent(m.names);
     case Kind::ProgramsFull:
         return messages::programsFull();
-    case Kind::marginsLeaveNoRoom:
-        return marginsLeaveNoRoom(m.width, m.height);
+    case Kind::NoRoomBetweenMargins:
+        return noRoomBetweenMargins(m.width, m.height);
     case Kind::PictureOutsideFolder:
         return pick(QStringLiteral("图片不在 HTML 文件所在的文件夹中,未嵌入: %1"),
                     QStringLiteral("圖片不在 HTML 檔所在的資料夾中,未嵌入: %1"),
@@ -154,7 +154,7 @@ QStringList contentMessageTexts(const QList<ContentMessage>& messages) {
     return texts;
 }
 
-QString marginsLeaveNoRoom(int width, int height) { return marginsLeaveNoRoom(width, height); }
+QString marginsLeaveNoRoom(int width, int height) { return noRoomBetweenMargins(width, height); }
 
 namespace compile_messages {
 QString noSuchProgram() { return lumivex::noSuchProgram(); }

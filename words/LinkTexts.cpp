@@ -199,4 +199,26 @@ QString invertFailureText(const QString& path, const InvertFailure& failure) {
     return messages::invertFailed(reason);
 }
 
+QString linkFailureText(const LinkFailure& failure) {
+    QString why;
+    switch (failure.kind) {
+    case LinkFailure::Kind::None:
+        return QString();
+    case LinkFailure::Kind::StoreFailed:
+        return failure.storeError ? storeErrorText(*failure.storeError) : QString();
+    case LinkFailure::Kind::Held:
+        why = linkHeldText(failure.holder);
+        break;
+    case LinkFailure::Kind::NotOpened:
+        why = failure.reason;
+        break;
+    }
+    if (!failure.screenOwnLink) {
+        return why;
+    }
+    return messages::pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
+                          QStringLiteral("%1 cannot be opened: %2"))
+        .arg(failure.port, why);
+}
+
 }  // namespace lumivex

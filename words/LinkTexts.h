@@ -6,6 +6,7 @@
 // cannot be sent. Shared by the windows, the command-line tool and the
 // service; the link itself holds no operator text.
 
+#include "control/LinkFailure.h"
 #include "link/CardCommands.h"
 #include "link/Protocol.h"
 #include "link/TransferFailure.h"
@@ -36,5 +37,9 @@ QString powerScheduleProblemText(PowerSchedule::Problem problem);
 // The file tool could not invert the file: "文件取反失败,文件没有改动: "
 // and why.
 QString invertFailureText(const QString& path, const InvertFailure& failure);
+
+// A link that could not be had: the link's own reason, or who holds it, or
+// the store's failure; for a screen's own link "无法打开 COM3: " and why.
+QString linkFailureText(const LinkFailure& failure);
 
 }  // namespace lumivex

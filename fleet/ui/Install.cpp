@@ -4,6 +4,7 @@
 #include "fleet/LinkStates.h"
 #include "fleet/ui/ScreenLinkDialog.h"
 #include "fleet/ScreensSender.h"
+#include "fleet/ScreenSends.h"
 #include "fleet/ui/SendScreensDialog.h"
 #include "control/SignSession.h"
 #include "link/PortNames.h"
@@ -27,14 +28,20 @@ void installFleetWindows(AppContext& context) {
     const AppSettings& settings = context.settings;
     auto portNames = [&settings] { return PortNames::withInstalledPorts(settings.portMap()); };
 
-    auto* sendDialog = new SendScreensDialog(context.store, context.session, portNames, *states, main);
-    // The screens' own links are locked in the data folder as the program's is.
-    sendDialog->sender().setDataFolder(settings.dataFolder());
+    // The screens' own links are the window's (locked in the data folder as
+    // the program's is): the editors' sends, the maintenance console and
+    // this dialog share one session per link.
+    auto* sendDialog = new SendScreensDialog(context.store, context.links, portNames, *states, main);
     auto* linkDialog =
         new ScreenLinkDialog(context.store, context.session, sendDialog->sender().pool(), portNames, *states, main);
     QObject::connect(&context.commands, &Commands::screenLinkRequested, linkDialog, &ScreenLinkDialog::openFor);
     QObject::connect(&context.commands, &Commands::sendScreensRequested, sendDialog, &SendScreensDialog::openFor);
 
+    // A program's "发送" or a screen's send-all on the screen's link.
+    QObject::connect(&context.screenSends, &ScreenSends::screenSendEnded, states,
+                     [states](qint64 screen, bool ok, const QString& detail) {
+                         states->set(screen, ok ? LinkState::TransferOk : LinkState::TransferFailed, detail);
+                     });
     QObject::connect(&context.commands, &Commands::screenReachabilityReported, states,
                      [states](qint64 screen, bool reachable, const QString& detail) {
                          states->set(screen, reachable ? LinkState::Reachable : LinkState::Unreachable, detail);

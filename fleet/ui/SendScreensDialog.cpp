@@ -48,6 +48,14 @@ struct LineReporter : TextReporter {
 
 SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                                      LinkStates& states, QWidget* parent)
+    : SendScreensDialog(store, programSession, nullptr, std::move(portNames), states, parent) {}
+
+SendScreensDialog::SendScreensDialog(Store& store, LinkSessions& links, std::function<PortNames()> portNames,
+                                     LinkStates& states, QWidget* parent)
+    : SendScreensDialog(store, *links.programSession(), &links, std::move(portNames), states, parent) {}
+
+SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, LinkSessions* links,
+                                     std::function<PortNames()> portNames, LinkStates& states, QWidget* parent)
     : QDialog(parent), m_store(store), m_programSession(programSession), m_portNames(std::move(portNames)), m_states(states) {
     setObjectName(QStringLiteral("Tsendscreensf"));
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +84,7 @@ SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, 
     layout->addLayout(buttons);
     resize(720, 360);
 
-    m_sender = new ScreensSender(m_store, m_portNames(), this);
+    m_sender = links ? new ScreensSender(m_store, *links, this) : new ScreensSender(m_store, m_portNames(), this);
     m_sender->setProgramSession(&m_programSession);
     connect(m_allButton, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < screenList->topLevelItemCount(); ++i) {

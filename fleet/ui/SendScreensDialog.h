@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace lumivex {
 
 class SignSession;
+class LinkSessions;
 class LinkStates;
 class PortNames;
 class ScreensSender;
@@ -30,6 +31,10 @@ class SendScreensDialog : public QDialog {
 public:
     SendScreensDialog(Store& store, SignSession& programSession, std::function<PortNames()> portNames,
                       LinkStates& states, QWidget* parent = nullptr);
+    // On the links the rest of the window uses too (the program's session
+    // is `links`' program session).
+    SendScreensDialog(Store& store, LinkSessions& links, std::function<PortNames()> portNames, LinkStates& states,
+                      QWidget* parent = nullptr);
     ~SendScreensDialog() override;
 
     // Lists every screen, `screenId` ticked, and shows the dialog (not
@@ -59,6 +64,9 @@ protected:
     void reject() override;
 
 private:
+    SendScreensDialog(Store& store, SignSession& programSession, LinkSessions* links,
+                      std::function<PortNames()> portNames, LinkStates& states, QWidget* parent);
+
     void applyTexts();
     void setIdle(bool idle);
     QTreeWidgetItem* row(qint64 screenId) const;

@@ -45,6 +45,11 @@ void installLinkWindows(AppContext& context) {
     const InterfaceTexts& texts = context.texts;
     auto* sendAll = new SendAllDialog(context.session, context.store, [&texts] { return texts.FrameSuffixText; }, main);
     sendAll->setCompiler(context.compile);
+    // A screen with a link of its own is sent to on that link.
+    sendAll->setSendToScreen([send = context.sendToScreen](qint64 screen, const QList<qint64>& ids,
+                                                           SignSession::SendCallback done) {
+        return send(screen, ids, SendMode::All, std::move(done));
+    });
     QObject::connect(&commands, &Commands::sendAllRequested, sendAll, [sendAll](qint64 screenId) {
         try {
             sendAll->openFor(screenId);

@@ -6,6 +6,7 @@
 #include "store/Tables.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -53,22 +54,26 @@ SendAllDialog::SendAllDialog(SignSession& session, Store& store, std::function<Q
     progressTimer->setObjectName(QStringLiteral("Timer1"));
     progressTimer->setInterval(100);
     connect(progressTimer, &QTimer::timeout, this, [this] {
-        if (m_mine && m_session.sending()) progress->setValue(m_session.sendProgressValue());
+        if (m_mine && m_running && m_running->sending()) progress->setValue(m_running->sendProgressValue());
     });
     progressTimer->start();
+}
 
-    connect(&m_session, &SignSession::sendFinished, this, [this](const SendResult& result) {
-        if (!m_mine || result.mode != SendMode::All) return;
-        const bool ok = result.ok;
-        m_mine = false;
-        progress->setValue(ok ? 100 : progress->value());
-        setIdle(true);
-        emit sendingFinished(ok);
-    });
+void SendAllDialog::sent(const SendResult& result) {
+    if (!m_mine) return;
+    m_mine = false;
+    m_running = nullptr;
+    setIdle(true);
+    if (result.refused()) {
+        // Another transfer holds the link; the main window says so.
+        return;
+    }
+    progress->setValue(result.ok ? 100 : progress->value());
+    emit sendingFinished(result.ok);
 }
 
 bool SendAllDialog::fill(qint64 screenId) {
-    setProperty("Tag", screenId);
+    m_screen = screenId;
     const QList<ItemRow> rows = items::forScreen(m_store, screenId);
     if (rows.isEmpty()) {
         return false;
@@ -132,11 +137,24 @@ void SendAllDialog::startSending() {
     progress->setValue(0);
     m_mine = true;
     setIdle(false);
-    if (m_session.sendPrograms(ids, SendMode::All, m_compile) == SendResult::Admission::Busy) {
-        // Another transfer holds the link; the main window says so.
-        m_mine = false;
-        setIdle(true);
+    // The send may outlive the dialog (the window closing during it).
+    auto done = [self = QPointer<SendAllDialog>(this)](const SendResult& result) {
+        if (self) self->sent(result);
+    };
+    if (m_sendToScreen) {
+        SignSession* session = m_sendToScreen(m_screen, ids, done);
+        if (m_mine) {
+            m_running = session;
+        }
+        if (!session && m_mine) {
+            // The screen's own link did not open; the main window says why.
+            m_mine = false;
+            setIdle(true);
+        }
+        return;
     }
+    m_running = &m_session;
+    m_session.sendPrograms(ids, SendMode::All, m_compile, done);
 }
 
 }  // namespace lumivex

@@ -25,6 +25,12 @@ public:
     SendAllDialog(SignSession& session, Store& store, std::function<QString()> frameSuffix, QWidget* parent = nullptr);
 
     void setCompiler(SignSession::Compiler compiler) { m_compile = std::move(compiler); }
+    // Sends the checked programs of a screen on the screen's link and gives
+    // the session it went to (null when the link did not open; the window
+    // says why). Without it they go to the session given above.
+    using SendToScreen =
+        std::function<SignSession*(qint64 screenId, const QList<qint64>& ids, SignSession::SendCallback done)>;
+    void setSendToScreen(SendToScreen send) { m_sendToScreen = std::move(send); }
 
     // Fills the list for a screen and shows the dialog modally; nothing
     // happens for a screen without programs.
@@ -49,6 +55,7 @@ private:
     QTimer* progressTimer = nullptr;
 
     void setIdle(bool idle);
+    void sent(const SendResult& result);
     // The title and buttons in the interface language of the moment.
     void applyLanguage();
     QPushButton* m_allButton = nullptr;
@@ -58,6 +65,9 @@ private:
     Store& m_store;
     std::function<QString()> m_frameSuffix;
     SignSession::Compiler m_compile;
+    SendToScreen m_sendToScreen;
+    qint64 m_screen = -1;
+    SignSession* m_running = nullptr;  // the session of the transfer started here
     bool m_mine = false;  // the running transfer was started here
 };
 

@@ -49,11 +49,11 @@ GifEditor::GifEditor(EditorContext& context, const EditorRequest& request)
     setWindowTitle(m_caption);
     resize(640, 480);
     buildWindow();
-    showScreen(m_ncard, request.screenId, request.screenName);
+    showScreen(m_screenNameLabel, request.screenId, request.screenName);
 }
 
 void GifEditor::buildWindow() {
-    m_ncard = screenLabel(this, -1, QString());
+    m_screenNameLabel = screenLabel(this, -1, QString());
     auto* itno = numberLabel(this, m_reference);
     itno->setText(QStringLiteral("0"));
     m_frameCount = label(this, "frameCount", QStringLiteral("0"));
@@ -99,7 +99,7 @@ void GifEditor::buildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_ncard},
+    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_screenNameLabel},
                                   {label(this, "numberLabel", QStringLiteral("编号：")), itno},
                                   {label(this, "frameCountLabel", QStringLiteral("总帧数：")), m_frameCount}}));
     layout->addLayout(fieldGrid(this, {

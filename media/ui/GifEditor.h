@@ -61,7 +61,7 @@ private:
     bool m_modified = false;
     QString m_caption;
 
-    QLabel* m_ncard = nullptr;
+    QLabel* m_screenNameLabel = nullptr;     // ncard
     QLabel* m_frameCount = nullptr;
     QSpinBox* m_pageStop = nullptr;
     QSpinBox* m_lastStop = nullptr;

@@ -43,9 +43,9 @@ ImageEditor::ImageEditor(EditorContext& context, const EditorRequest& request)
 
 void ImageEditor::buildWindow() {
     const ImageProgramFields defaults;
-    m_ncard = screenLabel(this, m_screenId, m_screenName);
-    m_itno = numberLabel(this, m_itemId);
-    m_itno->setMinimumWidth(30);
+    m_screenNameLabel = screenLabel(this, m_screenId, m_screenName);
+    m_programNumberLabel = numberLabel(this, m_itemId);
+    m_programNumberLabel->setMinimumWidth(30);
     m_format = label(this, "formatLabel", pictureFormatLabel(ContentKind::JpegPicture));
     m_format->setMinimumWidth(30);
 
@@ -71,8 +71,8 @@ void ImageEditor::buildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_ncard},
-                                  {label(this, "numberLabel", QStringLiteral("编号：")), m_itno},
+    layout->addLayout(captionRow({{label(this, "screenLabel", QStringLiteral("控制卡：")), m_screenNameLabel},
+                                  {label(this, "numberLabel", QStringLiteral("编号：")), m_programNumberLabel},
                                   {label(this, "formatCaption", QStringLiteral("格式：")), m_format}}));
     layout->addLayout(fieldGrid(this, {
                                           {"displayModeLabel", "显示方式", m_displayMode, 0, 0},
@@ -108,10 +108,10 @@ void ImageEditor::load(qint64 itemId) {
     }
     const ItemRow& row = program->row;
     m_itemId = itemId;
-    showProgram(m_itno, itemId, row.item);
+    showProgram(m_programNumberLabel, itemId, row.item);
     m_screenId = row.card;
     m_screenName = program->screenName.value_or(m_screenName);
-    showScreen(m_ncard, m_screenId, m_screenName);
+    showScreen(m_screenNameLabel, m_screenId, m_screenName);
 
     const ImageProgramFields f = imageProgramFieldsOf(row);
     m_displayMode->setCurrentIndex(f.displayMode);
@@ -199,8 +199,8 @@ bool ImageEditor::save() {
     }
     m_itemId = saved->id;
     m_screenName = saved->screenName;
-    showProgram(m_itno, m_itemId, saved->number);
-    showScreen(m_ncard, m_screenId, m_screenName);
+    showProgram(m_programNumberLabel, m_itemId, saved->number);
+    showScreen(m_screenNameLabel, m_screenId, m_screenName);
     m_context.programSaved(m_itemId, saved->inserted);
     m_savedNote->setText(messages::pick(QStringLiteral("节目已保存,编号 %1 (%2)"), QStringLiteral("節目已儲存,編號 %1 (%2)"),
                                         QStringLiteral("The program is saved as number %1 (%2)."))

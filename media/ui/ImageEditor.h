@@ -66,8 +66,8 @@ private:
     QString m_screenName;
     ImagePicture m_picture;
 
-    QLabel* m_ncard = nullptr;
-    QLabel* m_itno = nullptr;
+    QLabel* m_screenNameLabel = nullptr;     // ncard
+    QLabel* m_programNumberLabel = nullptr;  // itno
     QLabel* m_format = nullptr;
     QLabel* m_savedNote = nullptr;  // what the last save stored
     QComboBox* m_displayMode = nullptr;

@@ -22,6 +22,17 @@ namespace lumivex {
 
 namespace {
 
+// The window side of the kinds this folder edits; the toolbar hides both,
+// and the menus have a command of their own for each.
+const EditorKindInfo kImageKind{ProgramKind::Image, "BtnInsertImage", "图片", "", QStyle::SP_FileDialogContentsView,
+                                false, {CaptionForm::ScreenThenSuffix, "->BMP"}, {CaptionForm::ScreenThenSuffix, "->BMP"},
+                                toolbar_slots::ImageProgram, "newImageProgram"};
+// The GIF editor shares the rich-text caption; its programs are never
+// stored, so the tree never opens one.
+const EditorKindInfo kGifKind{ProgramKind::Gif, "BtnGif1", "Gif动画", "", QStyle::SP_MediaPlay, false,
+                              {CaptionForm::ScreenThenSuffix, "->RTF"}, {CaptionForm::NotOpened},
+                              toolbar_slots::GifProgram, "newGifProgram"};
+
 void installUdiskWizard(AppContext& context) {
     QMainWindow* main = context.shell.mainWindow();
     UdiskWizard* wizard = nullptr;
@@ -64,10 +75,10 @@ void installMediaWindows(AppContext& context) {
                                  shell.forChosenScreen([&](qint64 s) { emit commands.udiskRequested(s); }, false);
                              });
     // The editors of image programs and GIF animations, one window a program.
-    context.editors.add(ProgramKind::Image, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+    installEditorKind(context, kImageKind, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
         return new ImageEditor(c, r);
     });
-    context.editors.add(ProgramKind::Gif, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
+    installEditorKind(context, kGifKind, [](EditorContext& c, const EditorRequest& r) -> QWidget* {
         return new GifEditor(c, r);
     });
 }

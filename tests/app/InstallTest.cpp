@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ struct FakeFolder {
 
     InstallFunction install() {
         return [this](AppContext& c) {
-            for (const EditorKindInfo& k : editorKinds()) {
+            for (const EditorKindInfo& k : c.editors.kinds()) {
                 c.editors.add(k.kind, [this](EditorContext& context, const EditorRequest& r) {
                     this->context = &context;
                     requests.append(r);
@@ -75,6 +77,10 @@ struct FakeFolder {
 }  // namespace
 
 TEST(EditorKinds, CaptionsOfNewAndOpenedEditors) {
+    // The kinds as their folders register them.
+    AppFixture fx;
+    fx.start();
+    const EditorRegistry& editors = fx.app->editors();
     const struct {
         ProgramKind kind;
         EditorOpening opening;
@@ -90,7 +96,9 @@ TEST(EditorKinds, CaptionsOfNewAndOpenedEditors) {
         {ProgramKind::Gif, EditorOpening::Existing, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(editorCaption(c.kind, c.opening, "门口屏", "文本", 2), c.caption)
+        const EditorKindInfo* kind = editors.kind(c.kind);
+        ASSERT_NE(kind, nullptr) << int(c.kind);
+        EXPECT_EQ(editorCaption(*kind, c.opening, "门口屏", "文本", 2), c.caption)
             << int(c.kind) << (c.opening == EditorOpening::New ? " new" : " opened");
     }
 }
@@ -109,7 +117,9 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
 
     // Toolbar: one command per kind, the hidden ones included; Ctrl+N is the text command.
     f.tree()->setCurrentIndex(child(programNode(f, rich), 1));  // a page: its screen counts
-    for (const EditorKindInfo& k : editorKinds()) {
+    const std::vector<EditorKindInfo> kinds = fx.app->editors().kinds();
+    ASSERT_EQ(kinds.size(), 4u);
+    for (const EditorKindInfo& k : kinds) {
         QAction* action = f.findChild<QAction*>(QString::fromUtf8(k.action));
         ASSERT_NE(action, nullptr) << k.action;
         EXPECT_EQ(action->isVisible(), k.kind == ProgramKind::Text || k.kind == ProgramKind::RichText) << k.action;
@@ -120,7 +130,7 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
     const QStringList newCaptions{"A" + editorText, "A->RTF", "A->BMP", "A->RTF"};
     for (int i = 0; i < 4; ++i) {
         const EditorRequest& r = folder.requests[i];
-        EXPECT_EQ(r.kind, editorKinds()[size_t(i)].kind);
+        EXPECT_EQ(r.kind, kinds[size_t(i)].kind);
         EXPECT_EQ(r.screenId, a);
         EXPECT_EQ(r.screenName, QString("A"));
         EXPECT_EQ(r.itemId, -1);
@@ -158,6 +168,32 @@ TEST(Install, FakeEditorsAreMadeFromTheToolbarAndTheTree) {
         ASSERT_NE(f.editorArea()->editorOf(opened[i].id), nullptr);
         EXPECT_EQ(f.editorArea()->editorOf(opened[i].id)->windowTitle(), opened[i].caption);
     }
+}
+
+// The kinds' folders place their new-program commands, whatever order they
+// are installed in: on the toolbar among the main window's own commands, in
+// the program menu after "add screen", and the hidden kinds' own commands
+// at the end of the screen's popup.
+TEST(Install, NewProgramCommandsKeepTheirPlaces) {
+    AppFixture fx;
+    MainWindow& f = fx.start();
+    const auto names = [](const QList<QAction*>& actions) {
+        QStringList list;
+        for (const QAction* a : actions) {
+            list.append(a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        }
+        return list;
+    };
+    const QStringList toolbar = names(f.findChild<QToolBar*>(QStringLiteral("RzToolbar1"))->actions());
+    const QStringList expected{"BtnFinish",      "BtnClose", "BtnNew",        "BtnViewIcons",
+                               "DateView",       "BtnInsertImage", "BtnGif1", "BtnInformation"};
+    ASSERT_GE(toolbar.size(), expected.size());
+    EXPECT_EQ(toolbar.mid(0, expected.size()), expected);
+    const QStringList menu = names(f.findChild<QMenu*>(QStringLiteral("programMenu"))->actions());
+    EXPECT_EQ(menu, (QStringList{"BtnFinish", "|", "BtnNew", "BtnViewIcons", "newImageProgram", "newGifProgram"}));
+    const QStringList popup = names(f.tree()->screenPopup()->actions());
+    ASSERT_GE(popup.size(), 2);
+    EXPECT_EQ(popup.mid(popup.size() - 2), (QStringList{"newImageProgram", "newGifProgram"}));
 }
 
 TEST(Install, CommandsReachTheirServerFromMenusToolbarAndPopups) {

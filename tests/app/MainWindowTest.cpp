@@ -7,6 +7,7 @@
 #include "app/NewScreenDialog.h"
 #include "app/RenameDialog.h"
 #include "app/RenumberDialog.h"
+#include "app/TreeCommands.h"
 #include "link/CardLink.h"
 #include "words/Messages.h"
 #include "ui/EditorContext.h"
@@ -99,19 +100,20 @@ TEST(MainForm, LanguageSwitchToEnglishAndBackReloadsFromStore) {
     EXPECT_EQ(f.findChild<QMenu*>("File1")->title(), QString("&File"));
     EXPECT_EQ(f.findChild<QMenu*>("programMenu")->title(), QString("&Programs"));
     EXPECT_EQ(actionText(f, "newImageProgram"), QString("Image program"));
-    EXPECT_EQ(f.newScreenDialog()->windowTitle(), QString("New Screen (Program Group)"));
-    EXPECT_EQ(f.renameDialog()->windowTitle(), actionText(f, "N17"));
+    auto* newScreen = control<QDialog>(&f, "TNcardform");
+    EXPECT_EQ(newScreen->windowTitle(), QString("New Screen (Program Group)"));
+    EXPECT_EQ(control<QDialog>(&f, "Thintform")->windowTitle(), actionText(f, "N17"));
     // It took effect at once, and says so without a message box.
     EXPECT_EQ(control<QLabel>(&f, "RzStatusPane1")->text(), QString("The interface language is switched"));
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
     EXPECT_EQ(settings::language(f.store()), 3);
     // The scan-mode lists are refilled with 27 entries and their values.
-    auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
+    auto* scan = control<QComboBox>(newScreen, "RzComboBox7");
     EXPECT_EQ(scan->count(), 27);
     EXPECT_EQ(scan->itemData(26).toString(), QString("r"));
     EXPECT_EQ(scan->currentIndex(), 0);
-    EXPECT_EQ(f.newScreenDialog()->cl->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(newScreen, "cl")->currentIndex(), -1);
 
     // Back to Simplified Chinese: the texts come from the store again, not
     // from the built-in ones.
@@ -136,7 +138,7 @@ TEST(MainForm, ShortMainSetKeepsOldTextsAndRepeatsLastRow) {
     EXPECT_EQ(fx.texts().FrameSuffixText, last);
     EXPECT_EQ(fx.texts().ResponseText3, last);
     EXPECT_EQ(actionText(f, "N15"), last);
-    auto* scan = f.newScreenDialog()->findChild<QComboBox*>("RzComboBox7");
+    auto* scan = control<QComboBox>(control<QDialog>(&f, "TNcardform"), "RzComboBox7");
     ASSERT_EQ(scan->count(), 27);
     EXPECT_EQ(scan->itemText(5), last);
 }
@@ -157,18 +159,20 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
     fx.onDialog = [&](QDialog* d) {
         auto* n = qobject_cast<NewScreenDialog*>(d);
         ASSERT_NE(n, nullptr);
-        seen = {n->kw->value(), n->kh->value(), n->oeList->currentIndex(), n->cl->currentIndex(),
-                int(n->mirrorBox->isChecked())};
-        n->Edit1->setText("  ");
+        seen = {control<QSpinBox>(n, "kw")->value(), control<QSpinBox>(n, "kh")->value(),
+                control<QComboBox>(n, "RzComboBox4")->currentIndex(), control<QComboBox>(n, "cl")->currentIndex(),
+                int(control<QCheckBox>(n, "RzCheckBox3")->isChecked())};
+        auto* name = control<QLineEdit>(n, "Edit1");
+        name->setText("  ");
         n->tryAccept();  // refused: stays open
-        n->Edit1->setText("已有");
+        name->setText("已有");
         n->tryAccept();  // refused: stays open
         EXPECT_EQ(d->result(), QDialog::Rejected);
-        n->Edit1->setText("新'屏%");
-        n->invertBox->setChecked(true);
+        name->setText("新'屏%");
+        control<QCheckBox>(n, "RzCheckBox1")->setChecked(true);
         n->tryAccept();
     };
-    f.addScreen();
+    f.treeCommands().addScreen();
     EXPECT_EQ(seen, (QList<int>{320, 96, 1, 1, 1}));
     EXPECT_EQ(fx.messages, (QStringList{messages::enterName(), messages::screenExists("已有")}));
     ASSERT_EQ(topNodeCount(f), 2);
@@ -187,14 +191,15 @@ TEST(MainForm, AddScreenPrefillsRefusesDuplicatesAndAddsNode) {
 TEST(MainForm, AddScreenOnAnEmptyStoreShowsTheColourItStores) {
     AppFixture fx;
     MainWindow& f = fx.start();
-    ASSERT_EQ(f.newScreenDialog()->cl->currentIndex(), -1);  // the language refilled the list
+    // The language refilled the list.
+    ASSERT_EQ(control<QComboBox>(control<QDialog>(&f, "TNcardform"), "cl")->currentIndex(), -1);
     QString shown;
     fx.onDialog = [&](QDialog* d) {
         auto* n = qobject_cast<NewScreenDialog*>(d);
-        shown = n->cl->currentText();
+        shown = control<QComboBox>(n, "cl")->currentText();
         n->tryAccept();
     };
-    f.addScreen();
+    f.treeCommands().addScreen();
     EXPECT_EQ(shown, QString("单红色"));
     ASSERT_EQ(topNodeCount(f), 1);
     EXPECT_EQ(screens::byId(f.store(), ProgramTreeModel::idOf(topNode(f, 0)))->color, 0);
@@ -212,12 +217,12 @@ TEST(MainForm, RenameScreensAndProgramsWithBothChecks) {
         fx.onDialog = [attempts](QDialog* d) {
             auto* h = qobject_cast<RenameDialog*>(d);
             for (const QString& name : attempts) {
-                h->Edit1->setText(name);
+                control<QLineEdit>(h, "Edit1")->setText(name);
                 h->tryAccept();
                 if (d->result() == QDialog::Accepted) break;
             }
         };
-        f.renameSelected();
+        f.treeCommands().renameSelected();
     };
 
     // A screen cannot take its own name again, nor another screen's, nor blanks.
@@ -244,10 +249,11 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     fx.ts.addProgram(s, "C", 8, 1, 1, 0);             // 8
     MainWindow& f = fx.start();
     f.tree()->setCurrentIndex(programNode(f, b));
-    f.renumberSelected();
-    RenumberDialog* dlg = f.renumberDialog();
+    f.treeCommands().renumberSelected();
+    RenumberDialog* dlg = control<RenumberDialog>(&f, "Tsetidf");
+    auto* newNumber = control<QSpinBox>(dlg, "newno");
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->oldNumber->text(), QString("3"));
+    EXPECT_EQ(control<QLabel>(dlg, "oldno")->text(), QString("3"));
 
     struct Case {
         int target;
@@ -255,7 +261,7 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     } refused[] = {{0, messages::numberTaken()}, {2, messages::numberTakenBefore()}, {7, messages::numberNoRoom()}};
     for (const auto& c : refused) {
         fx.messages.clear();
-        dlg->newNumber->setValue(c.target);
+        newNumber->setValue(c.target);
         dlg->tryAccept();
         EXPECT_EQ(fx.messages, QStringList{c.message}) << c.target;
         EXPECT_TRUE(dlg->isVisible());
@@ -265,7 +271,7 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     // dialog stays open with nothing changed.
     fx.messages.clear();
     f.store().setStatementHook([](const QString&, void*) { throw StoreError("injected failure"); }, nullptr);
-    dlg->newNumber->setValue(6);
+    newNumber->setValue(6);
     dlg->tryAccept();
     f.store().setStatementHook(nullptr, nullptr);
     EXPECT_EQ(fx.messages.size(), 1);
@@ -273,9 +279,9 @@ TEST(MainForm, RenumberChecksTheThreeConflictsAndAcceptsTheEdge) {
     EXPECT_EQ(items::byId(f.store(), b)->item, 3);
 
     fx.messages.clear();
-    dlg->newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
+    newNumber->setValue(6);  // occupies 6 and 7; C starts at 8
     // Enter in the number field confirms, as OK does.
-    QTest::keyClick(dlg->newNumber, Qt::Key_Return);
+    QTest::keyClick(newNumber, Qt::Key_Return);
     EXPECT_TRUE(fx.messages.isEmpty());
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(items::byId(f.store(), b)->item, 6);
@@ -290,7 +296,7 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
     fx.ts.addProgram(a, "p", 0, 1);
     MainWindow& f = fx.start();
     f.tree()->setCurrentIndex(screenNode(f, a));
-    f.removeSelectedScreen();
+    f.treeCommands().removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{messages::keepOneScreen()});
     EXPECT_TRUE(screenNode(f, a).isValid());
 
@@ -299,12 +305,12 @@ TEST(MainForm, RemoveScreenRefusesTheLastAndAsksFirst) {
     screens::insert(f.store(), b);
     fx.messages.clear();
     fx.answer = QMessageBox::Cancel;
-    f.removeSelectedScreen();
+    f.treeCommands().removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{messages::confirmRemoveScreen()});
     EXPECT_TRUE(screenNode(f, a).isValid());
 
     fx.answer = QMessageBox::Ok;
-    f.removeSelectedScreen();
+    f.treeCommands().removeSelectedScreen();
     EXPECT_FALSE(screenNode(f, a).isValid());
     EXPECT_FALSE(screens::byId(f.store(), a).has_value());
     EXPECT_TRUE(items::forScreen(f.store(), a).isEmpty());
@@ -317,13 +323,13 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     MainWindow& f = fx.start();
 
     f.tree()->setCurrentIndex(programNode(f, p));
-    f.addGroup();
+    f.treeCommands().addGroup();
     EXPECT_TRUE(control<QLabel>(&f, "RzPanel1")->isVisible());
     EXPECT_EQ(control<QLabel>(&f, "RzPanel1")->text(), messages::selectScreen());
 
     f.tree()->setCurrentIndex(screenNode(f, a));
     fx.onDialog = [](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->tryAccept(); };
-    f.addGroup();
+    f.treeCommands().addGroup();
     EXPECT_TRUE(groups::exists(f.store(), a, "节目组1"));
     EXPECT_EQ(childCount(screenNode(f, a)), 2);
     EXPECT_EQ(label(child(screenNode(f, a), 1)), QString("节目组1"));
@@ -331,10 +337,10 @@ TEST(MainForm, GroupsNeedAScreenNodeAndUniqueNames) {
     fx.onDialog = [](QDialog* d) {
         auto* g = qobject_cast<NewGroupDialog*>(d);
         g->tryAccept();  // the same name again
-        g->Edit1->setText("节目组2");
+        control<QLineEdit>(g, "Edit1")->setText("节目组2");
         g->tryAccept();
     };
-    f.addGroup();
+    f.treeCommands().addGroup();
     EXPECT_EQ(fx.messages, QStringList{messages::groupExists("节目组1")});
     EXPECT_TRUE(groups::exists(f.store(), a, "节目组2"));
 }
@@ -346,10 +352,10 @@ TEST(MainForm, MoveChangesTreeOrderOnly) {
     fx.ts.addProgram(a, "y", 1, 1);
     MainWindow& f = fx.start();
     f.tree()->setCurrentIndex(programNode(f, p0));
-    f.moveSelected(-1);  // already first: nothing
-    f.moveSelected(+1);
+    f.treeCommands().moveSelected(-1);  // already first: nothing
+    f.treeCommands().moveSelected(+1);
     EXPECT_EQ(childLabels(screenNode(f, a)), (QStringList{"y[1]1帧", "x[0]1帧"}));
-    f.loadTree();
+    f.treeCommands().loadTree();
     EXPECT_EQ(childLabels(screenNode(f, a)), (QStringList{"x[0]1帧", "y[1]1帧"}));
 }
 

@@ -3,9 +3,11 @@
 // card cannot take whole.
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/Controls.h"
 
 #include "app/NewScreenDialog.h"
 #include "app/RenameDialog.h"
+#include "app/TreeCommands.h"
 #include "content/Compilers.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramSave.h"
@@ -37,18 +39,18 @@ TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
     const QString before = label(programNode(f, p));
     fx.onDialog = [](QDialog* d) {
         auto* h = qobject_cast<RenameDialog*>(d);
-        h->Edit1->setText("new");
+        control<QLineEdit>(h, "Edit1")->setText("new");
         h->tryAccept();
     };
     // The program row is read for the dialog first: gone, nothing opens.
-    f.renameSelected();
+    f.treeCommands().renameSelected();
     EXPECT_EQ(label(programNode(f, p)), before);
 
     // A screen that went: the rename fails aloud.
     screens::remove(*Store::open(fx.ts.path(), test::deliveredPassword()), s);
     f.tree()->setCurrentIndex(screenNode(f, s));
     fx.messages.clear();
-    f.renameSelected();
+    f.treeCommands().renameSelected();
     EXPECT_EQ(fx.messages, QStringList{storeErrorText(StoreError(StoreError::Kind::ScreenGone, fx.ts.path()))});
     EXPECT_EQ(label(screenNode(f, s)), QString("S"));
 }
@@ -56,31 +58,32 @@ TEST(OperatorInput, RenamingAProgramThatWentSaysSoAndKeepsTheLabel) {
 TEST(OperatorInput, DialogsRefuseControlCharactersAndSizesBetweenSteps) {
     AppFixture fx;
     MainWindow& f = fx.start();
-    NewScreenDialog* n = f.newScreenDialog();
-    n->Edit1->setText("a\tb");
+    NewScreenDialog* n = control<NewScreenDialog>(&f, "TNcardform");
+    control<QLineEdit>(n, "Edit1")->setText("a\tb");
     n->tryAccept();
     EXPECT_EQ(n->result(), QDialog::Rejected);
     EXPECT_EQ(fx.messages, QStringList{messages::nameHasControlCharacters()});
 
     fx.messages.clear();
-    RenameDialog* r = f.renameDialog();
-    r->Edit1->setText("line\nbreak");
+    RenameDialog* r = control<RenameDialog>(&f, "Thintform");
+    control<QLineEdit>(r, "Edit1")->setText("line\nbreak");
     r->tryAccept();
     EXPECT_EQ(r->result(), QDialog::Rejected);
     EXPECT_EQ(fx.messages, QStringList{messages::nameHasControlCharacters()});
 
     // A width typed between the steps is not taken.
-    n->kw->setValue(128);
-    auto* edit = n->kw->findChild<QLineEdit*>();
+    auto* width = control<QSpinBox>(n, "kw");
+    width->setValue(128);
+    auto* edit = width->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, "33");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(n->kw->value(), 128);
+    EXPECT_EQ(width->value(), 128);
     edit->selectAll();
     QTest::keyClicks(edit, "48");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(n->kw->value(), 48);
+    EXPECT_EQ(width->value(), 48);
 }
 
 TEST(OperatorInput, ACompiledTextTheCardCannotTakeWholeIsShownInABox) {
@@ -101,10 +104,10 @@ TEST(OperatorInput, MessagesSpeakTheInterfaceLanguage) {
     settings::setLanguage(fx.ts.store(), messages::kEnglish);
     MainWindow& f = fx.start();
     f.tree()->setCurrentIndex(topNode(f, 0));
-    f.removeSelectedScreen();
+    f.treeCommands().removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{QStringLiteral("At least one screen must stay.")});
     f.switchLanguage(messages::kSimplified);
     fx.messages.clear();
-    f.removeSelectedScreen();
+    f.treeCommands().removeSelectedScreen();
     EXPECT_EQ(fx.messages, QStringList{QStringLiteral("      至少保留一个屏!      ")});
 }

@@ -2,6 +2,7 @@
 
 #include "tests/content/ContentSupport.h"
 
+#include "content/ProgramKinds.h"
 #include "domain/ProgramKind.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +49,32 @@ TEST(compileForSending, OneProgramGoesByEditorKindSendAllByContentKind) {
         EXPECT_EQ(blocks, int(expected.size() / programframe::kBlockSize)) << "program " << c.id;
         EXPECT_EQ(blocks == 0, c.expect == None) << "program " << c.id;
     }
+}
+
+// A kind that a folder registers is sent through its own compile entry, by
+// its stored type and by its content, with nothing else edited. (The kind
+// stays registered for the rest of this program; no other test uses its
+// values.)
+TEST(compileForSending, ARegisteredKindIsCompiledByItsOwnEntry) {
+    constexpr ProgramKind kTestKind{9};
+    constexpr ContentKind kTestContent{7};
+    programKinds().add({kTestKind, true, kTestContent, "test", ProgramCompiler::Bitmap,
+                        [](QByteArray& out, const ProgramToCompile& program, CompileReporter&) {
+                            out.append("kind 9: " + program.row.name.toUtf8());
+                            return 1;
+                        },
+                        {}});
+    TestStore ts;
+    const qint64 card = ts.addScreen("S", 64, 16);
+    const qint64 id = ts.addProgram(card, "p9", 0, 1, storedType(kTestKind), storedFiletype(kTestContent));
+    for (SendMode mode : {SendMode::One, SendMode::All}) {
+        RecordingReporter reporter;
+        QByteArray stream;
+        EXPECT_EQ(compileForSending(stream, ts.store(), id, mode, reporter), 1) << int(mode);
+        EXPECT_EQ(stream, QByteArray("kind 9: p9")) << int(mode);
+    }
+    EXPECT_EQ(compilerForKind(storedType(kTestKind)), ProgramCompiler::Bitmap);
+    EXPECT_EQ(compilerForContent(storedFiletype(kTestContent)), ProgramCompiler::Bitmap);
+    EXPECT_EQ(programKindName(storedType(kTestKind)), QStringLiteral("test"));
+    EXPECT_FALSE(isPreviewedType(storedType(kTestKind)));
 }

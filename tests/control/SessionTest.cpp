@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -128,6 +130,37 @@ TEST_P(Session, UnacknowledgedBlockNamesItsProgram) {
     EXPECT_EQ(r.failedProgramId, 20);
     ASSERT_EQ(r.acknowledgedBlocks.size(), 1);
     EXPECT_EQ(r.acknowledgedBlocks[0].programId, 10);
+}
+
+// Stopped just after the card acknowledged a block, before the worker's
+// report of it reached the session: the block is still reported one by one,
+// so a ledger fed by blockAcknowledged holds every acknowledged block.
+TEST_P(Session, AStopRightAfterAnAcknowledgementStillReportsTheBlock) {
+    ASSERT_NO_FATAL_FAILURE(openCard({"--ack-delay", "200"}));
+    QList<int> reported;
+    QObject::connect(&session, &SignSession::blockAcknowledged,
+                     [&](const AcknowledgedBlock& b) { reported << b.block; });
+    std::optional<SendResult> result;
+    ASSERT_EQ(session.sendPrograms({10, 20}, SendMode::One, compileTestProgram,
+                                   [&](const SendResult& r) { result = r; }),
+              SendResult::Admission::Started);
+    // Connected after the worker's own wait: when the first answer is
+    // dispatched the worker takes it; the session is stopped before the
+    // event loop carries the worker's report of it.
+    bool stopped = false;
+    QObject::connect(&session.link().events(), &LinkEvents::ackNumberSet, [&](quint16) {
+        if (stopped) return;
+        stopped = true;
+        QDeadlineTimer taken(2000);
+        while (session.sendProgressValue() == 0 && !taken.hasExpired()) {
+            QThread::msleep(1);
+        }
+        session.stop();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->acknowledged, 1);
+    EXPECT_EQ(reported, QList<int>{1});
 }
 
 // One operation at a time: a command asked for during a transfer is refused

@@ -192,3 +192,46 @@ TEST_F(FleetCli, AnInterruptSwitchesEveryDarkScreenBackOn) {
         }
     }
 }
+
+// `card delete` and `card clear` talk to a port; the ledgers follow them:
+// the screen whose own link is that port as the card confirmed it, a screen
+// on another link not at all, and a screen without a link of its own (which
+// may be the card on that port) by forgetting, or for a clearing by becoming
+// unknown.
+TEST_F(FleetCli, CardDeletionsOnAPortUpdateTheLedgersOfItsScreens) {
+    test::VirtualCard cardA, cardB, cardC;
+    const qint64 a = addScreen("A"), b = addScreen("B"), c = addScreen("C");
+    const QString portA = cardA.startTcp();
+    setLink(a, portA);
+    setLink(b, cardB.startTcp());
+    const QString portC = cardC.startTcp();
+    for (qint64 screen : {a, b, c}) {
+        addText(screen, "one");
+        addText(screen, "two");
+    }
+    const CliResult sent = cli({"send-screens", QString::number(a), QString::number(b), QString::number(c), "--port",
+                                portC});
+    ASSERT_EQ(sent.code, 0) << sent.err.toStdString();
+    const auto numbers = [&](qint64 screen) {
+        const QString out = cli({"ledger", QString::number(screen)}).out;
+        if (out == "unknown") {
+            return out;
+        }
+        QStringList n;
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            n.append(line.section('\t', 0, 0));
+        }
+        return n.join(' ');
+    };
+    ASSERT_EQ(numbers(a), QString("0 1"));
+
+    ASSERT_EQ(cli({"card", "delete", "0", "0", "--port", portA}).code, 0);
+    EXPECT_EQ(numbers(a), QString("1"));
+    EXPECT_EQ(numbers(b), QString("0 1"));
+    EXPECT_EQ(numbers(c), QString("1"));
+
+    ASSERT_EQ(cli({"card", "clear", "--port", portA}).code, 0);
+    EXPECT_EQ(numbers(a), QString(""));  // known and empty
+    EXPECT_EQ(numbers(b), QString("0 1"));
+    EXPECT_EQ(numbers(c), QString("unknown"));
+}

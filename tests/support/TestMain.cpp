@@ -2,7 +2,10 @@
 // unless the environment names a platform, and the CJK font that documents
 // use is registered so that pages look the same on every machine. Test
 // programs of windows get the widget application object (LUMIVEX_TEST_WIDGETS),
-// the others the GUI one, which documents and pictures need.
+// the others the GUI one, which documents and pictures need. Every test
+// program knows the built-in program kinds, as the programs it tests do.
+
+#include "media/BuiltInKinds.h"
 
 #include <QFontDatabase>
 #include <QtGlobal>
@@ -22,6 +25,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TestApplication app(argc, argv);
+    lumivex::registerBuiltInKinds();
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -19,6 +19,7 @@
 #include "words/LinkTexts.h"
 #include "words/StoreTexts.h"
 #include "words/ContentTexts.h"
+#include "words/FleetTexts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -159,10 +160,10 @@ void Application::sendProgram(qint64 itemId) {
 
 SignSession* Application::sendToScreen(qint64 screenId, const QList<qint64>& programIds, SendMode mode,
                                        std::function<void(const SendResult&)> done) {
-    QString error;
-    SignSession* session = m_screenSends->send(screenId, programIds, mode, m_context->compile, std::move(done), &error);
+    ScreenSendFailure failure;
+    SignSession* session = m_screenSends->send(screenId, programIds, mode, m_context->compile, std::move(done), &failure);
     if (!session) {
-        m_window->showResultText(error);
+        m_window->showResultText(screenSendFailureText(failure));
     }
     return session;
 }

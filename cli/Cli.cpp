@@ -5,6 +5,7 @@
 #include "media/BuiltInKinds.h"
 #include "link/PortNames.h"
 #include "link/Transport.h"
+#include "words/EndpointTexts.h"
 #include "words/Messages.h"
 #include "domain/Rules.h"
 #include "store/Tables.h"
@@ -98,10 +99,10 @@ bool linkOptions(Options& o, std::optional<Endpoint>* endpoint, int* baud) {
     if (port.isEmpty()) {
         return true;
     }
-    QString error;
+    EndpointRefusal error;
     *endpoint = parseEndpoint(port, &error);
     if (!*endpoint) {
-        usageError(error);
+        usageError(endpointRefusalText(error));
         return false;
     }
     return true;
@@ -109,11 +110,11 @@ bool linkOptions(Options& o, std::optional<Endpoint>* endpoint, int* baud) {
 
 bool openLink(const Context& ctx, CardLink& link, const Endpoint& endpoint, int baud) {
     link.setPortNames(PortNames::withInstalledPorts(ctx.settings().portMap()));
-    QString error;
+    EndpointRefusal error;
     if (link.open(endpoint, baud, &error)) {
         return true;
     }
-    portNotOpened(endpoint.text(), error);
+    portNotOpened(endpoint.text(), endpointRefusalText(error));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "fleet/ScreenLinks.h"
 #include "fleet/ScreensSender.h"
 #include "link/PortNames.h"
+#include "words/FleetTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 
@@ -38,12 +39,12 @@ int setLink(Context& ctx) {
     if (!o.integer(QStringLiteral("baud"), 1, 4000000, &baud)) {
         return usageError(o.error());
     }
-    QString error;
+    LinkAddressRefusal refusal;
     const QString port = none ? QString() : o.positional()[1];
     // A bad address is refused now, not at the first send (in English, as
     // every usage error).
-    if (!none && !checkLinkAddress(port, baud, &error)) {
-        return usageError(error);
+    if (!none && !checkLinkAddress(port, baud, &refusal)) {
+        return usageError(linkAddressRefusalText(refusal));
     }
     auto store = ctx.openStore();
     if (!store) {
@@ -125,7 +126,7 @@ QString jsonLine(const ScreenResult& r) {
         .arg(r.acknowledged)
         .arg(r.deleted)
         .arg(r.failed)
-        .arg(jsonText(r.error))
+        .arg(jsonText(screenSendFailureText(r.failure)))
         .arg(QString::number(r.seconds, 'f', 2));
 }
 
@@ -141,7 +142,8 @@ QString summary(const ScreenResult& r) {
                                .arg(r.blocks)
                                .arg(r.deleted)
                                .arg(QString::number(r.seconds, 'f', 2));
-    return head + counts + (r.error.isEmpty() ? QString() : QStringLiteral("; ") + r.error);
+    const QString error = screenSendFailureText(r.failure);
+    return head + counts + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
 }
 
 // "COM3", as the operator writes a COM number.
@@ -176,9 +178,9 @@ int sendScreens(Context& ctx) {
     if (ids.isEmpty()) {
         return usageError(usage);
     }
-    QString error;
-    if (!fallbackPort.isEmpty() && !checkLinkAddress(fallbackPort, fallbackBaud, &error)) {
-        return usageError(error);
+    LinkAddressRefusal refusal;
+    if (!fallbackPort.isEmpty() && !checkLinkAddress(fallbackPort, fallbackBaud, &refusal)) {
+        return usageError(linkAddressRefusalText(refusal));
     }
     auto store = ctx.openStore();
     if (!store) {

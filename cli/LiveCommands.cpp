@@ -10,6 +10,8 @@
 #include "link/Choices.h"
 #include "live/HealthPoller.h"
 #include "live/ServiceView.h"
+#include "words/EndpointTexts.h"
+#include "words/LiveTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "store/Vars.h"
@@ -129,10 +131,10 @@ QList<ScreenHealth> askCards(const Context& ctx, Store& store, const QList<qint6
         const ScreenTarget target = targetOf(store, id, fallback.port, fallback.baud);
         const LinkKey key{target.port, target.baud};
         if (!sessions.count(key)) {
-            QString error;
+            EndpointRefusal error;
             sessions[key] = pool.open(key.port, key.baud, &error);
             if (!sessions[key]) {
-                portNotOpened(key.port, error);
+                portNotOpened(key.port, endpointRefusalText(error));
             }
         }
         targets.append({id, sessions[key]});
@@ -212,12 +214,12 @@ int status(Context& ctx) {
     }
 
     QList<ScreenHealth> health;
-    QString serviceError;
+    ServiceQueryFailure serviceError;
     if (const std::optional<service::RunningService> service = service::findRunningService(ctx.dataFolder)) {
         for (qint64 id : wanted) {
             const std::optional<ScreenHealth> h = serviceScreenStatus(*service, id, &serviceError);
             if (!h) {
-                err(serviceError);
+                err(serviceQueryFailureText(serviceError));
                 return kFailed;
             }
             health.append(*h);

@@ -10,6 +10,7 @@
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
+#include "words/EndpointTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "words/LinkTexts.h"
@@ -143,10 +144,10 @@ int detect(Context& ctx) {
     if (o.has(QStringLiteral("port"))) {
         // One port only: a configured number, or a device or tcp:// endpoint
         // that gets a number of its own for the search.
-        QString error;
+        EndpointRefusal error;
         const std::optional<Endpoint> endpoint = link.portNames().resolve(o.value(QStringLiteral("port")), &error);
         if (!endpoint) {
-            return usageError(error);
+            return usageError(endpointRefusalText(error));
         }
         int com = link.portNames().comFor(*endpoint);
         if (com == 0) {

@@ -4,6 +4,7 @@
 // there, as a value; the operator's sentence for it is linkFailureText
 // (words/LinkTexts.h).
 
+#include "link/EndpointRefusal.h"
 #include "store/LockHolder.h"
 #include "store/Store.h"
 
@@ -16,7 +17,7 @@ namespace lumivex {
 struct LinkFailure {
     enum class Kind {
         None,
-        NotOpened,    // the port names nothing or does not open: `reason`, the link's own words
+        NotOpened,    // the port names nothing or does not open: `refusal` says why
         Held,         // another program holds the link: `holder`
         StoreFailed,  // the screen's link could not be read: `storeError`
     };
@@ -24,17 +25,17 @@ struct LinkFailure {
     Kind kind = Kind::None;
     QString port;                // the port asked for
     bool screenOwnLink = false;  // the port is a screen's own link (named in the sentence)
-    QString reason;
+    EndpointRefusal refusal;
     LockHolder holder;
     std::optional<StoreError> storeError;
 
     bool isNone() const { return kind == Kind::None; }
 
-    static LinkFailure notOpened(const QString& port, const QString& reason) {
+    static LinkFailure notOpened(const QString& port, const EndpointRefusal& refusal) {
         LinkFailure f;
         f.kind = Kind::NotOpened;
         f.port = port;
-        f.reason = reason;
+        f.refusal = refusal;
         return f;
     }
     static LinkFailure held(const QString& port, const LockHolder& holder) {

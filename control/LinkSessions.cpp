@@ -59,7 +59,7 @@ SignSession* LinkSessions::open(const QString& port, int baud, LinkFailure* fail
             return nullptr;
         }
     }
-    QString why;
+    EndpointRefusal why;
     SignSession* session = m_pool.open(port, baud, &why);
     if (!session && failure) {
         *failure = LinkFailure::notOpened(port, why);
@@ -81,7 +81,7 @@ SignSession* LinkSessions::forScreen(Store& store, qint64 screenId, LinkFailure*
     SignSession* session = open(own->port, own->baud, &why);
     if (!session && failure) {
         if (why.isNone()) {
-            why = LinkFailure::notOpened(own->port, QString());
+            why = LinkFailure::notOpened(own->port, EndpointRefusal());
         }
         why.port = own->port;
         why.screenOwnLink = true;

@@ -25,7 +25,7 @@ SignSession* SessionPool::find(const Endpoint& endpoint) const {
     return it == m_sessions.end() ? nullptr : it->second.get();
 }
 
-SignSession* SessionPool::session(const Endpoint& endpoint, QString* error) {
+SignSession* SessionPool::session(const Endpoint& endpoint, EndpointRefusal* error) {
     const std::optional<Endpoint> resolved = m_names.resolve(endpoint, error);
     if (!resolved) {
         return nullptr;
@@ -42,12 +42,12 @@ SignSession* SessionPool::session(const Endpoint& endpoint, QString* error) {
     return s;
 }
 
-SignSession* SessionPool::session(const QString& port, QString* error) {
+SignSession* SessionPool::session(const QString& port, EndpointRefusal* error) {
     const std::optional<Endpoint> endpoint = parseEndpoint(port, error);
     return endpoint ? session(*endpoint, error) : nullptr;
 }
 
-SignSession* SessionPool::open(const Endpoint& endpoint, qint32 baud, QString* error) {
+SignSession* SessionPool::open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error) {
     SignSession* s = session(endpoint, error);
     if (!s || s->isOpen()) {
         return s;
@@ -55,7 +55,7 @@ SignSession* SessionPool::open(const Endpoint& endpoint, qint32 baud, QString* e
     return s->open(endpoint, baud, error) ? s : nullptr;
 }
 
-SignSession* SessionPool::open(const QString& port, qint32 baud, QString* error) {
+SignSession* SessionPool::open(const QString& port, qint32 baud, EndpointRefusal* error) {
     const std::optional<Endpoint> endpoint = parseEndpoint(port, error);
     return endpoint ? open(*endpoint, baud, error) : nullptr;
 }

@@ -34,16 +34,16 @@ public:
     // The session for the endpoint, made (with a closed link of its own) on
     // first use; COM n is looked up in the port names first. Null (and the
     // reason) only for a COM number that names nothing.
-    SignSession* session(const Endpoint& endpoint, QString* error = nullptr);
+    SignSession* session(const Endpoint& endpoint, EndpointRefusal* error = nullptr);
     // The same for a port as the operator writes it; null (and the reason)
     // when it names no endpoint.
-    SignSession* session(const QString& port, QString* error = nullptr);
+    SignSession* session(const QString& port, EndpointRefusal* error = nullptr);
 
     // The session with its link open: opened at `baud` when it is not open
     // yet (an open one keeps the rate it was opened with). Null, with the
     // reason, when the port names no endpoint or does not open.
-    SignSession* open(const Endpoint& endpoint, qint32 baud, QString* error = nullptr);
-    SignSession* open(const QString& port, qint32 baud, QString* error = nullptr);
+    SignSession* open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error = nullptr);
+    SignSession* open(const QString& port, qint32 baud, EndpointRefusal* error = nullptr);
 
     // The session of the endpoint if there is one; null otherwise.
     SignSession* find(const Endpoint& endpoint) const;

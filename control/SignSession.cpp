@@ -93,7 +93,7 @@ void SignSession::connectParts() {
     });
 }
 
-bool SignSession::open(const Endpoint& endpoint, qint32 baud, QString* error) {
+bool SignSession::open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error) {
     return m_link->open(endpoint, baud, error);
 }
 

@@ -79,7 +79,7 @@ public:
     const CardLink& link() const { return *m_link; }
 
     // Opens the link on a resolved endpoint (a serial device or TCP) at `baud`.
-    bool open(const Endpoint& endpoint, qint32 baud, QString* error = nullptr);
+    bool open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error = nullptr);
     // Stops what runs, then closes the link.
     void close();
     bool isOpen() const { return m_link->isOpen(); }

@@ -3,7 +3,6 @@
 #include "control/SignSession.h"
 #include "link/CardCommands.h"
 #include "control/SessionPool.h"
-#include "words/LinkTexts.h"
 
 namespace lumivex {
 
@@ -12,10 +11,10 @@ LinkProbe::LinkProbe(QObject* parent) : QObject(parent) {}
 LinkProbe::~LinkProbe() = default;
 
 void LinkProbe::probe(const QString& port, int baud, SessionPool& pool) {
-    QString error;
-    SignSession* session = pool.open(port, baud, &error);
+    LinkProbeResult result;
+    SignSession* session = pool.open(port, baud, &result.refusal);
     if (!session) {
-        emit finished(false, error);
+        emit finished(result);
         return;
     }
     ask(*session);
@@ -23,7 +22,7 @@ void LinkProbe::probe(const QString& port, int baud, SessionPool& pool) {
 
 void LinkProbe::probe(SignSession& session) {
     if (!session.isOpen()) {
-        emit finished(false, QString());
+        emit finished(LinkProbeResult());
         return;
     }
     ask(session);
@@ -35,12 +34,12 @@ void LinkProbe::ask(SignSession& session) {
 }
 
 void LinkProbe::answered(const CommandResult& r) {
-    QString detail = r.lostReason;
-    const std::optional<ScreenParamsReadBack> params = r.answered() ? r.answer.screenParams() : std::nullopt;
-    if (params) {
-        detail = QStringLiteral("%1 × %2, %3").arg(params->width).arg(params->height).arg(firmwareVersionText(*params).trimmed());
+    LinkProbeResult result;
+    result.params = r.answered() ? r.answer.screenParams() : std::nullopt;
+    if (!result.params) {
+        result.lostReason = r.lostReason;
     }
-    emit finished(params.has_value(), detail);
+    emit finished(result);
 }
 
 }  // namespace lumivex

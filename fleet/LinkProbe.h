@@ -4,12 +4,28 @@
 // ('g') and says whether it answered. A port of its own is opened for the
 // test and closed after it; the program's link is asked through its session.
 
+#include "link/CardAnswer.h"
+#include "link/EndpointRefusal.h"
+
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace lumivex {
+
+// What the link test found: the card's parameters when it answered, else
+// why not (a port that did not open, a connection that broke; neither when
+// the card just did not answer). Worded by linkProbeText (words/FleetTexts.h).
+struct LinkProbeResult {
+    std::optional<ScreenParamsReadBack> params;  // the card answered
+    EndpointRefusal refusal;                     // the port did not open
+    QString lostReason;                          // the connection broke: the system's words
+
+    bool found() const { return params.has_value(); }
+};
 
 class SessionPool;
 class SignSession;
@@ -32,8 +48,7 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
 signals:
-    // `detail`: the card's size and firmware when found, why not otherwise.
-    void finished(bool found, const QString& detail);
+    void finished(const lumivex::LinkProbeResult& result);
 
 private:
     void ask(SignSession& session);
@@ -43,3 +58,5 @@ private:
 };
 
 }  // namespace lumivex
+
+Q_DECLARE_METATYPE(lumivex::LinkProbeResult)

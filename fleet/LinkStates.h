@@ -3,7 +3,8 @@
 // What the program knows about each screen's link: nothing yet, the card
 // answered or not when it was last asked, or how its last transfer ended.
 // Nothing polls: a state changes only when the operator (the link test, a
-// send) or the service asks the card something.
+// send) or the service asks the card something. The tree's tooltip words
+// a state with screenLinkStatusText (words/FleetTexts.h).
 
 #include <QDateTime>
 #include <QHash>
@@ -26,8 +27,6 @@ public:
     using QObject::QObject;
     ScreenLinkStatus of(qint64 screen) const { return m_states.value(screen); }
     void set(qint64 screen, LinkState state, const QString& detail = QString());
-    // One sentence for the tree's tooltip, in the run's language.
-    static QString describe(const ScreenLinkStatus& status, const QString& port);
 
 signals:
     void changed(qint64 screen);

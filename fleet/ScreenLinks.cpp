@@ -2,38 +2,28 @@
 
 #include "link/Choices.h"
 #include "link/Transport.h"
-#include "words/Messages.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 namespace lumivex {
 
-using messages::pick;
-
-bool checkLinkAddress(const QString& raw, int baud, QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) {
-            *error = why;
+bool checkLinkAddress(const QString& raw, int baud, LinkAddressRefusal* refusal) {
+    auto fail = [&](LinkAddressRefusal::Kind kind) {
+        if (refusal) {
+            *refusal = LinkAddressRefusal{kind, raw, baud};
         }
         return false;
     };
     const QString port = raw.trimmed();
     if (rateValueForBaud(baud) == 0) {
-        return fail(pick(QStringLiteral("波特率 %1 不可用 (2400 至 115200)"), QStringLiteral("鮑率 %1 不可用 (2400 至 115200)"),
-                         QStringLiteral("%1 is not a rate the card knows (2400 to 115200)"))
-                        .arg(baud));
+        return fail(LinkAddressRefusal::Kind::BadRate);
     }
     if (port.isEmpty() || port != raw) {
-        return fail(pick(QStringLiteral("端口地址 \"%1\" 无效"), QStringLiteral("埠位址 \"%1\" 無效"),
-                         QStringLiteral("\"%1\" is not a port address"))
-                        .arg(raw));
+        return fail(LinkAddressRefusal::Kind::NotAnAddress);
     }
     const auto bad = [&] {
-        return fail(pick(QStringLiteral("端口地址 \"%1\" 无效: 应为 COMn、设备路径或 tcp://主机:端口"),
-                         QStringLiteral("埠位址 \"%1\" 無效: 應為 COMn、裝置路徑或 tcp://主機:埠"),
-                         QStringLiteral("\"%1\" is not a port address: give COMn, a device path or tcp://HOST:PORT"))
-                        .arg(raw));
+        return fail(LinkAddressRefusal::Kind::BadAddress);
     };
     if (port.contains(QStringLiteral("://"))) {
         // Only the device server's raw TCP is a network link.

@@ -15,8 +15,19 @@ namespace lumivex {
 // Whether `port` can name a link: "COMn" (n from 1 to 255), a serial device
 // (an absolute path, or on Windows a system port name) or
 // "tcp://HOST:PORT". The rate must be one the card knows (2400 to 115200).
-// False with the reason, in the run's language.
-bool checkLinkAddress(const QString& port, int baud, QString* error);
+// False with the reason (worded by linkAddressRefusalText, words/FleetTexts.h).
+struct LinkAddressRefusal {
+    enum class Kind {
+        None,
+        BadRate,       // `baud` is no rate the card knows
+        NotAnAddress,  // `port` is empty or has blanks around it
+        BadAddress,    // `port` is none of the forms above
+    };
+    Kind kind = Kind::None;
+    QString port;  // as given
+    int baud = 0;
+};
+bool checkLinkAddress(const QString& port, int baud, LinkAddressRefusal* refusal = nullptr);
 
 // Gives the screen its own link, or with nothing the program's link again.
 // When the port changes, the card at the other end may be another one: the

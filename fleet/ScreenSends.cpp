@@ -5,9 +5,6 @@
 #include "fleet/Ledger.h"
 #include "link/Protocol.h"
 #include "store/Store.h"
-#include "words/LinkTexts.h"
-#include "words/Messages.h"
-#include "words/StoreTexts.h"
 
 #include <QTimer>
 
@@ -59,23 +56,24 @@ ScreenSends::~ScreenSends() {
 }
 
 SignSession* ScreenSends::send(qint64 screen, const QList<qint64>& programIds, SendMode mode, SignSession::Compiler compile,
-                       SignSession::SendCallback done, QString* error) {
-    LinkFailure failure;
-    QString why;
+                       SignSession::SendCallback done, ScreenSendFailure* error) {
+    LinkFailure link;
+    ScreenSendFailure why;
     SignSession* session = nullptr;
     try {
-        session = m_links.forScreen(m_store, screen, &failure);
-        why = linkFailureText(failure);
+        session = m_links.forScreen(m_store, screen, &link);
+        if (!link.isNone()) {
+            why = ScreenSendFailure::linkNotOpened(link);
+        }
     } catch (const StoreError& e) {
-        why = storeErrorText(e);
+        why = ScreenSendFailure::store(e);
     }
     if (!session) {
-        if (why.isEmpty()) {
-            why = messages::pick(QStringLiteral("通讯端口没有打开"), QStringLiteral("通訊埠沒有開啟"),
-                                 QStringLiteral("the program's port is not open"));
+        if (why.isNone()) {
+            why = ScreenSendFailure::programLinkClosed();
         }
         if (error) *error = why;
-        emit screenSendEnded(screen, false, why);
+        emit screenSendEnded(screen, 0, 0, why);
         return nullptr;
     }
 
@@ -143,9 +141,8 @@ SignSession* ScreenSends::send(qint64 screen, const QList<qint64>& programIds, S
                 }
             } catch (const StoreError&) {
             }
-            emit screenSendEnded(run->screen, r.ok,
-                                 r.ok ? QStringLiteral("%1/%2").arg(r.acknowledged).arg(r.blocks)
-                                      : transferFailureText(r.failure, messages::language()));
+            emit screenSendEnded(run->screen, r.acknowledged, r.blocks,
+                                 r.ok ? ScreenSendFailure() : ScreenSendFailure::transferFailed(r.failure));
         }
         if (done) {
             done(r);

@@ -12,6 +12,7 @@
 
 #include "control/SendResult.h"
 #include "control/SignSession.h"
+#include "fleet/ScreenSendFailure.h"
 #include "store/Tables.h"
 
 #include <QList>
@@ -37,13 +38,13 @@ public:
     // Otherwise the session took the send, refused it (Busy: the session
     // says so) or had nothing to send; `done` has the result in every case.
     SignSession* send(qint64 screen, const QList<qint64>& programIds, SendMode mode, SignSession::Compiler compile,
-              SignSession::SendCallback done = {}, QString* error = nullptr);
+              SignSession::SendCallback done = {}, ScreenSendFailure* error = nullptr);
 
 signals:
     // How a send that went on the wire ended, for the screen's link state:
-    // ok with the acknowledged of all blocks, or why not. Also a link that
-    // did not open.
-    void screenSendEnded(qint64 screen, bool ok, const QString& detail);
+    // the blocks acknowledged of all blocks, and why it failed (none when it
+    // did not). Also a link that did not open (no blocks).
+    void screenSendEnded(qint64 screen, int acknowledged, int blocks, const lumivex::ScreenSendFailure& failure);
 
 private:
     void flush();

@@ -5,18 +5,13 @@
 #include "link/Protocol.h"
 #include "link/Transfer.h"
 #include "store/LinkLock.h"
-#include "words/Messages.h"
 #include "store/Store.h"
-#include "words/LinkTexts.h"
-#include "words/StoreTexts.h"
 
 #include <QTimer>
 
 #include <utility>
 
 namespace lumivex {
-
-using messages::pick;
 
 namespace {
 
@@ -104,7 +99,7 @@ public:
         }
         if (m_phase != Phase::Between && m_phase != Phase::Done) {
             // Nothing was running in the session (the port was opening).
-            m_result.error = stoppedText();
+            m_result.failure = ScreenSendFailure::stopped();
             m_result.failed = unsentPrograms();
             emitFinished();
         }
@@ -116,7 +111,7 @@ public:
             for (const CompiledProgram& p : job.programs) {
                 r.blocks += transferBlockCount(p.stream.size());
             }
-            r.error = stoppedText();
+            r.failure = ScreenSendFailure::stopped();
             emit m_owner.screenFinished(r);
         }
         m_phase = Phase::Done;
@@ -129,27 +124,24 @@ private:
     // Between: one screen has ended and the next starts from the event loop.
     enum class Phase { Idle, Opening, Deleting, Sending, Between, Done };
 
-    QString stoppedText() const {
-        TransferFailure why;
-        why.kind = TransferFailure::Kind::Stopped;
-        return transferFailureText(why, messages::language());
-    }
-
     // The session of this screen's link, open.
     bool attach() {
         SignSession* session = m_shared;
         if (!session) {
-            QString error;
-            session = m_owner.openLink(m_job.port, m_job.baud, &error);
+            LinkFailure failure;
+            session = m_owner.openLink(m_job.port, m_job.baud, &failure);
             if (!session) {
-                m_result.error = pick(QStringLiteral("无法打开 %1: %2"), QStringLiteral("無法開啟 %1: %2"),
-                                      QStringLiteral("%1 cannot be opened: %2"))
-                                     .arg(m_job.port, error);
+                // Worded as a screen's own link: "无法打开 PORT: " and why.
+                if (failure.isNone()) {
+                    failure = LinkFailure::notOpened(m_job.port, EndpointRefusal());
+                }
+                failure.port = m_job.port;
+                failure.screenOwnLink = true;
+                m_result.failure = ScreenSendFailure::linkNotOpened(failure);
                 return false;
             }
         } else if (!session->isOpen()) {
-            m_result.error = pick(QStringLiteral("通讯端口没有打开"), QStringLiteral("通訊埠沒有開啟"),
-                                  QStringLiteral("the program's port is not open"));
+            m_result.failure = ScreenSendFailure::programLinkClosed();
             return false;
         }
         if (session != m_session) {
@@ -179,8 +171,8 @@ private:
             f();
             return true;
         } catch (const StoreError& e) {
-            if (m_result.error.isEmpty()) {
-                m_result.error = storeErrorText(e);
+            if (m_result.failure.isNone()) {
+                m_result.failure = ScreenSendFailure::store(e);
             }
             return false;
         }
@@ -201,16 +193,12 @@ private:
                 }
                 if (!r.answered()) {
                     if (m_stopping) {
-                        m_result.error = stoppedText();
+                        m_result.failure = ScreenSendFailure::stopped();
                     } else if (r.outcome == CommandResult::Outcome::LinkLost && !r.lostReason.isEmpty()) {
-                        m_result.error = r.lostReason;
+                        m_result.failure = ScreenSendFailure::linkLost(r.lostReason);
                     } else {
-                        m_result.error = pick(QStringLiteral("删除节目 %1-%2 在 %3 ms 内没有回应"),
-                                              QStringLiteral("刪除節目 %1-%2 在 %3 ms 內沒有回應"),
-                                              QStringLiteral("the card did not confirm deleting %1-%2 within %3 ms"))
-                                             .arg(first)
-                                             .arg(last)
-                                             .arg(m_owner.m_timing.deleteTimeout.count());
+                        m_result.failure = ScreenSendFailure::deletionUnanswered(
+                            first, last, int(m_owner.m_timing.deleteTimeout.count()));
                     }
                     endScreen(false);
                     return;
@@ -224,7 +212,7 @@ private:
                 });
                 if (!noted || m_stopping) {
                     if (m_stopping) {
-                        m_result.error = stoppedText();
+                        m_result.failure = ScreenSendFailure::stopped();
                     }
                     endScreen(false);
                     return;
@@ -279,12 +267,12 @@ private:
             }
         });
         bool ok = r.ok || r.admission == SendResult::Admission::NothingToSend;
-        if (!ok && m_result.error.isEmpty()) {
-            m_result.error = r.refused() ? transferBusyText(messages::language() == 3)
-                             : m_stopping ? stoppedText()
-                                          : transferFailureText(r.failure, messages::language());
+        if (!ok && m_result.failure.isNone()) {
+            m_result.failure = r.refused()   ? ScreenSendFailure::busy()
+                               : m_stopping ? ScreenSendFailure::stopped()
+                                            : ScreenSendFailure::transferFailed(r.failure);
         }
-        endScreen(ok && m_result.error.isEmpty());
+        endScreen(ok && m_result.failure.isNone());
     }
 
     // A block of the screen's stream was acknowledged: its entry, with what
@@ -318,8 +306,8 @@ private:
 
     void endScreen(bool ok) {
         m_result.failed = ok ? 0 : unsentPrograms();
-        if (!ok && m_result.error.isEmpty()) {
-            m_result.error = stoppedText();
+        if (!ok && m_result.failure.isNone()) {
+            m_result.failure = ScreenSendFailure::stopped();
         }
         emitFinished();
         if (m_stopping) {
@@ -404,13 +392,8 @@ void ScreensSender::flushLedger() {
     t.commit();
 }
 
-SignSession* ScreensSender::openLink(const QString& port, int baud, QString* error) {
-    LinkFailure failure;
-    SignSession* session = m_links->open(port, baud, &failure);
-    if (!session && error) {
-        *error = linkFailureText(failure);
-    }
-    return session;
+SignSession* ScreensSender::openLink(const QString& port, int baud, LinkFailure* failure) {
+    return m_links->open(port, baud, failure);
 }
 
 bool ScreensSender::start(const QList<ScreenJob>& jobs) {

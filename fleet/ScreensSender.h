@@ -19,6 +19,7 @@
 #include "control/LinkSessions.h"
 #include "control/SessionPool.h"
 #include "fleet/Ledger.h"
+#include "fleet/ScreenSendFailure.h"
 #include "link/PortNames.h"
 
 #include <QElapsedTimer>
@@ -56,9 +57,9 @@ struct ScreenResult {
     int acknowledged = 0;  // blocks the card acknowledged
     int deleted = 0;       // numbers the card confirmed deleting
     int failed = 0;        // programs that did not reach the card whole
-    QString error;         // why it failed; empty when it did not
+    ScreenSendFailure failure;  // why it failed; none when it did not
     double seconds = 0;
-    bool ok() const { return error.isEmpty() && failed == 0; }
+    bool ok() const { return failure.isNone() && failed == 0; }
 };
 
 class ScreensSender : public QObject {
@@ -84,7 +85,7 @@ public:
     // on again, and the command has left its link, before this returns.
     void stop();
 
-    // Reasons are given in the run's language (words/Messages.h).
+    // Reasons are typed (ScreenSendFailure); words/FleetTexts.h words them.
     // Timing (tests and the window may shorten the pauses).
     struct Timing {
         std::chrono::milliseconds screenOffPause{1000};
@@ -106,7 +107,7 @@ public:
     // opens are held until it is destroyed. Empty (the default): no locks.
     void setDataFolder(const QString& folder) { m_links->setDataFolder(folder); }
     // The pool's session of the port, opened and locked; null with the reason.
-    SignSession* openLink(const QString& port, int baud, QString* error);
+    SignSession* openLink(const QString& port, int baud, LinkFailure* failure);
 
 signals:
     void screenStarted(qint64 screen, const QString& port);

@@ -47,15 +47,15 @@ QString CardLink::endpointText() const {
     return e ? e->text() : QString();
 }
 
-bool CardLink::openResolved(const Endpoint& endpoint, int com, qint32 baud, QString* error) {
+bool CardLink::openResolved(const Endpoint& endpoint, int com, qint32 baud, EndpointRefusal* error) {
     m_com = com;
     m_baud = baud;
     m_receive.lineOpened();
     return m_port.open(endpoint, baud, error);
 }
 
-bool CardLink::open(int com, qint32 baud, QString* error) {
-    QString why;
+bool CardLink::open(int com, qint32 baud, EndpointRefusal* error) {
+    EndpointRefusal why;
     const std::optional<Endpoint> endpoint = m_names.endpointFor(com, &why);
     if (!endpoint) {
         close();
@@ -71,7 +71,7 @@ bool CardLink::open(int com, qint32 baud, QString* error) {
     return true;
 }
 
-bool CardLink::openEndpoint(const QString& text, qint32 baud, QString* error) {
+bool CardLink::openEndpoint(const QString& text, qint32 baud, EndpointRefusal* error) {
     const std::optional<Endpoint> endpoint = parseEndpoint(text, error);
     if (!endpoint) {
         close();
@@ -80,7 +80,7 @@ bool CardLink::openEndpoint(const QString& text, qint32 baud, QString* error) {
     return open(*endpoint, baud, error);
 }
 
-bool CardLink::open(const Endpoint& endpoint, qint32 baud, QString* error) {
+bool CardLink::open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error) {
     const std::optional<Endpoint> resolved = m_names.resolve(endpoint, error);
     if (!resolved) {
         close();

@@ -47,13 +47,13 @@ public:
     // Opens COM `com` (through the port names; its device may be a TCP
     // endpoint) at `baud`; closes the port first. False with the reason when
     // it fails.
-    bool open(int com, qint32 baud, QString* error = nullptr);
+    bool open(int com, qint32 baud, EndpointRefusal* error = nullptr);
     // Opens an endpoint given as text: "COMn" (through the port names), a
     // device path or system port name, or "tcp://HOST:PORT".
-    bool openEndpoint(const QString& text, qint32 baud, QString* error = nullptr);
+    bool openEndpoint(const QString& text, qint32 baud, EndpointRefusal* error = nullptr);
     // Opens an endpoint: COM n through the port names, a device or TCP as it
     // is; the COM number the port names give it becomes the port number.
-    bool open(const Endpoint& endpoint, qint32 baud, QString* error = nullptr);
+    bool open(const Endpoint& endpoint, qint32 baud, EndpointRefusal* error = nullptr);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
     // Any thread.
@@ -156,7 +156,7 @@ signals:
     void connectionLost(const QString& reason);
 
 private:
-    bool openResolved(const Endpoint& endpoint, int com, qint32 baud, QString* error);
+    bool openResolved(const Endpoint& endpoint, int com, qint32 baud, EndpointRefusal* error);
 
     LinkPort m_port;
     CommandSender m_sender;

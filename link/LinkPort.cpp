@@ -14,7 +14,7 @@ LinkPort::LinkPort(QObject* parent) : QObject(parent) {}
 
 LinkPort::~LinkPort() { close(); }
 
-bool LinkPort::open(const Endpoint& endpoint, int32_t baud, QString* error) {
+bool LinkPort::open(const Endpoint& endpoint, int32_t baud, EndpointRefusal* error) {
     close();
     m_transport = createTransport(endpoint);
     connect(m_transport.get(), &Transport::dataArrived, this, &LinkPort::readAvailable);

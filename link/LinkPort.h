@@ -22,7 +22,7 @@ public:
     ~LinkPort() override;
 
     // Closes what is open, then opens `endpoint` at `baud`.
-    bool open(const Endpoint& endpoint, int32_t baud, QString* error);
+    bool open(const Endpoint& endpoint, int32_t baud, EndpointRefusal* error);
     void close();
     bool isOpen() const;
     // The same, for other threads (a transfer worker asking why no answer came).

@@ -81,7 +81,7 @@ int portNumberFromName(const QString& name) {
 
 PortNames::PortNames(const QMap<int, QString>& configured, const QStringList& installed) : m_installed(installed) {
     auto configure = [&](int com, const QString& value) {
-        QString why;
+        EndpointRefusal why;
         if (const std::optional<Endpoint> e = parseDeviceEndpoint(value, &why)) {
             m_map.insert(com, *e);
         } else {
@@ -130,7 +130,7 @@ QString PortNames::deviceFor(int com) const {
     return e ? e->text() : QString();
 }
 
-std::optional<Endpoint> PortNames::endpointFor(int com, QString* error) const {
+std::optional<Endpoint> PortNames::endpointFor(int com, EndpointRefusal* error) const {
     if (const auto it = m_map.find(com); it != m_map.end()) {
         return *it;
     }
@@ -146,16 +146,16 @@ std::optional<Endpoint> PortNames::endpointFor(int com, QString* error) const {
     }
 #endif
     if (error) {
-        *error = QStringLiteral("COM%1 is not present").arg(com);
+        *error = EndpointRefusal::comNotPresent(com);
     }
     return std::nullopt;
 }
 
-std::optional<Endpoint> PortNames::resolve(const Endpoint& endpoint, QString* error) const {
+std::optional<Endpoint> PortNames::resolve(const Endpoint& endpoint, EndpointRefusal* error) const {
     return endpoint.isCom() ? endpointFor(endpoint.com, error) : std::optional<Endpoint>(endpoint);
 }
 
-std::optional<Endpoint> PortNames::resolve(const QString& text, QString* error) const {
+std::optional<Endpoint> PortNames::resolve(const QString& text, EndpointRefusal* error) const {
     const std::optional<Endpoint> e = parseEndpoint(text, error);
     return e ? resolve(*e, error) : std::nullopt;
 }

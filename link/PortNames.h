@@ -37,11 +37,11 @@ public:
     // The device or "tcp://" endpoint to open for COM n, as text; empty when the number has none.
     QString deviceFor(int com) const;
     // COM n as an endpoint; nothing (and the reason) when the number has none.
-    std::optional<Endpoint> endpointFor(int com, QString* error = nullptr) const;
+    std::optional<Endpoint> endpointFor(int com, EndpointRefusal* error = nullptr) const;
     // An endpoint ready to open: COM n through this map, any other as it is.
-    std::optional<Endpoint> resolve(const Endpoint& endpoint, QString* error = nullptr) const;
+    std::optional<Endpoint> resolve(const Endpoint& endpoint, EndpointRefusal* error = nullptr) const;
     // The same for a port as the operator writes it (see parseEndpoint).
-    std::optional<Endpoint> resolve(const QString& text, QString* error = nullptr) const;
+    std::optional<Endpoint> resolve(const QString& text, EndpointRefusal* error = nullptr) const;
     // Makes COM n stand for `endpoint` (a device or a TCP endpoint).
     void bind(int com, const Endpoint& endpoint);
     void bind(int com, const QString& device);
@@ -60,7 +60,7 @@ private:
     QMap<int, Endpoint> m_map;
     // Configured values that do not parse, with the reason (reported when
     // their number is opened).
-    QMap<int, QString> m_unusable;
+    QMap<int, EndpointRefusal> m_unusable;
     QStringList m_installed;
 };
 

@@ -48,7 +48,7 @@ Endpoint Endpoint::comNumber(int com) {
 
 namespace {
 
-std::optional<Endpoint> failWith(QString* error, const QString& why) {
+std::optional<Endpoint> failWith(EndpointRefusal* error, const EndpointRefusal& why) {
     if (error) {
         *error = why;
     }
@@ -56,8 +56,8 @@ std::optional<Endpoint> failWith(QString* error, const QString& why) {
 }
 
 // "SCHEME://...": only tcp is served.
-std::optional<Endpoint> parseAddress(const QString& text, QString* error) {
-    const QString malformed = QStringLiteral("%1 is not of the form tcp://HOST:PORT").arg(text);
+std::optional<Endpoint> parseAddress(const QString& text, EndpointRefusal* error) {
+    const EndpointRefusal malformed = EndpointRefusal::notTcpAddress(text);
     if (!text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
         return failWith(error, malformed);
     }
@@ -75,10 +75,10 @@ bool isAddress(const QString& text) { return text.contains(QLatin1String("://"))
 
 }  // namespace
 
-std::optional<Endpoint> parseDeviceEndpoint(const QString& raw, QString* error) {
+std::optional<Endpoint> parseDeviceEndpoint(const QString& raw, EndpointRefusal* error) {
     const QString text = raw.trimmed();
     if (text.isEmpty()) {
-        return failWith(error, QStringLiteral("no port given"));
+        return failWith(error, EndpointRefusal::noPort());
     }
     if (isAddress(text)) {
         return parseAddress(text, error);
@@ -86,7 +86,7 @@ std::optional<Endpoint> parseDeviceEndpoint(const QString& raw, QString* error) 
     return Endpoint::serial(text);
 }
 
-std::optional<Endpoint> parseEndpoint(const QString& raw, QString* error) {
+std::optional<Endpoint> parseEndpoint(const QString& raw, EndpointRefusal* error) {
     const QString text = raw.trimmed();
     static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,5})$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -171,7 +171,7 @@ public:
     }
     ~SerialTransport() override { m_port.close(); }
 
-    bool open(int32_t baud, QString* error) override {
+    bool open(int32_t baud, EndpointRefusal* error) override {
         m_port.setPortName(m_endpoint.device);
         m_port.setBaudRate(baud);
         m_port.setDataBits(QSerialPort::Data8);
@@ -180,7 +180,7 @@ public:
         m_port.setFlowControl(QSerialPort::NoFlowControl);
         if (!m_port.open(QIODevice::ReadWrite)) {
             if (error) {
-                *error = m_port.errorString();
+                *error = EndpointRefusal::system(m_port.errorString());
             }
             m_port.clearError();
             return false;
@@ -225,7 +225,7 @@ public:
         m_socket.abort();
     }
 
-    bool open(int32_t, QString* error) override {
+    bool open(int32_t, EndpointRefusal* error) override {
         m_closing = true;
         m_socket.abort();
         m_closing = false;
@@ -233,7 +233,7 @@ public:
         m_socket.connectToHost(m_endpoint.host, m_endpoint.port);
         if (!m_socket.waitForConnected(kTcpConnectTimeoutMs)) {
             if (error) {
-                *error = m_socket.errorString();
+                *error = EndpointRefusal::system(m_socket.errorString());
             }
             m_closing = true;
             m_socket.abort();

@@ -15,6 +15,8 @@
 // The text is parsed once, where it enters the program; from then on only
 // the typed Endpoint goes around.
 
+#include "link/EndpointRefusal.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QObject>
@@ -56,11 +58,11 @@ struct Endpoint {
 // serial device. Nothing (and the reason) for an empty text, a malformed
 // tcp:// address and any other scheme ("udp://..."), which no transport
 // serves.
-std::optional<Endpoint> parseEndpoint(const QString& text, QString* error = nullptr);
+std::optional<Endpoint> parseEndpoint(const QString& text, EndpointRefusal* error = nullptr);
 // What a port number stands for (a value of the settings file's [Ports]
 // map, an entry of the link dialog): a serial device or "tcp://HOST:PORT",
 // never a number again.
-std::optional<Endpoint> parseDeviceEndpoint(const QString& text, QString* error = nullptr);
+std::optional<Endpoint> parseDeviceEndpoint(const QString& text, EndpointRefusal* error = nullptr);
 // Whether the text names a TCP endpoint that parses.
 bool looksLikeTcpEndpoint(const QString& text);
 
@@ -70,9 +72,10 @@ public:
     ~Transport() override;
 
     // Opens at `baud` (meaningful for a serial port only). False with the
-    // reason when the device is missing or busy, the connection is refused,
-    // or the peer does not accept within the connect timeout.
-    virtual bool open(int32_t baud, QString* error) = 0;
+    // reason (the system's words) when the device is missing or busy, the
+    // connection is refused, or the peer does not accept within the connect
+    // timeout.
+    virtual bool open(int32_t baud, EndpointRefusal* error) = 0;
     virtual void close() = 0;
     virtual bool setRate(int32_t baud) = 0;
     virtual bool isNetwork() const = 0;

@@ -13,7 +13,7 @@
 namespace lumivex {
 
 std::optional<ScreenHealth> serviceScreenStatus(const service::RunningService& service, qint64 screen,
-                                                QString* error, int timeoutMs) {
+                                                ServiceQueryFailure* error, int timeoutMs) {
     QNetworkAccessManager manager;
     QUrl url(service.url);
     url.setPath(QStringLiteral("/screens/%1/status").arg(screen));
@@ -31,19 +31,16 @@ std::optional<ScreenHealth> serviceScreenStatus(const service::RunningService& s
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        *error = QStringLiteral("The service at %1 did not answer: %2").arg(service.url, reply->errorString());
+        *error = {ServiceQueryFailure::Kind::NoAnswer, service.url, 0, reply->errorString()};
         return std::nullopt;
     }
     if (status != 200) {
-        *error = QStringLiteral("The service at %1 answered %2: %3")
-                     .arg(service.url)
-                     .arg(status)
-                     .arg(QString::fromUtf8(body.left(200)).trimmed());
+        *error = {ServiceQueryFailure::Kind::Error, service.url, status, QString::fromUtf8(body.left(200)).trimmed()};
         return std::nullopt;
     }
     const std::optional<ScreenHealth> h = ScreenHealth::fromJson(QJsonDocument::fromJson(body).object());
     if (!h) {
-        *error = QStringLiteral("The service at %1 sent a status that cannot be read.").arg(service.url);
+        *error = {ServiceQueryFailure::Kind::Unreadable, service.url, 0, QString()};
     }
     return h;
 }

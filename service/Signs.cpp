@@ -7,6 +7,7 @@
 #include "service/Log.h"
 #include "service/Service.h"
 #include "store/LinkLock.h"
+#include "words/EndpointTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "words/LinkTexts.h"
@@ -135,10 +136,14 @@ SignSession* Signs::sessionFor(qint64 screen, int* status, QString* error) {
         *status = 404;
         return nullptr;
     }
-    const auto endpoint = m_pool.portNames().resolve(target->port, error);
+    EndpointRefusal refusal;
+    const auto endpoint = m_pool.portNames().resolve(target->port, &refusal);
     if (!endpoint) {
         *status = 503;
-        *error = QStringLiteral("the link %1 of screen %2 cannot be used: %3").arg(target->port).arg(screen).arg(*error);
+        *error = QStringLiteral("the link %1 of screen %2 cannot be used: %3")
+                     .arg(target->port)
+                     .arg(screen)
+                     .arg(endpointRefusalText(refusal));
         m_linkError.insert(screen, *error);
         return nullptr;
     }
@@ -147,10 +152,13 @@ SignSession* Signs::sessionFor(qint64 screen, int* status, QString* error) {
         return nullptr;
     }
     const bool wasOpen = m_pool.find(*endpoint) && m_pool.find(*endpoint)->isOpen();
-    SignSession* session = m_pool.open(*endpoint, target->baud, error);
+    SignSession* session = m_pool.open(*endpoint, target->baud, &refusal);
     if (!session) {
         *status = 503;
-        *error = QStringLiteral("the link %1 of screen %2 cannot be opened: %3").arg(endpoint->text()).arg(screen).arg(*error);
+        *error = QStringLiteral("the link %1 of screen %2 cannot be opened: %3")
+                     .arg(endpoint->text())
+                     .arg(screen)
+                     .arg(endpointRefusalText(refusal));
         m_linkError.insert(screen, *error);
         logWarning(*error);
         emit screenStateChanged(screen);

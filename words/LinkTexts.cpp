@@ -1,6 +1,7 @@
 #include "words/LinkTexts.h"
 
 #include "link/FirmwareVersion.h"
+#include "words/EndpointTexts.h"
 #include "words/Messages.h"
 #include "words/StoreTexts.h"
 
@@ -210,7 +211,7 @@ QString linkFailureText(const LinkFailure& failure) {
         why = linkHeldText(failure.holder);
         break;
     case LinkFailure::Kind::NotOpened:
-        why = failure.reason;
+        why = endpointRefusalText(failure.refusal);
         break;
     }
     if (!failure.screenOwnLink) {

@@ -9,6 +9,7 @@
 #include "control/SignSession.h"
 #include "link/PortNames.h"
 #include "store/AppSettings.h"
+#include "words/FleetTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/ActionPlaces.h"
@@ -39,8 +40,11 @@ void installFleetWindows(AppContext& context) {
 
     // A program's "发送" or a screen's send-all on the screen's link.
     QObject::connect(&context.screenSends, &ScreenSends::screenSendEnded, states,
-                     [states](qint64 screen, bool ok, const QString& detail) {
-                         states->set(screen, ok ? LinkState::TransferOk : LinkState::TransferFailed, detail);
+                     [states](qint64 screen, int acknowledged, int blocks, const ScreenSendFailure& failure) {
+                         const bool ok = failure.isNone();
+                         states->set(screen, ok ? LinkState::TransferOk : LinkState::TransferFailed,
+                                     ok ? QStringLiteral("%1/%2").arg(acknowledged).arg(blocks)
+                                        : screenSendFailureText(failure));
                      });
     QObject::connect(&context.commands, &Commands::screenReachabilityReported, states,
                      [states](qint64 screen, bool reachable, const QString& detail) {
@@ -87,7 +91,7 @@ void installFleetWindows(AppContext& context) {
         }
         const ScreenLinkStatus status = states->of(screen);
         shell.showScreenLinkState(screen, linkStateIcon(status.state),
-                                  LinkStates::describe(status, port));
+                                  screenLinkStatusText(status, port));
         // The link test and the service's checks say whether the card is there.
         if (status.state == LinkState::Reachable || status.state == LinkState::Unreachable) {
             shell.showScreenHealth(screen, status.state == LinkState::Reachable);

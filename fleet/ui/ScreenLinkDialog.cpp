@@ -10,6 +10,7 @@
 #include "ui/DialogParts.h"
 #include "words/Messages.h"
 #include "ui/Ui.h"
+#include "words/FleetTexts.h"
 #include "words/StoreTexts.h"
 
 #include <QComboBox>
@@ -69,17 +70,19 @@ ScreenLinkDialog::ScreenLinkDialog(Store& store, SignSession& programSession, Se
     m_probe = new LinkProbe(this);
     connect(programLinkButton, &QRadioButton::toggled, this, [this] { updateEnabled(); });
     connect(testButton, &QPushButton::clicked, this, &ScreenLinkDialog::test);
-    connect(m_probe, &LinkProbe::finished, this, [this](bool found, const QString& detail) {
-        testButton->setEnabled(true);
-        testResult->setText(found ? pick(QStringLiteral("找到控制卡"), QStringLiteral("找到控制卡"),
-                                         QStringLiteral("Card found"))
-                                  : pick(QStringLiteral("没有找到控制卡"), QStringLiteral("沒有找到控制卡"),
-                                         QStringLiteral("No card found")));
-        testResult->setToolTip(detail);
-        testResult->setStyleSheet(found ? QStringLiteral("color: blue") : QStringLiteral("color: red"));
-        m_states.set(m_screen, found ? LinkState::Reachable : LinkState::Unreachable, detail);
-    });
+    connect(m_probe, &LinkProbe::finished, this,
+            [this](const LinkProbeResult& result) { showTestResult(result.found(), linkProbeText(result)); });
     applyTexts();
+}
+
+void ScreenLinkDialog::showTestResult(bool found, const QString& detail) {
+    testButton->setEnabled(true);
+    testResult->setText(found ? pick(QStringLiteral("找到控制卡"), QStringLiteral("找到控制卡"), QStringLiteral("Card found"))
+                              : pick(QStringLiteral("没有找到控制卡"), QStringLiteral("沒有找到控制卡"),
+                                     QStringLiteral("No card found")));
+    testResult->setToolTip(detail);
+    testResult->setStyleSheet(found ? QStringLiteral("color: blue") : QStringLiteral("color: red"));
+    m_states.set(m_screen, found ? LinkState::Reachable : LinkState::Unreachable, detail);
 }
 
 void ScreenLinkDialog::applyTexts() {
@@ -141,9 +144,9 @@ void ScreenLinkDialog::test() {
     if (ownLinkButton->isChecked()) {
         const QString port = portEdit->currentText();
         const int baud = rateList->currentData().toInt();
-        QString error;
-        if (!checkLinkAddress(port, baud, &error)) {
-            emit m_probe->finished(false, error);
+        LinkAddressRefusal refusal;
+        if (!checkLinkAddress(port, baud, &refusal)) {
+            showTestResult(false, linkAddressRefusalText(refusal));
             return;
         }
         m_probe->probe(port, baud, m_pool);
@@ -157,9 +160,9 @@ bool ScreenLinkDialog::tryAccept() {
     if (ownLinkButton->isChecked()) {
         const QString port = portEdit->currentText();
         const int baud = rateList->currentData().toInt();
-        QString error;
-        if (!checkLinkAddress(port, baud, &error)) {
-            ui::warning(this, error);
+        LinkAddressRefusal refusal;
+        if (!checkLinkAddress(port, baud, &refusal)) {
+            ui::warning(this, linkAddressRefusalText(refusal));
             portEdit->setFocus();
             return false;
         }

@@ -47,6 +47,8 @@ public:
 
 private:
     void applyTexts();
+    // The link test's outcome: the result line, its tooltip and the screen's link state.
+    void showTestResult(bool found, const QString& detail);
     void updateEnabled();
 
     Store& m_store;

@@ -13,6 +13,7 @@
 #include "ui/Ui.h"
 #include "words/StoreTexts.h"
 #include "words/ContentTexts.h"
+#include "words/FleetTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -269,13 +270,13 @@ void SendScreensDialog::showResult(const ScreenResult& r) {
                     QStringLiteral("Failed: %1/%2 blocks acknowledged; %3"))
                    .arg(r.acknowledged)
                    .arg(r.blocks)
-                   .arg(r.error);
+                   .arg(screenSendFailureText(r.failure));
     }
     const QString notes = item->data(ResultColumn, kIdRole).toString();
     item->setText(ResultColumn, text);
     item->setToolTip(ResultColumn, notes.isEmpty() ? text : text + QLatin1Char('\n') + notes);
     m_states.set(r.screen, r.ok() ? LinkState::TransferOk : LinkState::TransferFailed,
-                 r.ok() ? QStringLiteral("%1/%2").arg(r.acknowledged).arg(r.blocks) : r.error);
+                 r.ok() ? QStringLiteral("%1/%2").arg(r.acknowledged).arg(r.blocks) : screenSendFailureText(r.failure));
 }
 
 void SendScreensDialog::reject() {

@@ -9,6 +9,7 @@
 #include "link/PortNames.h"
 #include "link/Protocol.h"
 #include "link/CardLink.h"
+#include "words/EndpointTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "words/StoreTexts.h"
@@ -161,13 +162,13 @@ bool LinkSettingsDialog::reopen(int com, char rateValue) {
 }
 
 bool LinkSettingsDialog::openPort(int com, int32_t baud) {
-    QString reason;
+    EndpointRefusal reason;
     if (m_link.open(com, baud, &reason)) {
         m_openFailure.clear();
         return true;
     }
     const QString device = m_link.portNames().deviceFor(com);
-    m_openFailure = (device.isEmpty() ? QStringLiteral("COM%1").arg(com) : device) + QStringLiteral(": ") + reason;
+    m_openFailure = (device.isEmpty() ? QStringLiteral("COM%1").arg(com) : device) + QStringLiteral(": ") + endpointRefusalText(reason);
     emit linkCaptionChanged(messages::noPortOpen());
     return false;
 }
@@ -213,7 +214,7 @@ void LinkSettingsDialog::endpointEntered() {
     if (text.isEmpty() || text == m_link.portNames().deviceFor(portNumberList->currentIndex() + 1)) {
         return;
     }
-    QString error;
+    EndpointRefusal error;
     const std::optional<Endpoint> endpoint = parseEndpoint(text, &error);
     // "COMn" picks that number from the list.
     if (endpoint && endpoint->isCom() && endpoint->com >= 1 && endpoint->com <= portNumberList->count()) {
@@ -223,7 +224,7 @@ void LinkSettingsDialog::endpointEntered() {
     }
     if (!endpoint || endpoint->isCom()) {
         m_openFailure = endpoint ? QStringLiteral("%1: COM%2 is not present").arg(text).arg(endpoint->com)
-                                 : text + QStringLiteral(": ") + error;
+                                 : text + QStringLiteral(": ") + endpointRefusalText(error);
         warnOpenFailed();
         showEntryFor(portNumberList->currentIndex());
         return;

@@ -50,8 +50,8 @@ protected:
     void openCard(const QStringList& options = {}) {
         const QString endpoint = test::startOn(card, GetParam(), options);
         ASSERT_FALSE(endpoint.isEmpty()) << "the virtual card did not start";
-        QString error;
-        ASSERT_TRUE(session.open(endpointOf(endpoint), 115200, &error)) << error.toStdString();
+        EndpointRefusal error;
+        ASSERT_TRUE(session.open(endpointOf(endpoint), 115200, &error)) << error.text.toStdString();
     }
 
     test::VirtualCard card;
@@ -244,11 +244,11 @@ TEST(SessionPool, TwoSignsSendAtOnceAndOneEndpointIsOneSession) {
     ASSERT_FALSE(address.isEmpty());
     SessionPool pool(PortNames({{3, device}}, {}));
 
-    QString error;
+    EndpointRefusal error;
     SignSession* a = pool.open(QStringLiteral("COM3"), 115200, &error);
-    ASSERT_NE(a, nullptr) << error.toStdString();
+    ASSERT_NE(a, nullptr) << error.text.toStdString();
     SignSession* b = pool.open(address, 115200, &error);
-    ASSERT_NE(b, nullptr) << error.toStdString();
+    ASSERT_NE(b, nullptr) << error.text.toStdString();
     EXPECT_NE(a, b);
     EXPECT_EQ(pool.session(device), a);
     EXPECT_EQ(pool.session(endpointOf(address)), b);

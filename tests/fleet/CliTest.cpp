@@ -167,6 +167,17 @@ TEST_F(FleetCli, OneFailingScreenFailsTheCommandButNotTheOthers) {
     EXPECT_EQ(cli({"send-screens", QString::number(a), QString::number(a), "--port", port}).code, 2);
 }
 
+TEST_F(FleetCli, AScreenWhoseLinkDoesNotOpenSaysWhyInItsErrorField) {
+    const qint64 a = addScreen("A");
+    setLink(a, "COM200");
+    addText(a, "a");
+    const CliResult r = cli({"send-screens", QString::number(a), "--json"});
+    EXPECT_EQ(r.code, 1);
+    const QMap<qint64, QJsonObject> out = lines(r);
+    EXPECT_EQ(out[a]["error"].toString(), QString("无法打开 COM200: COM200 is not present"));
+    EXPECT_EQ(out[a]["failed"].toInt(), 1);
+}
+
 TEST_F(FleetCli, AnInterruptSwitchesEveryDarkScreenBackOn) {
     test::VirtualCard c1, c2;
     const qint64 a = addScreen("A"), b = addScreen("B");

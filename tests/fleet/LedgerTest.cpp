@@ -143,9 +143,9 @@ TEST(ScreenLinks, AddressesAreCheckedWhenSet) {
         {"COM1", 0, false},
     };
     for (const Case& c : cases) {
-        QString error;
-        EXPECT_EQ(checkLinkAddress(c.port, c.baud, &error), c.ok) << c.port << " " << c.baud;
-        EXPECT_EQ(error.isEmpty(), c.ok) << c.port;
+        LinkAddressRefusal refusal;
+        EXPECT_EQ(checkLinkAddress(c.port, c.baud, &refusal), c.ok) << c.port << " " << c.baud;
+        EXPECT_EQ(refusal.kind == LinkAddressRefusal::Kind::None, c.ok) << c.port;
     }
 }
 

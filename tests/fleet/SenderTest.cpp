@@ -4,6 +4,7 @@
 // back on.
 
 #include "fleet/ScreensSender.h"
+#include "words/FleetTexts.h"
 #include "words/Messages.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestStore.h"
@@ -22,6 +23,9 @@ using namespace lumivex;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Why a screen failed, as the window and send-screens say it.
+QString errorOf(const ScreenResult& r) { return screenSendFailureText(r.failure); }
 
 // `count` one-block text programs numbered from 0.
 QList<CompiledProgram> programs(int count) {
@@ -105,7 +109,7 @@ TEST_F(Fleet, ScreensOnOwnLinksRunTogetherAndScreensOnOneLinkTakeTurns) {
     EXPECT_EQ(lettersWhenSettled(c2, 4), (QStringList{"K2", "A", "A", "K1"}));
     EXPECT_EQ(lettersWhenSettled(c3, 9), (QStringList{"K2", "A", "A", "K1", "K2", "A", "A", "A", "K1"}));
     for (qint64 s : {a, b, c}) {
-        EXPECT_TRUE(results[s].ok()) << results[s].error.toStdString();
+        EXPECT_TRUE(results[s].ok()) << errorOf(results[s]).toStdString();
         EXPECT_EQ(results[s].blocks, 2);
         EXPECT_EQ(results[s].acknowledged, 2);
         EXPECT_EQ(ledgerNumbers(s), (QList<int>{0, 1}));
@@ -152,7 +156,7 @@ TEST_F(Fleet, EachFaultyCardFailsAloneAndItsLedgerHoldsWhatWasAcknowledged) {
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.acknowledged, e.acknowledged);
         EXPECT_EQ(r.failed, 3 - e.acknowledged);
-        EXPECT_TRUE(r.error.contains(e.reason)) << r.error.toStdString();
+        EXPECT_TRUE(errorOf(r).contains(e.reason)) << errorOf(r).toStdString();
         QList<int> expected;
         for (int n = 0; n < e.acknowledged; ++n) {
             expected.append(n);
@@ -197,7 +201,7 @@ TEST_F(Fleet, ALinkThatDoesNotOpenFailsItsScreensOnly) {
     const qint64 a = ts.addScreen("A"), b = ts.addScreen("B");
     EXPECT_FALSE(run({job(a, p1), job(b, "/dev/lumivex-no-such-port")}));
     EXPECT_TRUE(results[a].ok());
-    EXPECT_TRUE(results[b].error.contains("/dev/lumivex-no-such-port")) << results[b].error.toStdString();
+    EXPECT_TRUE(errorOf(results[b]).contains("/dev/lumivex-no-such-port")) << errorOf(results[b]).toStdString();
     EXPECT_EQ(results[b].failed, 2);
     EXPECT_FALSE(ledger::known(ts.store(), b));
 }

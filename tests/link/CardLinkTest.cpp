@@ -33,10 +33,11 @@ namespace {
 class SerialLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error)) << error.toStdString();
+        QString ptyError;
+        ASSERT_TRUE(sim::openPseudoTerminal(&pty, &ptyError)) << ptyError.toStdString();
+        EndpointRefusal error;
         link = std::make_unique<CardLink>();
-        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
+        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.text.toStdString();
         texts = std::make_unique<LinkStatusTexts>(*link);
         texts->setSendOkText("sent");
         texts->setSendFailText("failed");
@@ -343,8 +344,8 @@ TEST_F(SerialLinkTest, ACardAnsweringWithTheCommandsBytesIsHeard) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.toStdString();
+        EndpointRefusal error;
+        ASSERT_TRUE(link->openEndpoint(pty.slavePath, 115200, &error)) << error.text.toStdString();
         const int echoedBefore = link->echoedFrames();
         QSignalSpy deletes(&link->events(), &LinkEvents::deleteAcknowledged);
         QSignalSpy result(texts.get(), &LinkStatusTexts::resultTextChanged);
@@ -427,12 +428,13 @@ TEST_F(SerialLinkTest, CountersAndTheStatusTimer) {
 
 TEST(SerialLinkPort, OpenByNumberThroughThePortNames) {
     sim::PseudoTerminal pty;
-    QString error;
-    ASSERT_TRUE(sim::openPseudoTerminal(&pty, &error));
+    QString ptyError;
+    ASSERT_TRUE(sim::openPseudoTerminal(&pty, &ptyError));
+    EndpointRefusal error;
     CardLink link;
     link.setPortNames(PortNames({{4, pty.slavePath}}, {}));
     QSignalSpy caption(&link, &CardLink::linkCaptionChanged);
-    ASSERT_TRUE(link.open(4, 57600, &error)) << error.toStdString();
+    ASSERT_TRUE(link.open(4, 57600, &error)) << error.text.toStdString();
     EXPECT_TRUE(link.isOpen());
     EXPECT_EQ(link.portNumber(), 4);
     EXPECT_EQ(link.baudRate(), 57600);
@@ -441,7 +443,7 @@ TEST(SerialLinkPort, OpenByNumberThroughThePortNames) {
 
     EXPECT_FALSE(link.open(7, 115200, &error));
     EXPECT_FALSE(link.isOpen());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, EndpointRefusal::comNotPresent(7));
     // Sending on a closed port loses the frame without harm.
     link.send(screenControlCommand(ScreenControl::On));
     sim::closePseudoTerminal(&pty);

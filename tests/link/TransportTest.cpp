@@ -50,11 +50,11 @@ TEST(Endpoint, Parsing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        QString error;
+        EndpointRefusal error;
         const std::optional<Endpoint> e = parseEndpoint(c.text, &error);
-        ASSERT_EQ(e.has_value(), c.ok) << error.toStdString();
+        ASSERT_EQ(e.has_value(), c.ok) << error.text.toStdString();
         if (!e) {
-            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(error.isNone());
             continue;
         }
         EXPECT_EQ(e->isTcp(), c.tcp);
@@ -93,9 +93,9 @@ TEST(Endpoint, PortNamesResolveNumbersDevicesAndTcp) {
         const auto e = names.resolve(c.text);
         EXPECT_EQ(e ? e->text() : QString(), c.endpoint);
     }
-    QString why;
+    EndpointRefusal why;
     EXPECT_FALSE(names.endpointFor(3, &why));
-    EXPECT_EQ(why, QStringLiteral("udp://10.1.1.1:4001 is not of the form tcp://HOST:PORT"));
+    EXPECT_EQ(why, EndpointRefusal::notTcpAddress(QStringLiteral("udp://10.1.1.1:4001")));
     EXPECT_FALSE(names.installedPortNames().join(' ').contains("udp"));
 }
 
@@ -136,8 +136,8 @@ public:
 TEST(TcpLink, CommandsOutAnswersInAndNoLocalRate) {
     Peer peer;
     CardLink link;
-    QString error;
-    ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 9600, &error)) << error.toStdString();
+    EndpointRefusal error;
+    ASSERT_TRUE(link.openEndpoint(peer.endpoint(), 9600, &error)) << error.text.toStdString();
     ASSERT_TRUE(peer.accepted());
     EXPECT_TRUE(link.isOpen());
     EXPECT_TRUE(link.isNetwork());
@@ -169,10 +169,11 @@ TEST(TcpLink, RefusedConnectionFailsToOpen) {
 
     CardLink link;
     link.setPortNames(PortNames({{2, endpoint}}, {}));
-    QString error;
+    EndpointRefusal error;
     EXPECT_FALSE(link.open(2, 115200, &error));
     EXPECT_FALSE(link.isOpen());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error.kind, EndpointRefusal::Kind::System);
+    EXPECT_FALSE(error.text.isEmpty());
     // What is sent meanwhile is lost without harm.
     link.send(screenControlCommand(ScreenControl::On));
     EXPECT_FALSE(link.openEndpoint("tcp://127.0.0.1:", 115200, &error));

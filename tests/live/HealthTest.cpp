@@ -120,8 +120,8 @@ protected:
     SignSession& open(VirtualCard& card, const QStringList& options = {}) {
         const QString endpoint = card.startTcp(options);
         auto session = std::make_unique<SignSession>();
-        QString error;
-        EXPECT_TRUE(session->open(*parseEndpoint(endpoint, &error), 115200, &error)) << error.toStdString();
+        EndpointRefusal error;
+        EXPECT_TRUE(session->open(*parseEndpoint(endpoint, &error), 115200, &error)) << error.text.toStdString();
         sessions.push_back(std::move(session));
         return *sessions.back();
     }

@@ -98,8 +98,8 @@ TEST(UdiskCard, LoadingTheFileEqualsSendingOverTheLink) {
     ASSERT_FALSE(endpoint.isEmpty());
     {
         CardLink link;
-        QString error;
-        ASSERT_TRUE(link.openEndpoint(endpoint, 115200, &error)) << error.toStdString();
+        EndpointRefusal error;
+        ASSERT_TRUE(link.openEndpoint(endpoint, 115200, &error)) << error.text.toStdString();
         ScreenParameters params;
         params.width = 128;
         params.height = 32;

@@ -56,8 +56,8 @@ protected:
         texts.setSendOkText("sent");
         texts.setSendFailText("failed");
         texts.setAcknowledgedText("answered");
-        QString error;
-        ASSERT_TRUE(link.open(kCom, 115200, &error)) << error.toStdString();
+        EndpointRefusal error;
+        ASSERT_TRUE(link.open(kCom, 115200, &error)) << error.text.toStdString();
         EXPECT_EQ(link.isNetwork(), GetParam() == Wire::Tcp);
     }
 

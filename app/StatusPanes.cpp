@@ -65,9 +65,33 @@ StatusPanes::StatusPanes(QStatusBar& bar, CardLink& link, const InterfaceTexts& 
 LinkStatusTexts* StatusPanes::wordLink(CardLink& link) {
     auto* texts = new LinkStatusTexts(link, this);
     connect(texts, &LinkStatusTexts::resultTextChanged, this, &StatusPanes::showResult);
-    connect(texts, &LinkStatusTexts::okTextChanged, m_answeredPane, &QLabel::setText);
-    connect(texts, &LinkStatusTexts::loseTextChanged, m_lostPane, &QLabel::setText);
+    const QObject* key = &link;
+    m_counts.insert(key, {});
+    connect(&link, &CardLink::transferStatusReported, this, [this, key](const TransferStatus& status) {
+        m_counts[key] = LinkCounts{status.acknowledgedBlocks, status.failedTransfers};
+        showCounters();
+    });
+    // Counters set to 0 empty the panes until the next tick shows the sums.
+    connect(&link, &CardLink::countersCleared, this, [this, key] {
+        m_counts[key] = {};
+        m_answeredPane->clear();
+        m_lostPane->clear();
+    });
+    connect(&link, &QObject::destroyed, this, [this, key] {
+        m_counts.remove(key);
+        showCounters();
+    });
     return texts;
+}
+
+void StatusPanes::showCounters() {
+    LinkCounts sum;
+    for (const LinkCounts& c : std::as_const(m_counts)) {
+        sum.acknowledged += c.acknowledged;
+        sum.failed += c.failed;
+    }
+    m_answeredPane->setText(LinkStatusTexts::okText(sum.acknowledged));
+    m_lostPane->setText(LinkStatusTexts::loseText(sum.failed));
 }
 
 void StatusPanes::applyLinkTexts() {
@@ -95,7 +119,8 @@ QLabel* StatusPanes::makePane(QStatusBar& bar, const char* name, int width) {
 }
 
 void StatusPanes::followSession(SignSession& session) {
-    if (&session.link() != &m_link) {
+    if (&session.link() != &m_link && !m_counts.contains(&session.link())) {
+        m_otherLinks.append(&session.link());
         m_otherLinkTexts.append(wordLink(session.link()));
         applyLinkTexts();
     }
@@ -143,6 +168,11 @@ bool StatusPanes::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_resultPane || watched == m_answeredPane || watched == m_lostPane) {
         m_link.clearCounters();
+        for (const QPointer<CardLink>& link : std::as_const(m_otherLinks)) {
+            if (link) {
+                link->clearCounters();
+            }
+        }
         return true;
     }
     if (watched == m_linkPane) {

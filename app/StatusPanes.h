@@ -7,9 +7,16 @@
 // (transferProgress). The panes sit in the status bar itself, each where it
 // always was; this object makes them and connects them to the card link and
 // the sign session, so the main window only places them.
+//
+// The counters count over every link the window sends on: the program's
+// link and each screen's own link that a send has opened. Each link counts
+// its own blocks (a send-all sets its link's counters to 0 first); the panes
+// show the sums, and a double click sets every link's counters to 0.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -60,10 +67,19 @@ private:
     QLabel* makePane(QStatusBar& bar, const char* name, int width);
     // The wording of a link's outcomes, connected to the panes.
     LinkStatusTexts* wordLink(CardLink& link);
+    // The counter panes show the sums over the links.
+    void showCounters();
+
+    struct LinkCounts {
+        int acknowledged = 0;
+        int failed = 0;
+    };
 
     CardLink& m_link;
     LinkStatusTexts* m_linkTexts = nullptr;
     QList<LinkStatusTexts*> m_otherLinkTexts;  // the screens' own links
+    QList<QPointer<CardLink>> m_otherLinks;
+    QHash<const QObject*, LinkCounts> m_counts;  // each link's, as it last reported
     const InterfaceTexts& m_texts;
     QLabel* m_echoPane = nullptr;
     QLabel* m_linkPane = nullptr;

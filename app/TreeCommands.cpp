@@ -175,7 +175,13 @@ void TreeCommands::renameSelected() {
     if (level == 0) {
         m_renameDialog->setName(node.data().toString());
     } else if (level == 1) {
-        const auto row = items::byId(m_store, idOf(node));
+        std::optional<ItemRow> row;
+        try {
+            row = items::byId(m_store, idOf(node));
+        } catch (const StoreError& e) {
+            ui::error(window(), storeErrorText(e));
+            return;
+        }
         if (!row) {
             return;  // a group node, or a program removed meanwhile
         }

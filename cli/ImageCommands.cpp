@@ -5,6 +5,7 @@
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "words/ContentTexts.h"
+#include "words/MediaTexts.h"
 
 namespace lumivex::cli {
 namespace {
@@ -23,9 +24,9 @@ int addImage(Context& ctx) {
     }
     ImageProgramFields f;
     int speed = f.speed + 1;
-    if (!o.integer(QStringLiteral("mode"), 0, int(imageDisplayModes().size()) - 1, &f.displayMode) ||
-        !o.integer(QStringLiteral("exit"), 0, int(imageExitModes().size()) - 1, &f.exitMode) ||
-        !o.integer(QStringLiteral("speed"), 1, int(imageSpeeds().size()), &speed) ||
+    if (!o.integer(QStringLiteral("mode"), 0, kImageDisplayModeCount - 1, &f.displayMode) ||
+        !o.integer(QStringLiteral("exit"), 0, kImageExitModeCount - 1, &f.exitMode) ||
+        !o.integer(QStringLiteral("speed"), 1, kImageSpeedCount, &speed) ||
         !o.integer(QStringLiteral("page-stop"), 0, 254, &f.pageStop) ||
         !o.integer(QStringLiteral("stay"), 0, 254, &f.lastStop) || !o.integer(QStringLiteral("repeat"), 0, 254, &f.repeat)) {
         return usageError(o.error());
@@ -35,10 +36,10 @@ int addImage(Context& ctx) {
     if (!store) {
         return kFailed;
     }
-    QString error;
-    const std::optional<ImagePicture> picture = readPictureFile(o.positional()[1], &error);
+    MediaFailure failure;
+    const std::optional<ImagePicture> picture = readPictureFile(o.positional()[1], &failure);
     if (!picture) {
-        err(error);
+        err(mediaFailureText(failure));
         return kFailed;
     }
     try {

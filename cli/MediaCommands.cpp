@@ -10,6 +10,7 @@
 #include "media/UdiskExport.h"
 #include "media/UdiskProgramFile.h"
 #include "store/FileIo.h"
+#include "words/MediaTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "words/StoreTexts.h"
@@ -317,11 +318,11 @@ int udisk(Context& ctx) {
             err(QStringLiteral("nothing to write: no checked program gave a block"));
             return kFailed;
         }
-        QString problem;
+        UdiskProblem problem;
         const std::optional<QByteArray> file =
             buildUdiskProgramFile(stream, udiskScreen(*row), settings, moment, &problem);
         if (!file) {
-            err(problem);
+            err(udiskProblemText(problem));
             return kFailed;
         }
         if (!writeOutput(path, *file, &error)) {

@@ -234,7 +234,7 @@ int compileTextItem(QIODevice& out, const ItemRow& program, const FieldValues& f
     ProgramHeader header = programHeaderFromItem(*row);
     header.number = quint8(row->item);
     header.dataKind = 0;
-    Document doc;
+    Document doc{Document::TextOnly{}};
     loadDocument(doc, row->content);  // an unreadable blob is an empty text
     QString unencodable;
     const QByteArray text =

@@ -108,11 +108,15 @@ Document::Document() : Document(StyleSheet::richTextDefault()) {}
 
 Document::Document(const StyleSheet& styles) : m_styles(styles) { setupDocument(); }
 
+Document::Document(TextOnly) : m_styles(StyleSheet::richTextDefault()) { setupDocument(false); }
+
 Document::~Document() = default;
 
-void Document::setupDocument() {
+void Document::setupDocument(bool drawn) {
     // The default Chinese font names draw with the CJK font of this system.
-    installDocumentFonts();
+    if (drawn) {
+        installDocumentFonts();
+    }
     m_doc = std::make_unique<PictureDocument>();
     configure();
 }

@@ -70,6 +70,11 @@ public:
     // black background, no margins).
     Document();
     explicit Document(const StyleSheet& styles);
+    // A document that is only read for its text (the text compiler): it is
+    // never laid out or drawn, so the system's font configuration, which a
+    // fresh process would otherwise load for it, is not looked at.
+    struct TextOnly {};
+    explicit Document(TextOnly);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -172,7 +177,7 @@ public:
     int paragraphStyleAt(int position) const;
 
 private:
-    void setupDocument();
+    void setupDocument(bool drawn = true);
     void configure();
     QFont defaultFont() const;
     TextStyle styleFromFormat(const QTextCharFormat& f) const;

@@ -1,8 +1,6 @@
 #include "media/GifAnimation.h"
 
 #include "store/FileIo.h"
-#include "words/Messages.h"
-#include "words/StoreTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,16 +13,16 @@ namespace lumivex {
 
 namespace {
 
-QString cannotLoad(const QString& path, const QString& reason) {
-    return messages::pick(QStringLiteral("GIF动画无法加载"), QStringLiteral("GIF動畫無法載入"),
-                          QStringLiteral("The GIF animation cannot be loaded")) +
-           QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+void fail(MediaFailure* failure, MediaFailure::Step step, const QString& path, const MediaFailure& reason) {
+    if (failure) {
+        *failure = reason.at(step, path);
+    }
 }
 
-QString frameCut(int frame) {
-    return messages::pick(QStringLiteral("第 %1 帧不完整"), QStringLiteral("第 %1 幀不完整"),
-                          QStringLiteral("frame %1 is cut short"))
-        .arg(frame);
+MediaFailure frameFailure(MediaFailure::Reason reason, int frame) {
+    MediaFailure f = MediaFailure::of(reason);
+    f.frame = frame;
+    return f;
 }
 
 // Walks the blocks of a GIF stream without decoding the pictures and counts
@@ -34,16 +32,15 @@ QString frameCut(int frame) {
 // not a block (a missing trailer, stray bytes) ends the stream as the
 // trailer would. Returns -1, with the reason, for a damaged stream. The
 // canvas is the logical screen, grown to hold every frame.
-int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
+int countGifFrames(const QByteArray& data, QSize* canvas, MediaFailure* reason) {
     const qsizetype size = data.size();
     auto byte = [&data](qsizetype at) { return quint8(data[at]); };
-    auto fail = [reason](const QString& why) {
+    auto refuse = [reason](const MediaFailure& why) {
         *reason = why;
         return -1;
     };
     if (size < 13 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a"))) {
-        return fail(messages::pick(QStringLiteral("不是GIF图片"), QStringLiteral("不是GIF圖片"),
-                                   QStringLiteral("not a GIF picture")));
+        return refuse(MediaFailure::of(MediaFailure::Reason::NotGif));
     }
     *canvas = QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
     qsizetype at = 13;
@@ -51,8 +48,7 @@ int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
         at += 3 * (qsizetype(2) << (byte(10) & 7));
     }
     if (at > size) {
-        return fail(messages::pick(QStringLiteral("颜色表不完整"), QStringLiteral("顏色表不完整"),
-                                   QStringLiteral("its colour table is cut short")));
+        return refuse(MediaFailure::of(MediaFailure::Reason::GifColourTableCut));
     }
     // Skips data sub-blocks and their terminator; false when the data ends
     // first.
@@ -77,7 +73,7 @@ int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
         } else if (block == 0x2C) {
             const int frame = frames + 1;
             if (at + 9 > size) {
-                return fail(frameCut(frame));
+                return refuse(frameFailure(MediaFailure::Reason::GifFrameCut, frame));
             }
             const int right = (byte(at) | byte(at + 1) << 8) + (byte(at + 4) | byte(at + 5) << 8);
             const int bottom = (byte(at + 2) | byte(at + 3) << 8) + (byte(at + 6) | byte(at + 7) << 8);
@@ -89,7 +85,7 @@ int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
             }
             ++at;  // the LZW code size
             if (!skipSubBlocks()) {
-                return fail(frameCut(frame));
+                return refuse(frameFailure(MediaFailure::Reason::GifFrameCut, frame));
             }
             frames = frame;
         } else {
@@ -97,42 +93,35 @@ int countGifFrames(const QByteArray& data, QSize* canvas, QString* reason) {
         }
     }
     if (frames == 0) {
-        return fail(messages::pick(QStringLiteral("没有图像帧"), QStringLiteral("沒有圖像幀"), QStringLiteral("it holds no frame")));
+        return refuse(MediaFailure::of(MediaFailure::Reason::GifNoFrame));
     }
     return frames;
 }
 
 }  // namespace
 
-std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error) {
+std::optional<GifAnimation> readGifAnimation(const QString& path, MediaFailure* failure) {
+    constexpr auto loading = MediaFailure::Step::LoadGif;
     files::ReadFailure why = files::ReadFailure::None;
     std::optional<QByteArray> read = files::readFileBounded(path, kMaxGifFileSize, &why);
     if (!read) {
-        if (error) {
-            *error = cannotLoad(path, files::readFailureText(path, why, kMaxGifFileSize));
-        }
+        fail(failure, loading, path, MediaFailure::unreadable(why, kMaxGifFileSize));
         return std::nullopt;
     }
     QByteArray data = std::move(*read);
-    QString reason;
+    MediaFailure reason;
     QSize canvas;
     const int count = countGifFrames(data, &canvas, &reason);
     if (count < 0) {
-        if (error) {
-            *error = cannotLoad(path, reason);
-        }
+        fail(failure, loading, path, reason);
         return std::nullopt;
     }
     if (qint64(canvas.width()) * canvas.height() * 4 * count > kMaxGifFrameMemory) {
-        if (error) {
-            *error = cannotLoad(path, messages::pick(QStringLiteral("%1 帧 %2 × %3 的画面需要超过 %4 MB 内存"),
-                                                     QStringLiteral("%1 幀 %2 × %3 的畫面需要超過 %4 MB 記憶體"),
-                                                     QStringLiteral("%1 frames of %2 × %3 need more than %4 MB of memory"))
-                                          .arg(count)
-                                          .arg(canvas.width())
-                                          .arg(canvas.height())
-                                          .arg(kMaxGifFrameMemory / (1024 * 1024)));
-        }
+        MediaFailure tooMuch = MediaFailure::of(MediaFailure::Reason::GifTooMuchMemory);
+        tooMuch.frames = count;
+        tooMuch.size = canvas;
+        tooMuch.limit = kMaxGifFrameMemory;
+        fail(failure, loading, path, tooMuch);
         return std::nullopt;
     }
     // The reader composes each frame over the canvas that the frames before
@@ -147,12 +136,9 @@ std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error
     for (int i = 0; i < count; ++i) {
         QImage frame = reader.read();
         if (frame.isNull()) {
-            if (error) {
-                *error = cannotLoad(path, messages::pick(QStringLiteral("第 %1 帧无法读取 (%2)"), QStringLiteral("第 %1 幀無法讀取 (%2)"),
-                                                         QStringLiteral("frame %1 cannot be read (%2)"))
-                                               .arg(i + 1)
-                                               .arg(reader.errorString()));
-            }
+            MediaFailure unreadable = frameFailure(MediaFailure::Reason::GifFrameUnreadable, i + 1);
+            unreadable.detail = reader.errorString();
+            fail(failure, loading, path, unreadable);
             return std::nullopt;
         }
         if (animation.size.isEmpty()) {
@@ -163,17 +149,14 @@ std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error
     return animation;
 }
 
-QString gifFrameEntry(int number) { return QStringLiteral(" 第 %1 帧 ").arg(number); }
-
 QString gifFrameFile(const QString& tempFolder, qint64 reference, int index) {
     return QDir(tempFolder).filePath(QString::number(reference) + QString::number(index) + QStringLiteral(".jpg"));
 }
 
-int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error) {
+int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference,
+                   MediaFailure* failure) {
     if (!QDir().mkpath(tempFolder)) {
-        if (error) {
-            *error = messages::cannotMakeFolder(tempFolder);
-        }
+        fail(failure, MediaFailure::Step::MakeFolder, QString(), MediaFailure::folderNotMade(tempFolder));
         return 0;
     }
     for (int i = 0; i < animation.frameCount(); ++i) {
@@ -192,15 +175,14 @@ int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qin
         QImageWriter writer(&buffer, "jpeg");
         bool written = writer.write(frame);
         QString reason = writer.errorString();
-        files::WriteFailure failure;
-        if (written && !files::writeFileSafely(path, jpeg, &failure)) {
+        files::WriteFailure writeFailure;
+        if (written && !files::writeFileSafely(path, jpeg, &writeFailure)) {
             written = false;
-            reason = failure.text;
+            reason = writeFailure.text;
         }
         if (!written) {
-            if (error) {
-                *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), reason);
-            }
+            fail(failure, MediaFailure::Step::WriteFile, path,
+                 MediaFailure::withDetail(MediaFailure::Reason::SystemError, reason));
             return i;
         }
     }

@@ -5,6 +5,8 @@
 // disposal asks, at the canvas size. The GIF editor splits a file into
 // these frames, lists them and writes each one as a JPEG picture.
 
+#include "media/MediaFailure.h"
+
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -26,14 +28,13 @@ struct GifAnimation {
     int frameCount() const { return int(frames.size()); }
 };
 
-// Reads every frame of a GIF file. None, with a message for the operator,
-// when the file cannot be opened, is not a GIF picture, breaks off before
-// its last frame (a damaged file gives no frames at all), or is past the
-// bounds above.
-std::optional<GifAnimation> readGifAnimation(const QString& path, QString* error);
+// Reads every frame of a GIF file. None, with why (a LoadGif failure of the
+// file), when the file cannot be opened, is not a GIF picture, breaks off
+// before its last frame (a damaged file gives no frames at all), or is past
+// the bounds above.
+std::optional<GifAnimation> readGifAnimation(const QString& path, MediaFailure* failure);
 
-// The frame list's entry for frame `number` (counted from 1): " 第 3 帧 ".
-QString gifFrameEntry(int number);
+// The frame list's entries are gifFrameEntry (words/MediaTexts.h).
 
 // The file frame `index` (from 0) is written to: the editor's program
 // reference and the index written next to each other, ".jpg", in
@@ -42,7 +43,9 @@ QString gifFrameFile(const QString& tempFolder, qint64 reference, int index);
 
 // Writes every frame as a JPEG picture under gifFrameFile's names, making
 // the folder when it is missing. Returns the number of files written; on a
-// failure it stops there, with the file and the reason in `error`.
-int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference, QString* error);
+// failure it stops there, with why in `failure` (MakeFolder for the folder,
+// WriteFile for a frame's file).
+int writeGifFrames(const GifAnimation& animation, const QString& tempFolder, qint64 reference,
+                   MediaFailure* failure);
 
 }  // namespace lumivex

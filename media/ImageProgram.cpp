@@ -2,8 +2,6 @@
 
 #include "media/PreviewPages.h"
 #include "store/FileIo.h"
-#include "words/Messages.h"
-#include "words/StoreTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,7 +18,7 @@ const QString kProgramName = QStringLiteral("BMP");
 
 // The display mode's entry in the card's effect list of the same name, for
 // the preview; entries the effect list does not have turn the page at once.
-constexpr std::array<char, 20> kPreviewCodes = {
+constexpr std::array<char, kImageDisplayModeCount> kPreviewCodes = {
     '0',  // 随机
     '1',  // 立即显示
     '2',  // 左移
@@ -43,9 +41,7 @@ constexpr std::array<char, 20> kPreviewCodes = {
     '1',  // 带边框
 };
 
-int positionIn(int value, const QStringList& list, int fallback) {
-    return value >= 0 && value < list.size() ? value : fallback;
-}
+int positionIn(int value, int count, int fallback) { return value >= 0 && value < count ? value : fallback; }
 
 int numberIn(int value, int fallback) { return value >= 0 && value <= 254 ? value : fallback; }
 
@@ -53,12 +49,6 @@ QByteArray readerFormat(ContentKind format) { return format == ContentKind::BmpP
 
 QString extensionOf(ContentKind format) {
     return format == ContentKind::BmpPicture ? QStringLiteral(".BMP") : QStringLiteral(".JPG");
-}
-
-QString damaged(const QString& kind) {
-    return messages::pick(QStringLiteral("%1图片已损坏"), QStringLiteral("%1圖片已損壞"),
-                          QStringLiteral("the %1 picture is damaged"))
-        .arg(kind);
 }
 
 // Walks a JPEG stream's segments and entropy-coded data up to its end
@@ -137,10 +127,10 @@ bool bmpComplete(const QByteArray& data) {
     return width > 0 && qint64(offset) + stride * height <= data.size();
 }
 
-QString cannotLoad(const QString& path, const QString& reason) {
-    return messages::pick(QStringLiteral("图片无法加载"), QStringLiteral("圖片無法載入"),
-                          QStringLiteral("The picture cannot be loaded")) +
-           QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+void fail(MediaFailure* failure, MediaFailure::Step step, const QString& path, const MediaFailure& reason) {
+    if (failure) {
+        *failure = reason.at(step, path);
+    }
 }
 
 ItemRow imageRow(qint64 screenId, int number, const ImageProgramFields& fields, const ImagePicture& picture) {
@@ -162,43 +152,12 @@ ItemRow imageRow(qint64 screenId, int number, const ImageProgramFields& fields, 
 
 }  // namespace
 
-const QStringList& imageDisplayModes() {
-    static const QStringList list = {
-        QStringLiteral("随机"),     QStringLiteral("立即显示"), QStringLiteral("左移"),     QStringLiteral("右移"),
-        QStringLiteral("上移"),     QStringLiteral("下移"),     QStringLiteral("上拉"),     QStringLiteral("下拉"),
-        QStringLiteral("左覆"),     QStringLiteral("右覆"),     QStringLiteral("中覆"),     QStringLiteral("中开"),
-        QStringLiteral("水平百页"), QStringLiteral("垂直百页"), QStringLiteral("上下开"),   QStringLiteral("下下合"),
-        QStringLiteral("连续左移"), QStringLiteral("连续上移"), QStringLiteral("闪烁"),     QStringLiteral("带边框")};
-    return list;
-}
-
-const QStringList& imageExitModes() {
-    static const QStringList list = {
-        QStringLiteral("随机"),           QStringLiteral("直接退出"),       QStringLiteral("向左清屏"),
-        QStringLiteral("向右清屏"),       QStringLiteral("向上清屏"),       QStringLiteral("向下清屏"),
-        QStringLiteral("水平百页清屏"),   QStringLiteral("垂直百页清屏"),   QStringLiteral("从中间向2边清"),
-        QStringLiteral("从两边向中间清"), QStringLiteral("从中间向上下清"), QStringLiteral("从上下向中间清")};
-    return list;
-}
-
-const QStringList& imageSpeeds() {
-    static const QStringList list = [] {
-        QStringList l{QStringLiteral("1(快)")};
-        for (int v = 2; v <= 15; ++v) {
-            l << QString::number(v);
-        }
-        l << QStringLiteral("16(慢)");
-        return l;
-    }();
-    return list;
-}
-
 ImageProgramFields imageProgramFieldsOf(const ItemRow& row) {
     const ImageProgramFields defaults;
     ImageProgramFields f;
-    f.displayMode = positionIn(row.dmode, imageDisplayModes(), defaults.displayMode);
-    f.exitMode = positionIn(row.fmode, imageExitModes(), defaults.exitMode);
-    f.speed = positionIn(qRound(row.speed), imageSpeeds(), defaults.speed);
+    f.displayMode = positionIn(row.dmode, kImageDisplayModeCount, defaults.displayMode);
+    f.exitMode = positionIn(row.fmode, kImageExitModeCount, defaults.exitMode);
+    f.speed = positionIn(qRound(row.speed), kImageSpeedCount, defaults.speed);
     f.pageStop = numberIn(row.pagestop, defaults.pageStop);
     f.lastStop = numberIn(row.laststop, defaults.lastStop);
     f.repeat = numberIn(row.repeat, defaults.repeat);
@@ -217,12 +176,15 @@ QString pictureFormatLabel(ContentKind format) {
     return format == ContentKind::BmpPicture ? QStringLiteral("BMP") : QStringLiteral("JPG");
 }
 
-QImage decodePicture(const QByteArray& bytes, ContentKind format, QString* error) {
-    const QString kind = pictureFormatLabel(format);
-    if (bytes.isEmpty()) {
-        if (error) {
-            *error = messages::pick(QStringLiteral("文件是空的"), QStringLiteral("檔案是空的"), QStringLiteral("the file is empty"));
+QImage decodePicture(const QByteArray& bytes, ContentKind format, MediaFailure* failure) {
+    auto refuse = [failure, format](MediaFailure::Reason reason) {
+        if (failure) {
+            *failure = MediaFailure::of(reason);
+            failure->format = format;
         }
+    };
+    if (bytes.isEmpty()) {
+        refuse(MediaFailure::Reason::EmptyFile);
         return {};
     }
     QByteArray data = bytes;
@@ -234,52 +196,45 @@ QImage decodePicture(const QByteArray& bytes, ContentKind format, QString* error
     QImage image;
     const bool whole = format == ContentKind::BmpPicture ? bmpComplete(bytes) : jpegComplete(bytes);
     if (reader.canRead() && !whole) {
-        if (error) {
-            *error = damaged(kind);
-        }
+        refuse(MediaFailure::Reason::PictureDamaged);
         return {};
     }
     const QSize size = reader.canRead() ? reader.size() : QSize();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
-        if (error) {
-            *error = messages::pick(QStringLiteral("图片太大:%1 × %2,最多 %3 × %3 像素"),
-                                    QStringLiteral("圖片太大:%1 × %2,最多 %3 × %3 像素"),
-                                    QStringLiteral("the picture is too large: %1 × %2, at most %3 × %3 pixels"))
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(kMaxPictureSide);
+        refuse(MediaFailure::Reason::PictureTooLarge);
+        if (failure) {
+            failure->size = size;
+            failure->limit = kMaxPictureSide;
         }
         return {};
     }
     if (reader.canRead()) {
         image = reader.read();
     }
-    if (image.isNull() && error) {
-        *error = messages::pick(QStringLiteral("不是有效的%1图片 (%2)"), QStringLiteral("不是有效的%1圖片 (%2)"),
-                                QStringLiteral("not a valid %1 picture (%2)"))
-                     .arg(kind, reader.errorString());
+    if (image.isNull()) {
+        refuse(MediaFailure::Reason::PictureNotValid);
+        if (failure) {
+            failure->detail = reader.errorString();
+        }
     }
     return image;
 }
 
-std::optional<ImagePicture> readPictureFile(const QString& path, QString* error) {
+std::optional<ImagePicture> readPictureFile(const QString& path, MediaFailure* failure) {
+    constexpr auto loading = MediaFailure::Step::LoadPicture;
     files::ReadFailure why = files::ReadFailure::None;
     std::optional<QByteArray> bytes = files::readFileBounded(path, kMaxPictureFileSize, &why);
     if (!bytes) {
-        if (error) {
-            *error = cannotLoad(path, files::readFailureText(path, why, kMaxPictureFileSize));
-        }
+        fail(failure, loading, path, MediaFailure::unreadable(why, kMaxPictureFileSize));
         return std::nullopt;
     }
     ImagePicture picture;
     picture.bytes = std::move(*bytes);
     picture.format = pictureFormatOfFile(path);
-    QString reason;
+    MediaFailure reason;
     picture.image = decodePicture(picture.bytes, picture.format, &reason);
     if (picture.image.isNull()) {
-        if (error) {
-            *error = cannotLoad(path, reason);
-        }
+        fail(failure, loading, path, reason);
         return std::nullopt;
     }
     return picture;
@@ -291,13 +246,12 @@ QString storedPictureFileName(qint64 reference, const QDateTime& time, int rando
 }
 
 std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
-                                              const QString& fileName, QString* error) {
+                                              const QString& fileName, MediaFailure* failure) {
+    constexpr auto loading = MediaFailure::Step::LoadPicture;
     const ContentKind format = pictureFormatOfFiletype(filetype);
     const QString path = QDir(tempFolder).filePath(fileName);
     if (!QDir().mkpath(tempFolder)) {
-        if (error) {
-            *error = cannotLoad(path, messages::cannotMakeFolder(tempFolder));
-        }
+        fail(failure, loading, path, MediaFailure::folderNotMade(tempFolder));
         return std::nullopt;
     }
     QFile file(path);
@@ -305,9 +259,7 @@ std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filety
         const QString reason = file.errorString();
         file.close();
         file.remove();
-        if (error) {
-            *error = cannotLoad(path, reason);
-        }
+        fail(failure, loading, path, MediaFailure::withDetail(MediaFailure::Reason::SystemError, reason));
         return std::nullopt;
     }
     file.close();
@@ -319,12 +271,10 @@ std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filety
         file.close();
     }
     file.remove();
-    QString reason;
+    MediaFailure reason;
     picture.image = decodePicture(picture.bytes, format, &reason);
     if (picture.image.isNull()) {
-        if (error) {
-            *error = cannotLoad(path, reason);
-        }
+        fail(failure, loading, path, reason);
         return std::nullopt;
     }
     return picture;
@@ -368,26 +318,26 @@ PreviewPageList imagePreviewPages(const QString& file, const QImage& image, cons
     list.width = image.width();
     list.height = image.height();
     list.modeCode = imageModePreviewCode(fields.displayMode);
-    list.speed = (positionIn(fields.speed, imageSpeeds(), 0) + 1) * 10;
+    list.speed = (positionIn(fields.speed, kImageSpeedCount, 0) + 1) * 10;
     list.stayCount = fields.pageStop;
     return list;
 }
 
 std::optional<QString> writeImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
-                                             int serial, QString* error) {
+                                             int serial, MediaFailure* failure) {
     const QString folder = previewFolder(tmpFolder, reference);
     const QString path = QDir(folder).filePath(QStringLiteral("%1_picture_%2%3")
                                                    .arg(reference)
                                                    .arg(serial)
                                                    .arg(extensionOf(picture.format)));
-    files::WriteFailure failure;
+    constexpr auto writing = MediaFailure::Step::WriteFile;
     if (!QDir().mkpath(folder)) {
-        failure.text = messages::cannotMakeFolder(folder);
+        fail(failure, writing, path, MediaFailure::folderNotMade(folder));
+        return std::nullopt;
     }
-    if (!failure.text.isEmpty() || !files::writeFileSafely(path, picture.bytes, &failure)) {
-        if (error) {
-            *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), failure.text);
-        }
+    files::WriteFailure written;
+    if (!files::writeFileSafely(path, picture.bytes, &written)) {
+        fail(failure, writing, path, MediaFailure::withDetail(MediaFailure::Reason::SystemError, written.text));
         return std::nullopt;
     }
     return path;

@@ -12,6 +12,7 @@
 #include "content/PreviewPageList.h"
 #include "content/ProgramSave.h"
 #include "domain/ProgramKind.h"
+#include "media/MediaFailure.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 
@@ -19,16 +20,17 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 namespace lumivex {
 
-// The lists of the image editor, in stored order.
-const QStringList& imageDisplayModes();  // 20 entries, "随机" … "带边框"
-const QStringList& imageExitModes();     // 12 entries, "随机" … "从上下向中间清"
-const QStringList& imageSpeeds();        // 16 entries, "1(快)", "2" … "15", "16(慢)"
+// The lengths of the image editor's lists, whose positions are stored; their
+// captions, in stored order, are imageDisplayModeCaptions, imageExitModeCaptions
+// and imageSpeedCaptions (words/MediaTexts.h).
+constexpr int kImageDisplayModeCount = 20;  // 随机 … 带边框
+constexpr int kImageExitModeCount = 12;     // 随机 … 从上下向中间清
+constexpr int kImageSpeedCount = 16;        // 1(快), 2 … 15, 16(慢)
 
 // Settings of an image program: list positions and the three numbers.
 struct ImageProgramFields {
@@ -72,11 +74,12 @@ constexpr int kMaxPictureSide = 4096;
 // are past the bounds above (checked before decoding), or are damaged: a
 // JPEG stream that breaks off before its end marker, a BMP whose pixel rows
 // are not all in the file.
-QImage decodePicture(const QByteArray& bytes, ContentKind format, QString* error);
+QImage decodePicture(const QByteArray& bytes, ContentKind format, MediaFailure* failure);
 
-// Reads a picture file in the format of its extension. None, with a message
-// for the operator, when it cannot be read or is not a picture of that format.
-std::optional<ImagePicture> readPictureFile(const QString& path, QString* error);
+// Reads a picture file in the format of its extension. None, with why (a
+// LoadPicture failure of the file), when it cannot be read or is not a
+// picture of that format.
+std::optional<ImagePicture> readPictureFile(const QString& path, MediaFailure* failure);
 
 // Name of the working file through which a stored picture is reopened: the
 // editor's program reference, the time as yyyy_MM_dd_hh_mm_ss, a random
@@ -85,10 +88,11 @@ QString storedPictureFileName(qint64 reference, const QDateTime& time, int rando
 
 // Reopens a stored picture: the blob is written to `fileName` in
 // `tempFolder` (made when missing), read from there in the stored format,
-// and the file is removed again. None, with a message, when the blob is
-// empty or does not decode, or the file cannot be written.
+// and the file is removed again. None, with why (a LoadPicture failure of
+// the working file), when the blob is empty or does not decode, or the file
+// cannot be written.
 std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filetype, const QString& tempFolder,
-                                              const QString& fileName, QString* error);
+                                              const QString& fileName, MediaFailure* failure);
 
 // Saves a new image program, named "BMP", of the screen under its first
 // free number ("节目已满!" when there is none) and reads back its id.
@@ -110,9 +114,10 @@ PreviewPageList imagePreviewPages(const QString& file, const QImage& image, cons
 // Writes the picture's bytes for the preview window into the program's
 // working folder under `tmpFolder` ("<reference>/<reference>_picture_<serial>"
 // with the format's extension); the window removes the file when it gets
-// the next list. None, with the reason, when it cannot be written.
+// the next list. None, with why (a WriteFile failure of that file), when it
+// cannot be written.
 std::optional<QString> writeImagePreviewFile(const ImagePicture& picture, const QString& tmpFolder, qint64 reference,
-                                             int serial, QString* error);
+                                             int serial, MediaFailure* failure);
 // The display-mode code of the effect lists that has the same name as the
 // image list's entry at `position`; '1' (at once) for entries without one.
 QChar imageModePreviewCode(int position);

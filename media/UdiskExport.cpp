@@ -93,23 +93,27 @@ int compileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, con
     return blocks;
 }
 
-QString removableDriveText(const QString& root) {
+RemovableDrive removableDrive(const QString& root) {
     static const QRegularExpression letter(QStringLiteral("^([A-Za-z]):[\\\\/]?$"));
+    RemovableDrive drive;
+    drive.root = root;
     const QRegularExpressionMatch m = letter.match(root);
     if (m.hasMatch()) {
-        return QStringLiteral("可移动磁盘 (") + m.captured(1).toUpper() + QStringLiteral(":)");
+        drive.letter = m.captured(1).toUpper().at(0);
+        return drive;
     }
     QString shown = QDir::toNativeSeparators(root);
     while (shown.size() > 1 && (shown.endsWith(QLatin1Char('/')) || shown.endsWith(QLatin1Char('\\')))) {
         shown.chop(1);
     }
-    return QStringLiteral("可移动磁盘 (") + shown + QLatin1Char(')');
+    drive.mountPoint = shown;
+    return drive;
 }
 
 QList<RemovableDrive> listRemovableDrives() {
     QList<RemovableDrive> out;
     for (const QString& root : platform::removableDrives()) {
-        out.append({removableDriveText(root), root});
+        out.append(removableDrive(root));
     }
     return out;
 }

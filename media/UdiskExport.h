@@ -59,13 +59,17 @@ QList<UdiskProgramEntry> udiskProgramEntries(Store& store, qint64 screenId, cons
 using UdiskCompileFunction = std::function<int(QByteArray& stream, qint64 itemId, SendMode mode)>;
 int compileCheckedItems(QByteArray& stream, const QList<qint64>& checkedIds, const UdiskCompileFunction& compile);
 
-// A removable drive: the list text and the folder the file goes to.
+// A removable drive: the folder the file goes to, and what names it in the
+// list: its drive letter, or else its mount point (without trailing
+// separators, in the system's notation). removableDriveText
+// (words/MediaTexts.h) makes the list's caption.
 struct RemovableDrive {
-    QString text;  // "可移动磁盘 (E:)", or the mount point on Linux
     QString root;
+    QChar letter;  // 'E' for "E:\"; null for a mount point
+    QString mountPoint;
 };
+RemovableDrive removableDrive(const QString& root);
 QList<RemovableDrive> listRemovableDrives();
-QString removableDriveText(const QString& root);
 
 // Where the file goes on a drive.
 QString udiskTargetPath(const QString& driveRoot);

@@ -1,34 +1,10 @@
 #include "media/UdiskProgramFile.h"
 
 #include "link/Protocol.h"
-#include "words/LinkTexts.h"
 
 #include <cstring>
 
 namespace lumivex {
-
-namespace udisk_messages {
-
-QString recordTooLarge(const UdiskScreen& screen, int recordSize) {
-    return QStringLiteral("显示屏尺寸 %1×%2(%3)过大:U盘文件每个节目需要 %4 字节,超出上限 %5 字节,无法生成U盘文件")
-        .arg(screen.width)
-        .arg(screen.height)
-        .arg(screen.color == 1 ? QStringLiteral("双色") : QStringLiteral("单色"))
-        .arg(recordSize)
-        .arg(kUdiskMaxRecordSize);
-}
-
-QString tooManyRecords(int recordCount) {
-    return QStringLiteral("所选节目共 %1 页,超出U盘文件的上限 %2 页,请减少选择的节目")
-        .arg(recordCount)
-        .arg(kUdiskMaxRecords);
-}
-
-QString cannotSave(const QString& path, const QString& reason) {
-    return QStringLiteral("无法保存文件 %1: %2").arg(path, reason);
-}
-
-}  // namespace udisk_messages
 
 int udiskRecordSize(const UdiskScreen& screen) {
     // 32-bit arithmetic with truncating division, as the card computes it.
@@ -85,29 +61,39 @@ QByteArray buildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& sett
     return h;
 }
 
-QString udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount) {
+UdiskProblem udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount) {
+    UdiskProblem problem;
     if (recordCount < 1) {
-        return {};
+        return problem;
     }
     const int recordSize = udiskRecordSize(screen);
     if (recordSize < 1 || recordSize > kUdiskMaxRecordSize) {
-        return udisk_messages::recordTooLarge(screen, recordSize);
+        problem.kind = UdiskProblem::Kind::RecordTooLarge;
+        problem.screen = screen;
+        problem.recordSize = recordSize;
+        return problem;
     }
     if (recordCount > kUdiskMaxRecords) {
-        return udisk_messages::tooManyRecords(recordCount);
+        problem.kind = UdiskProblem::Kind::TooManyRecords;
+        problem.recordCount = recordCount;
+        return problem;
     }
-    return powerScheduleProblemText(settings.power.problem());
+    problem.power = settings.power.problem();
+    if (problem.power != PowerSchedule::Problem::None) {
+        problem.kind = UdiskProblem::Kind::PowerSchedule;
+    }
+    return problem;
 }
 
 std::optional<QByteArray> buildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
                                                 const UdiskSettings& settings, const QDateTime& localTime,
-                                                QString* problem) {
+                                                UdiskProblem* problem) {
     const int count = transferBlockCount(blocks.size());
-    const QString why = udiskFileProblem(screen, settings, count);
+    const UdiskProblem why = udiskFileProblem(screen, settings, count);
     if (problem) {
         *problem = why;
     }
-    if (count < 1 || !why.isEmpty()) {
+    if (count < 1 || !why.isNone()) {
         return std::nullopt;
     }
     const int recordSize = udiskRecordSize(screen);

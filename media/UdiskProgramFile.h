@@ -82,26 +82,33 @@ qint64 udiskTimeStamp(const QDateTime& localTime);
 QByteArray buildUdiskHeader(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount,
                             const QDateTime& localTime);
 
-// Why the file cannot be made, or an empty text when it can. A file needs
-// at least one block (no records: nothing to do, and no text either).
-QString udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount);
+// Why the file cannot be made, as a value; udiskProblemText
+// (words/MediaTexts.h) words it.
+struct UdiskProblem {
+    enum class Kind {
+        None,
+        RecordTooLarge,  // a record of `screen` needs `recordSize` bytes, past kUdiskMaxRecordSize
+        TooManyRecords,  // `recordCount` records, past kUdiskMaxRecords
+        PowerSchedule,   // the power schedule cannot be written: `power`
+    };
+    Kind kind = Kind::None;
+    UdiskScreen screen;
+    int recordSize = 0;
+    int recordCount = 0;
+    PowerSchedule::Problem power = PowerSchedule::Problem::None;
+
+    bool isNone() const { return kind == Kind::None; }
+};
+
+// Why the file cannot be made, or none when it can. A file needs at least
+// one block (no records: nothing to do, and no problem either).
+UdiskProblem udiskFileProblem(const UdiskScreen& screen, const UdiskSettings& settings, int recordCount);
 
 // The whole file for the compiled blocks of the chosen programs: header and
-// one record per whole block. Nothing, with the operator's message in
-// `problem` (empty when there is simply nothing to write), when it cannot be
-// made.
+// one record per whole block. Nothing, with why in `problem` (none when
+// there is simply nothing to write), when it cannot be made.
 std::optional<QByteArray> buildUdiskProgramFile(QByteArrayView blocks, const UdiskScreen& screen,
                                                 const UdiskSettings& settings, const QDateTime& localTime,
-                                                QString* problem = nullptr);
-
-namespace udisk_messages {
-inline QString insertDrive() { return QStringLiteral("请先插上U盘再点击检测U盘按钮检测U盘!"); }
-inline QString confirmOverwrite() { return QStringLiteral("文件已存在,是否覆盖?"); }
-inline QString copied() { return QStringLiteral("复制完成!"); }
-inline QString copyFailed() { return QStringLiteral("复制失败,请确定磁盘是否可写!"); }
-QString recordTooLarge(const UdiskScreen& screen, int recordSize);
-QString tooManyRecords(int recordCount);
-QString cannotSave(const QString& path, const QString& reason);
-}  // namespace udisk_messages
+                                                UdiskProblem* problem = nullptr);
 
 }  // namespace lumivex

@@ -37,8 +37,16 @@ void LinkStatusTexts::showStatus(const TransferStatus& status) {
     if (const std::optional<QString> result = resultText(status)) {
         emit resultTextChanged(*result);
     }
-    emit loseTextChanged(QStringLiteral("lose: ") + QString::number(status.failedTransfers));
-    emit okTextChanged(QStringLiteral("ok: ") + QString::number(status.acknowledgedBlocks));
+    emit loseTextChanged(loseText(status.failedTransfers));
+    emit okTextChanged(okText(status.acknowledgedBlocks));
+}
+
+QString LinkStatusTexts::okText(int acknowledgedBlocks) {
+    return QStringLiteral("ok: ") + QString::number(acknowledgedBlocks);
+}
+
+QString LinkStatusTexts::loseText(int failedTransfers) {
+    return QStringLiteral("lose: ") + QString::number(failedTransfers);
 }
 
 void LinkStatusTexts::clear() {

@@ -35,6 +35,10 @@ public:
     // tick had none.
     std::optional<QString> resultText(const TransferStatus& status) const;
 
+    // The counter panes' texts for these counts.
+    static QString okText(int acknowledgedBlocks);
+    static QString loseText(int failedTransfers);
+
 signals:
     // Status-bar texts: RzStatusPane2, sucstates, loosstates.
     void resultTextChanged(const QString& text);

@@ -1,6 +1,7 @@
 #include "media/ui/GifEditor.h"
 
 #include "media/ui/PictureBox.h"
+#include "words/MediaTexts.h"
 #include "words/Messages.h"
 #include "ui/DialogParts.h"
 #include "ui/EditorContext.h"
@@ -133,15 +134,15 @@ void GifEditor::chooseFile() {
 }
 
 bool GifEditor::loadFile(const QString& path) {
-    QString error;
+    MediaFailure failure;
     std::optional<GifAnimation> animation;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        animation = readGifAnimation(path, &error);
+        animation = readGifAnimation(path, &failure);
         QApplication::restoreOverrideCursor();
     }
     if (!animation) {
-        ui::error(this, error);
+        ui::error(this, mediaFailureText(failure));
         return false;
     }
     m_animation = std::move(*animation);
@@ -156,12 +157,12 @@ bool GifEditor::loadFile(const QString& path) {
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = writeGifFrames(m_animation, m_context.tempFolder(), m_reference, &error);
+    const int written = writeGifFrames(m_animation, m_context.tempFolder(), m_reference, &failure);
     QApplication::restoreOverrideCursor();
     if (written < m_animation.frameCount()) {
         ui::error(this, messages::pick(QStringLiteral("GIF帧无法写入"), QStringLiteral("GIF幀無法寫入"),
                                        QStringLiteral("The GIF frames cannot be written")) +
-                            QLatin1Char('\n') + error);
+                            QLatin1Char('\n') + mediaFailureText(failure));
     }
     return true;
 }

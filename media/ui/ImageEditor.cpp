@@ -2,6 +2,7 @@
 
 #include "media/ui/PictureBox.h"
 #include "schedule/ui/ScheduleDialog.h"
+#include "words/MediaTexts.h"
 #include "words/Messages.h"
 #include "store/Tables.h"
 #include "ui/DialogParts.h"
@@ -49,9 +50,9 @@ void ImageEditor::buildWindow() {
     m_format = label(this, "formatLabel", pictureFormatLabel(ContentKind::JpegPicture));
     m_format->setMinimumWidth(30);
 
-    m_displayMode = list(this, "displayMode", imageDisplayModes(), defaults.displayMode);
-    m_exitMode = list(this, "exitMode", imageExitModes(), defaults.exitMode);
-    m_speed = list(this, "speed", imageSpeeds(), defaults.speed);
+    m_displayMode = list(this, "displayMode", imageDisplayModeCaptions(), defaults.displayMode);
+    m_exitMode = list(this, "exitMode", imageExitModeCaptions(), defaults.exitMode);
+    m_speed = list(this, "speed", imageSpeedCaptions(), defaults.speed);
     m_pageStop = number(this, "pageStop", 0, 254, defaults.pageStop);
     m_lastStop = number(this, "lastStop", 0, 254, defaults.lastStop);
     m_repeat = number(this, "repeat", 0, 254, defaults.repeat);
@@ -127,12 +128,12 @@ void ImageEditor::load(qint64 itemId) {
     const QString name = storedPictureFileName(m_itemId, QDateTime::currentDateTime(),
                                                int(QRandomGenerator::global()->bounded(200)),
                                                m_context.takeTempFileSerial(), format);
-    QString error;
+    MediaFailure failure;
     std::optional<ImagePicture> picture =
-        loadStoredPicture(row.content, row.filetype, m_context.tempFolder(), name, &error);
+        loadStoredPicture(row.content, row.filetype, m_context.tempFolder(), name, &failure);
     m_format->setText(pictureFormatLabel(format));
     if (!picture) {
-        ui::error(this, error);
+        ui::error(this, mediaFailureText(failure));
         return;
     }
     m_picture = std::move(*picture);
@@ -163,10 +164,10 @@ void ImageEditor::choosePicture() {
 }
 
 bool ImageEditor::loadPictureFile(const QString& path) {
-    QString error;
-    std::optional<ImagePicture> picture = readPictureFile(path, &error);
+    MediaFailure failure;
+    std::optional<ImagePicture> picture = readPictureFile(path, &failure);
     if (!picture) {
-        ui::error(this, error);
+        ui::error(this, mediaFailureText(failure));
         return false;
     }
     m_picture = std::move(*picture);
@@ -214,11 +215,11 @@ void ImageEditor::preview() {
         ui::information(this, loadFirst());
         return;
     }
-    QString error;
+    MediaFailure failure;
     const std::optional<QString> file =
-        writeImagePreviewFile(m_picture, m_context.tmpFolder(), m_itemId, m_context.takeTempFileSerial(), &error);
+        writeImagePreviewFile(m_picture, m_context.tmpFolder(), m_itemId, m_context.takeTempFileSerial(), &failure);
     if (!file) {
-        ui::error(this, error);
+        ui::error(this, mediaFailureText(failure));
         return;
     }
     m_context.preview(imagePreviewPages(*file, m_picture.image, fields()));

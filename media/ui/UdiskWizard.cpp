@@ -14,6 +14,7 @@
 #include "words/StoreTexts.h"
 #include "words/ContentTexts.h"
 #include "words/ChoiceTexts.h"
+#include "words/MediaTexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -737,7 +738,7 @@ void UdiskWizard::checkAll(bool checked) {
 void UdiskWizard::refreshDrives() {
     driveList->clear();
     for (const RemovableDrive& d : listRemovableDrives()) {
-        driveList->addItem(d.text, d.root);
+        driveList->addItem(removableDriveText(d), d.root);
     }
     if (driveList->count() > 0) {
         driveList->setCurrentIndex(0);
@@ -780,12 +781,12 @@ void UdiskWizard::exportUdisk() {
     if (!row) {
         return;
     }
-    QString problem;
+    UdiskProblem problem;
     const std::optional<QByteArray> file =
         buildUdiskProgramFile(stream, udiskScreen(*row), settings(), QDateTime::currentDateTime(), &problem);
     if (!file) {
-        if (!problem.isEmpty()) {
-            ui::warning(this, problem);
+        if (!problem.isNone()) {
+            ui::warning(this, udiskProblemText(problem));
         }
         return;
     }

@@ -93,11 +93,31 @@ TEST_P(ScreenOwnLink, AProgramsSendGoesToItsScreensLinkOnly) {
     const QString tip = screenNode(w, screenA).data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.contains(ownPort)) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("上次发送成功"))) << tip.toStdString();
+    // The counters count the own link's block, and keep it while the
+    // program's link, which sent nothing, reports its own counters each tick.
+    auto* answered = control<QLabel>(&w, "sucstates");
+    auto* lost = control<QLabel>(&w, "loosstates");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->text() == "ok: 1"; }, 2000)) << answered->text().toStdString();
+    QStringList shown;
+    for (int i = 0; i < 6; ++i) {
+        QTest::qWait(50);
+        shown << answered->text();
+    }
+    EXPECT_EQ(shown, QStringList(6, "ok: 1"));
+    EXPECT_EQ(lost->text(), "lose: 0");
 
-    // Screen B has no link of its own: the program's link, as always.
+    // Screen B has no link of its own: the program's link, as always; the
+    // counters add its block to the own link's.
     fx.app->editorContext().sendProgram(programB);
     ASSERT_TRUE(QTest::qWaitFor([&] { return programCard.receivedLetters().contains("A"); }, 10000));
     EXPECT_EQ(ownCard.receivedLetters(), QStringList{"A"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered->text() == "ok: 2"; }, 2000)) << answered->text().toStdString();
+
+    // A double click on a counter sets every link's counters to 0.
+    QTest::mouseDClick(answered, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered->text() == "ok: 0"; }, 2000)) << answered->text().toStdString();
+    QTest::qWait(250);
+    EXPECT_EQ(answered->text(), "ok: 0");
 }
 
 TEST_P(ScreenOwnLink, SendAllOfAScreenGoesToItsLink) {

@@ -5,6 +5,7 @@
 #include "tests/support/Files.h"
 
 #include "media/GifAnimation.h"
+#include "words/MediaTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +38,9 @@ TEST(GifAnimation, FramesAreComposedAsTheirDisposalAsks) {
     const QString path = writeFile(
         dir, "t.gif", gifTestFile(canvas, kGifTestPalette, {solidGifFrame(canvas, 1), green, blue, yellow}));
 
-    QString error;
-    const std::optional<GifAnimation> a = readGifAnimation(path, &error);
-    ASSERT_TRUE(a) << error.toStdString();
+    MediaFailure failure;
+    const std::optional<GifAnimation> a = readGifAnimation(path, &failure);
+    ASSERT_TRUE(a) << mediaFailureText(failure).toStdString();
     ASSERT_EQ(a->frameCount(), 4);
     EXPECT_EQ(a->size, canvas);
     const struct {
@@ -70,8 +71,8 @@ TEST(GifAnimation, TwelveFramesGiveTwelveJpegFilesUnderTheirNames) {
 
     // The folder is made when it is missing.
     const QString temp = dir.filePath("data/temp");
-    QString error;
-    EXPECT_EQ(writeGifFrames(*a, temp, -1, &error), 12) << error.toStdString();
+    MediaFailure failure;
+    EXPECT_EQ(writeGifFrames(*a, temp, -1, &failure), 12) << mediaFailureText(failure).toStdString();
     QStringList expected;
     for (int i = 0; i < 12; ++i) {
         expected << QStringLiteral("-1%1.jpg").arg(i);
@@ -129,8 +130,9 @@ TEST(GifAnimation, DamagedFilesGiveAMessageAndNoFrames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        EXPECT_FALSE(readGifAnimation(c.path, &error));
+        MediaFailure failure;
+        EXPECT_FALSE(readGifAnimation(c.path, &failure));
+        const QString error = mediaFailureText(failure);
         EXPECT_TRUE(error.startsWith(QStringLiteral("GIF动画无法加载\n") + QDir::toNativeSeparators(c.path)))
             << error.toStdString();
     }
@@ -160,8 +162,9 @@ TEST(GifAnimation, FilesWhoseFramesNeedTooMuchMemoryAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        EXPECT_FALSE(readGifAnimation(c.path, &error));
+        MediaFailure failure;
+        EXPECT_FALSE(readGifAnimation(c.path, &failure));
+        const QString error = mediaFailureText(failure);
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
     }
     // Within the bound: read as before.

@@ -5,8 +5,9 @@
 #include "tests/support/TestStore.h"
 
 #include "media/ImageProgram.h"
-#include "words/Messages.h"
 #include "words/ContentTexts.h"
+#include "words/MediaTexts.h"
+#include "words/Messages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -87,8 +88,9 @@ TEST(ImageProgram, PicturesAreReadStrictlyInTheFormatOfTheirName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        const std::optional<ImagePicture> p = readPictureFile(c.path, &error);
+        MediaFailure failure;
+        const std::optional<ImagePicture> p = readPictureFile(c.path, &failure);
+        const QString error = mediaFailureText(failure);
         ASSERT_EQ(p.has_value(), c.format.has_value()) << error.toStdString();
         if (p) {
             EXPECT_EQ(p->format, *c.format);
@@ -103,8 +105,9 @@ TEST(ImageProgram, PicturesAreReadStrictlyInTheFormatOfTheirName) {
     }
     // The message speaks the run's language.
     messages::setLanguage(messages::kEnglish);
-    QString error;
-    EXPECT_FALSE(readPictureFile(dir.filePath("t.jpg"), &error));
+    MediaFailure failure;
+    EXPECT_FALSE(readPictureFile(dir.filePath("t.jpg"), &failure));
+    const QString error = mediaFailureText(failure);
     messages::setLanguage(messages::kSimplified);
     EXPECT_TRUE(error.startsWith(QStringLiteral("The picture cannot be loaded\n"))) << error.toStdString();
 }
@@ -204,9 +207,9 @@ TEST_F(ImageProgramStore, AStoredPictureReopensInItsFormatThroughAFileThatIsRemo
         const QString name = storedPictureFileName(12, QDateTime(QDate(2024, 3, 9), QTime(8, 5, 1)), 199, 4, format);
         EXPECT_EQ(name, format == ContentKind::JpegPicture ? QStringLiteral("122024_03_09_08_05_011994.JPG")
                                                            : QStringLiteral("122024_03_09_08_05_011994.BMP"));
-        QString error;
-        const std::optional<ImagePicture> back = loadStoredPicture(p.bytes, storedFiletype(format), temp, name, &error);
-        ASSERT_TRUE(back) << error.toStdString();
+        MediaFailure failure;
+        const std::optional<ImagePicture> back = loadStoredPicture(p.bytes, storedFiletype(format), temp, name, &failure);
+        ASSERT_TRUE(back) << mediaFailureText(failure).toStdString();
         EXPECT_EQ(back->format, format);
         EXPECT_EQ(back->bytes, p.bytes);
         EXPECT_EQ(back->image.size(), p.image.size());
@@ -214,11 +217,12 @@ TEST_F(ImageProgramStore, AStoredPictureReopensInItsFormatThroughAFileThatIsRemo
     }
     // A blob that is not a picture of its stored format reopens nothing and
     // leaves no file behind.
-    QString error;
+    MediaFailure failure;
     const QByteArray bmp = picture(ContentKind::BmpPicture).bytes;
-    EXPECT_FALSE(loadStoredPicture(bmp, 3, temp, QStringLiteral("x.JPG"), &error));
+    EXPECT_FALSE(loadStoredPicture(bmp, 3, temp, QStringLiteral("x.JPG"), &failure));
+    const QString error = mediaFailureText(failure);
     EXPECT_TRUE(error.startsWith(QStringLiteral("图片无法加载\n"))) << error.toStdString();
-    EXPECT_FALSE(loadStoredPicture({}, 2, temp, QStringLiteral("y.BMP"), &error));
+    EXPECT_FALSE(loadStoredPicture({}, 2, temp, QStringLiteral("y.BMP"), &failure));
     EXPECT_TRUE(QDir(temp).isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/Hex.h"
 #include "tests/support/TestStore.h"
+#include "words/MediaTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,9 @@ TEST(UdiskProgramFile, CompleteHeaderOfAFreshlyOpenedWizard) {
 
     UdiskSettings s = udiskDefaultSettings(UdiskChoiceLists::read(ts.store()));
     applyScreenRow(s, row, QTime(9, 0));
-    QString problem;
+    UdiskProblem problem;
     const auto file = buildUdiskProgramFile(textBlock(0, 2), udiskScreen(row), s, kNewYear, &problem);
-    ASSERT_TRUE(file) << problem.toStdString();
+    ASSERT_TRUE(file) << udiskProblemText(problem).toStdString();
     ASSERT_EQ(file->size(), 1024 + 612);
 
     EXPECT_EQ(file->left(7), QByteArray("*qexil*"));
@@ -149,17 +150,21 @@ TEST(UdiskProgramFile, RefusesWhatTheFileCannotHold) {
     EXPECT_EQ(uint8_t(full->at(27)), 255);
     EXPECT_EQ(full->size(), 1024 + 255 * 228);
 
-    QString problem;
+    UdiskProblem problem;
     EXPECT_FALSE(buildUdiskProgramFile(test::textBlocks(256), small, {}, kNewYear, &problem));
-    EXPECT_EQ(problem, udisk_messages::tooManyRecords(256));
+    EXPECT_EQ(udiskProblemText(problem), QStringLiteral("所选节目共 256 页,超出U盘文件的上限 255 页,请减少选择的节目"));
 
     EXPECT_TRUE(buildUdiskProgramFile(textBlock(0, 2), {1008, 128, 0}, {}, kNewYear));  // R = 16,228
     EXPECT_FALSE(buildUdiskProgramFile(textBlock(0, 2), {512, 128, 1}, {}, kNewYear, &problem));  // R = 16,484
-    EXPECT_EQ(problem, udisk_messages::recordTooLarge({512, 128, 1}, 16484));
+    EXPECT_EQ(udiskProblemText(problem),
+              QStringLiteral("显示屏尺寸 512×128(双色)过大:U盘文件每个节目需要 16484 字节,超出上限 16384 字节,无法生成U盘文件"));
+    EXPECT_EQ(udiskProblemText(udiskFileProblem({1024, 128, 0}, {}, 1)),
+              QStringLiteral("显示屏尺寸 1024×128(单色)过大:U盘文件每个节目需要 16484 字节,超出上限 16384 字节,无法生成U盘文件"));
 
     // Nothing compiled: nothing to write, and nothing to say.
     EXPECT_FALSE(buildUdiskProgramFile(QByteArray(100, '\0'), small, {}, kNewYear, &problem));
-    EXPECT_TRUE(problem.isEmpty());
+    EXPECT_TRUE(problem.isNone());
+    EXPECT_TRUE(udiskProblemText(problem).isEmpty());
 }
 
 TEST(UdiskProgramFile, PowerScheduleIsCheckedBeforeAnythingIsWritten) {
@@ -183,9 +188,9 @@ TEST(UdiskProgramFile, PowerScheduleIsCheckedBeforeAnythingIsWritten) {
         UdiskSettings s;
         s.power.automatic = c.automatic;
         s.power.groups = {c.first, c.second};
-        QString problem;
+        UdiskProblem problem;
         const auto file = buildUdiskProgramFile(textBlock(0, 2), {128, 32, 0}, s, kNewYear, &problem);
-        EXPECT_EQ(problem, QString::fromUtf8(c.problem)) << c.name;
+        EXPECT_EQ(udiskProblemText(problem), QString::fromUtf8(c.problem)) << c.name;
         if (*c.problem) {
             EXPECT_FALSE(file) << c.name;
         } else {
@@ -262,7 +267,7 @@ TEST(UdiskProgramFile, RemovableDrivesAndTheirListTexts) {
         {"/media/op/STICK/", "可移动磁盘 (/media/op/STICK)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(removableDriveText(QString::fromUtf8(c.root)).toStdString(), c.text);
+        EXPECT_EQ(removableDriveText(removableDrive(QString::fromUtf8(c.root))).toStdString(), c.text);
     }
 
     // The override presents folders as drives, in its order.
@@ -271,7 +276,7 @@ TEST(UdiskProgramFile, RemovableDrivesAndTheirListTexts) {
     const QList<RemovableDrive> drives = listRemovableDrives();
     ASSERT_EQ(drives.size(), 2);
     EXPECT_EQ(drives[0].root, "/b");
-    EXPECT_EQ(drives[1].text, "可移动磁盘 (/a)");
+    EXPECT_EQ(removableDriveText(drives[1]), "可移动磁盘 (/a)");
     // What this machine reports: mounted folders, if any.
     qunsetenv("LUMIVEX_REMOVABLE_DRIVES");
     for (const RemovableDrive& d : listRemovableDrives()) {

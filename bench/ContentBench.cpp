@@ -6,6 +6,8 @@
 #include "content/Compilers.h"
 #include "content/Document.h"
 #include "content/DocumentFormat.h"
+#include "content/ProgramKinds.h"
+#include "content/TextKinds.h"
 #include "store/Store.h"
 #include "store/Tables.h"
 
@@ -90,7 +92,7 @@ struct RichProgram {
         row.item = 0;
         row.content = saveDocument(doc);
         row.valign = 1;
-        items::insertRich(*store, row);
+        insertProgram(*store, ProgramKind::RichText, row);
         item = items::lastId(*store);
     }
 };
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"));
+    registerTextKinds(programKinds());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -212,7 +212,7 @@ void BM_ChangedSend_100Programs(benchmark::State& state) {
             auto store = Store::open(settings.storePath(), settings.databasePassword());
             ItemRow row = *items::byId(*store, programs[50]);
             row.dmode = '1' + (change++ % 2);
-            items::updateText(*store, row);
+            items::update(*store, row.id, {{ItemColumn::Dmode, storedCharCode(row.dmode)}});
         }
         QFile(card.log).resize(0);
         state.ResumeTiming();

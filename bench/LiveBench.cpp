@@ -5,6 +5,7 @@
 //    the share of one core that polling every 30 s costs.
 
 #include "content/DocumentFormat.h"
+#include "content/ProgramKinds.h"
 #include "control/SignSession.h"
 #include "link/Protocol.h"
 #include "live/FieldRefresher.h"
@@ -99,7 +100,7 @@ void BM_ValueToAcknowledgement(benchmark::State& state) {
     row.card = screens.first();
     row.item = 1;
     row.content = saveDocument(*Document::textProgram(QStringLiteral("{var:temp}°C"), 0, 0));
-    items::insertText(*store, row);
+    insertProgram(*store, ProgramKind::Text, row);
 
     bool ok = false;
     QEventLoop loop;

@@ -45,6 +45,27 @@ ProgramKindRegistry& programKinds() {
     return registry;
 }
 
+namespace {
+
+const SaveEntry& saveOf(Store& store, ProgramKind kind) {
+    const ProgramKindDescriptor* d = programKinds().find(kind);
+    if (!d || !d->stored || !d->save) {
+        throw StoreError(StoreError::Kind::Failed, store.path(),
+                         QStringLiteral("programs of kind %1 are not stored").arg(storedType(kind)));
+    }
+    return d->save;
+}
+
+}  // namespace
+
+void insertProgram(Store& store, ProgramKind kind, const ItemRow& row) {
+    items::insert(store, saveOf(store, kind)(row));
+}
+
+void updateProgram(Store& store, ProgramKind kind, const ItemRow& row) {
+    items::update(store, row.id, saveOf(store, kind)(row));
+}
+
 std::optional<ProgramKind> programKindOfType(int type) {
     const ProgramKindDescriptor* d = programKinds().ofType(type);
     return d ? std::optional<ProgramKind>(d->kind) : std::nullopt;

@@ -3,9 +3,11 @@
 // The program kinds, each described once by the folder that owns it and
 // registered here: its stored `type`, the content a program of it is stored
 // with, its name in the command-line tool and the service, how its content
-// compiles, and its entry points for compiling and for the preview's pages.
-// The compilers, the preview, the tool and the service ask this registry
-// instead of switching on the kind.
+// compiles, its entry points for compiling and for the preview's pages, and
+// its save (the columns of `items` it writes, with their values). The
+// compilers, the preview, the tool, the service and the editors' saves ask
+// this registry instead of switching on the kind; the store writes every
+// kind's row with one insert and one update.
 //
 // Text and rich text are described in content/TextKinds.cpp, image and GIF
 // in media/MediaKinds.cpp; every program (the window, the tool, the service,
@@ -14,6 +16,7 @@
 // captions) is registered by its folder's install function (ui/EditorKinds.h).
 
 #include "domain/ProgramKind.h"
+#include "store/Tables.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -29,7 +32,6 @@ namespace lumivex {
 class Clock;
 class CompileReporter;
 class Store;
-struct ItemRow;
 struct ProgramToCompile;
 
 // What a program's compiled content is, for those who treat it by that:
@@ -57,6 +59,12 @@ using CompileEntry = std::function<int(QByteArray& out, const ProgramToCompile& 
 using PreviewEntry =
     std::function<std::optional<int>(const ItemRow& row, const PreviewTarget& target, CompileReporter& reporter)>;
 
+// The columns a program of the kind is stored with and their values, from
+// its row as the kind's save fills it: the kind's own `type` and content,
+// each column in the form the kind has always stored it. The store writes
+// them with its one insert and one update.
+using SaveEntry = std::function<ItemValues(const ItemRow& row)>;
+
 struct ProgramKindDescriptor {
     ProgramKind kind;
     // Whether programs of the kind are kept in the store, with storedType(kind)
@@ -70,6 +78,7 @@ struct ProgramKindDescriptor {
     ProgramCompiler compiler = ProgramCompiler::None;
     CompileEntry compile;  // null: never compiled
     PreviewEntry preview;  // null: the preview does not show it
+    SaveEntry save;        // null: never stored
 };
 
 class ProgramKindRegistry {
@@ -90,6 +99,13 @@ private:
 
 // The registry of the running program.
 ProgramKindRegistry& programKinds();
+
+// Stores a new program of the kind: its row as the kind saves it.
+// StoreError (Failed) for a kind that is not stored.
+void insertProgram(Store& store, ProgramKind kind, const ItemRow& row);
+// Writes the kind's columns into the stored program `row.id`: ProgramGone
+// when that row is gone.
+void updateProgram(Store& store, ProgramKind kind, const ItemRow& row);
 
 // The kind of a stored `type`; none for values that no editor writes.
 std::optional<ProgramKind> programKindOfType(int type);

@@ -2,6 +2,7 @@
 
 #include "content/DocumentFormat.h"
 #include "content/EffectLists.h"
+#include "content/ProgramKinds.h"
 #include "store/AllocateItemNumber.h"
 #include "domain/ProgramKind.h"
 #include "store/Tables.h"
@@ -106,7 +107,7 @@ SaveOutcome insertWithNumbers(Store& store, qint64 screenId, int pages, const st
 
 SaveOutcome saveNewTextProgram(Store& store, qint64 screenId, const TextProgramFields& fields, Document& doc) {
     return insertWithNumbers(store, screenId, 1, [&](int number) {
-        items::insertText(store, textRow(screenId, number, fields, doc));
+        insertProgram(store, ProgramKind::Text, textRow(screenId, number, fields, doc));
     });
 }
 
@@ -114,7 +115,7 @@ void updateTextProgramRow(Store& store, qint64 itemId, qint64 screenId, int numb
                        Document& doc) {
     ItemRow row = textRow(screenId, number, fields, doc);
     row.id = itemId;
-    items::updateText(store, row);
+    updateProgram(store, ProgramKind::Text, row);
 }
 
 std::optional<ProgramToEdit> readProgramToEdit(Store& store, qint64 itemId) {
@@ -228,7 +229,7 @@ SaveOutcome insertRich(Store& store, qint64 screenId, const RichProgramFields& f
     // An empty screen is no exception: more pages than the numbers 0..200
     // can hold are refused there too.
     return insertWithNumbers(store, screenId, pages, [&](int number) {
-        items::insertRich(store, richRow(screenId, number, pages, fields, content));
+        insertProgram(store, ProgramKind::RichText, richRow(screenId, number, pages, fields, content));
     });
 }
 
@@ -299,7 +300,7 @@ SaveOutcome saveRichProgram(Store& store, qint64 itemId, qint64 screenId, const 
     }
     ItemRow row = richRow(screenId, number, pages, fields, content);
     row.id = itemId;
-    items::updateRich(store, row);
+    updateProgram(store, ProgramKind::RichText, row);
     tx.commit();
     out.id = itemId;
     out.number = number;

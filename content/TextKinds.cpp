@@ -74,12 +74,69 @@ std::optional<int> previewRichText(const ItemRow& row, const PreviewTarget& targ
     return row.laststop + 1;
 }
 
+// A text program: one program number, no show mode (NULL), its list
+// values as character codes.
+ItemValues saveText(const ItemRow& r) {
+    return {
+        {ItemColumn::Name, r.name},
+        {ItemColumn::Card, r.card},
+        {ItemColumn::Item, r.item},
+        {ItemColumn::Type, storedType(ProgramKind::Text)},
+        {ItemColumn::Color, r.color},
+        {ItemColumn::Dmode, storedCharCode(r.dmode)},
+        {ItemColumn::Fmode, storedCharCode(r.fmode)},
+        {ItemColumn::Smode, ColumnValue()},
+        {ItemColumn::Pagestop, r.pagestop},
+        {ItemColumn::Speed, r.speed},
+        {ItemColumn::Laststop, r.laststop},
+        {ItemColumn::Content, r.content},
+        {ItemColumn::Repeat, r.repeat},
+        {ItemColumn::Filetype, storedFiletype(ContentKind::Text)},
+        {ItemColumn::Border, storedCharCode(r.border)},
+        {ItemColumn::Sides, storedCharCode(r.sides)},
+        {ItemColumn::Font, storedCharCode(r.font)},
+        {ItemColumn::Frame, 1},
+    };
+}
+
+// A rich-text program: its pages, show mode, margins and layout; it has no
+// side decoration (0) and keeps the font column as it is.
+ItemValues saveRichText(const ItemRow& r) {
+    return {
+        {ItemColumn::Name, r.name},
+        {ItemColumn::Card, r.card},
+        {ItemColumn::Item, r.item},
+        {ItemColumn::Type, storedType(ProgramKind::RichText)},
+        {ItemColumn::Color, r.color},
+        {ItemColumn::Dmode, storedCharCode(r.dmode)},
+        {ItemColumn::Fmode, storedCharCode(r.fmode)},
+        {ItemColumn::Smode, r.smode.value_or(0)},
+        {ItemColumn::Pagestop, r.pagestop},
+        {ItemColumn::Speed, r.speed},
+        {ItemColumn::Laststop, r.laststop},
+        {ItemColumn::Content, r.content},
+        {ItemColumn::Repeat, r.repeat},
+        {ItemColumn::Frame, r.frame},
+        {ItemColumn::Filetype, storedFiletype(ContentKind::Bitmap)},
+        {ItemColumn::Border, storedCharCode(r.border)},
+        {ItemColumn::Sides, 0},
+        {ItemColumn::MarginLeft, r.marginLeft},
+        {ItemColumn::MarginRight, r.marginRight},
+        {ItemColumn::MarginTop, r.marginTop},
+        {ItemColumn::MarginBottom, r.marginBottom},
+        {ItemColumn::Valign, r.valign},
+        {ItemColumn::Threshold, r.threshold},
+        {ItemColumn::SingleLine, r.singleLine},
+    };
+}
+
 }  // namespace
 
 void registerTextKinds(ProgramKindRegistry& kinds) {
-    kinds.add({ProgramKind::Text, true, ContentKind::Text, "text", ProgramCompiler::Text, compileText, previewText});
+    kinds.add({ProgramKind::Text, true, ContentKind::Text, "text", ProgramCompiler::Text, compileText, previewText,
+               saveText});
     kinds.add({ProgramKind::RichText, true, ContentKind::Bitmap, "rich", ProgramCompiler::Bitmap, compileRichText,
-               previewRichText});
+               previewRichText, saveRichText});
 }
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #include "media/ImageProgram.h"
 
+#include "content/ProgramKinds.h"
 #include "media/PreviewPages.h"
 #include "store/FileIo.h"
 
@@ -283,7 +284,7 @@ std::optional<ImagePicture> loadStoredPicture(const QByteArray& blob, int filety
 SaveOutcome saveNewImageProgram(Store& store, qint64 screenId, const ImageProgramFields& fields,
                                 const ImagePicture& picture) {
     return insertWithNumbers(store, screenId, 1, [&](int number) {
-        items::insertImage(store, imageRow(screenId, number, fields, picture));
+        insertProgram(store, ProgramKind::Image, imageRow(screenId, number, fields, picture));
     });
 }
 
@@ -292,7 +293,7 @@ void updateImageProgram(Store& store, qint64 itemId, qint64 screenId, int number
     ItemRow row = imageRow(screenId, number, fields, picture);
     row.id = itemId;
     row.name = name;
-    items::updateImage(store, row);
+    updateProgram(store, ProgramKind::Image, row);
 }
 
 SaveOutcome saveImageProgram(Store& store, qint64 itemId, qint64 screenId, const ImageProgramFields& fields,

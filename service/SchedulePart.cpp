@@ -5,6 +5,7 @@
 
 #include "content/Compilers.h"
 #include "content/Document.h"
+#include "content/ProgramKinds.h"
 #include "content/ProgramSave.h"
 #include "fleet/Ledger.h"
 #include "link/CardCommands.h"
@@ -249,7 +250,7 @@ private:
             ItemRow row;
             row.card = screen;
             row.name = QStringLiteral("alert");
-            items::insertText(store, row);
+            insertProgram(store, ProgramKind::Text, row);
             const qint64 id = items::lastId(store);
             TextProgramFields fields = newTextProgramFields(store);
             auto doc = Document::textProgram(text, fields.colorIndex, fields.fontCode - '0');

@@ -1,6 +1,6 @@
 #include "store/Tables.h"
 
-#include "domain/ProgramKind.h"
+#include <type_traits>
 
 namespace lumivex {
 
@@ -78,9 +78,6 @@ QList<NumberRange> readRanges(Statement& q) {
     return out;
 }
 
-// Char-code columns hold the code of a one-character value as a signed byte.
-qint64 charCode(int code) { return static_cast<qint64>(static_cast<signed char>(code)); }
-
 // Runs an update or delete of one row by its id. A statement that found no
 // row has changed nothing: the row went (another window, another program
 // on the same store), and the caller must not report success.
@@ -92,6 +89,40 @@ void execOnRow(Store& store, Statement& q, StoreError::Kind gone) {
 }
 
 }  // namespace
+
+qint64 storedCharCode(int code) { return static_cast<qint64>(static_cast<signed char>(code)); }
+
+QString itemColumnName(ItemColumn column) {
+    switch (column) {
+    case ItemColumn::Name: return QStringLiteral("name");
+    case ItemColumn::Card: return QStringLiteral("card");
+    case ItemColumn::Item: return QStringLiteral("item");
+    case ItemColumn::Frame: return QStringLiteral("frame");
+    case ItemColumn::Type: return QStringLiteral("type");
+    case ItemColumn::Filetype: return QStringLiteral("filetype");
+    case ItemColumn::Color: return QStringLiteral("color");
+    case ItemColumn::Dmode: return QStringLiteral("dmode");
+    case ItemColumn::Fmode: return QStringLiteral("fmode");
+    case ItemColumn::Smode: return QStringLiteral("smode");
+    case ItemColumn::Pagestop: return QStringLiteral("pagestop");
+    case ItemColumn::Speed: return QStringLiteral("speed");
+    case ItemColumn::Laststop: return QStringLiteral("laststop");
+    case ItemColumn::Repeat: return QStringLiteral("repeat");
+    case ItemColumn::Content: return QStringLiteral("content");
+    case ItemColumn::Border: return QStringLiteral("边框");
+    case ItemColumn::Sides: return QStringLiteral("两边装饰");
+    case ItemColumn::Font: return QStringLiteral("字体");
+    case ItemColumn::MarginLeft: return QStringLiteral("左边距");
+    case ItemColumn::MarginRight: return QStringLiteral("右边距");
+    case ItemColumn::MarginTop: return QStringLiteral("上边距");
+    case ItemColumn::MarginBottom: return QStringLiteral("下边距");
+    case ItemColumn::Valign: return QStringLiteral("上下对齐");
+    case ItemColumn::Threshold: return QStringLiteral("域值");
+    case ItemColumn::SingleLine: return QStringLiteral("单行处理");
+    }
+    // Not a column of the enumeration: never a name built from it.
+    throw StoreError(StoreError::Kind::Failed, QString(), QStringLiteral("unknown program column %1").arg(int(column)));
+}
 
 // ------------------------------------------------------------------ screens
 
@@ -206,7 +237,7 @@ void updatePowerSchedule(Store& store, const CardRow& row) {
     auto q = store.prepare(QStringLiteral(
         "update cards set 关机模式=:gjms,第一组使能=:ysn,第一组开机=:ykj,第一组关机=:ygj,"
         "第二组使能=:esn,第二组开机=:ekj,第二组关机=:egj where id=:cardid"));
-    q.bind(":gjms", charCode(row.powerMode))
+    q.bind(":gjms", storedCharCode(row.powerMode))
         .bind(":ysn", row.firstEnabled)
         .bind(":ykj", row.firstOn)
         .bind(":ygj", row.firstOff)
@@ -348,127 +379,69 @@ qint64 lastId(Store& store) {
 
 namespace {
 
-void bindText(Statement& q, const ItemRow& r) {
-    q.bind(":na", r.name)
-        .bind(":ca", r.card)
-        .bind(":h", r.item)
-        .bind(":o", storedType(ProgramKind::Text))
-        .bind(":c", r.color)
-        .bind(":s", charCode(r.dmode))
-        .bind(":wt", charCode(r.fmode))
-        .bind(":a", r.pagestop)
-        .bind(":spd", r.speed)
-        .bind(":lst", r.laststop)
-        .bindBlob(":ctt", r.content)
-        .bind(":rpt", r.repeat)
-        .bind(":ft", storedFiletype(ContentKind::Text))
-        .bind(":bk", charCode(r.border))
-        .bind(":lbzs", charCode(r.sides))
-        .bind(":zt", charCode(r.font))
-        .bind(":fra", 1);
-    // :sm stays unbound: a text program has no static mode.
+// The parameter the i-th value is bound to: :v0, :v1, ...
+QString parameter(std::size_t i) { return QStringLiteral(":v%1").arg(i); }
+
+void bindValues(Statement& q, const ItemValues& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QByteArray name = parameter(i).toUtf8();
+        const char* p = name.constData();
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>) {
+                    q.bindNull(p);
+                } else if constexpr (std::is_same_v<T, QByteArray>) {
+                    q.bindBlob(p, v);
+                } else {
+                    q.bind(p, v);
+                }
+            },
+            values[i].value.value());
+    }
 }
 
-const char* kTextColumns =
-    "name,card,item,type,color,dmode,fmode,smode,pagestop,speed,laststop,content,repeat,filetype,边框,两边装饰,字体,frame";
-
-void bindRich(Statement& q, const ItemRow& r) {
-    q.bind(":na", r.name)
-        .bind(":ca", r.card)
-        .bind(":h", r.item)
-        .bind(":o", storedType(ProgramKind::RichText))
-        .bind(":c", r.color)
-        .bind(":s", charCode(r.dmode))
-        .bind(":wt", charCode(r.fmode))
-        .bind(":sm", r.smode.value_or(0))
-        .bind(":a", r.pagestop)
-        .bind(":spd", r.speed)
-        .bind(":lst", r.laststop)
-        .bindBlob(":ctt", r.content)
-        .bind(":rpt", r.repeat)
-        .bind(":frm", r.frame)
-        .bind(":ftype", storedFiletype(ContentKind::Bitmap))
-        .bind(":bk", charCode(r.border))
-        .bind(":lbzs", 0)
-        .bind(":zbj", r.marginLeft)
-        .bind(":ybj", r.marginRight)
-        .bind(":sbj", r.marginTop)
-        .bind(":xbj", r.marginBottom)
-        .bind(":sxdq", r.valign)
-        .bind(":hdyz", r.threshold)
-        .bind(":dhcl", r.singleLine);
-}
-
-void bindImage(Statement& q, const ItemRow& r) {
-    q.bind(":nac", r.name)
-        .bind(":ca", r.card)
-        .bind(":h", r.item)
-        .bind(":o", storedType(ProgramKind::Image))
-        .bind(":s", r.dmode)
-        .bind(":wt", r.fmode)
-        .bind(":a", r.pagestop)
-        .bind(":spd", r.speed)
-        .bind(":lst", r.laststop)
-        .bindBlob(":ctt", r.content)
-        .bind(":rpt", r.repeat)
-        .bind(":ftp", r.filetype);
+// Refuses an empty list and a column given twice: neither is a row a kind
+// saves.
+void checkColumns(Store& store, const ItemValues& values) {
+    if (values.empty()) {
+        throw StoreError(StoreError::Kind::Failed, store.path(), QStringLiteral("a program's row without columns"));
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t j = i + 1; j < values.size(); ++j) {
+            if (values[i].column == values[j].column) {
+                throw StoreError(StoreError::Kind::Failed, store.path(),
+                                 QStringLiteral("column %1 given twice").arg(itemColumnName(values[i].column)));
+            }
+        }
+    }
 }
 
 }  // namespace
 
-void insertText(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral("insert into items(%1)"
-                                          " values(:na,:ca,:h,:o,:c,:s,:wt,:sm,:a,:spd,:lst,:ctt,:rpt,:ft,:bk,:lbzs,"
-                                          ":zt,:fra)")
-                               .arg(QString::fromUtf8(kTextColumns)));
-    bindText(q, row);
+void insert(Store& store, const ItemValues& values) {
+    checkColumns(store, values);
+    QStringList names;
+    QStringList parameters;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        names.append(itemColumnName(values[i].column));
+        parameters.append(parameter(i));
+    }
+    auto q = store.prepare(
+        QStringLiteral("insert into items(%1) values(%2)").arg(names.join(u','), parameters.join(u',')));
+    bindValues(q, values);
     q.exec();
 }
 
-void updateText(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral(
-        "update items set name=:na,card=:ca,item=:h,type=:o,color=:c,dmode=:s,fmode=:wt,smode=:sm,pagestop=:a,"
-        "speed=:spd,laststop=:lst,content=:ctt,repeat=:rpt,filetype=:ft,边框=:bk,两边装饰=:lbzs,字体=:zt,frame=:fra "
-        "where id=:ids"));
-    bindText(q, row);
-    q.bind(":ids", row.id);
-    execOnRow(store, q, StoreError::Kind::ProgramGone);
-}
-
-void insertRich(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral(
-        "insert into items(name,card,item,type,color,dmode,fmode,smode,pagestop,speed,laststop,content,repeat,frame,"
-        "filetype,边框,两边装饰,左边距,右边距,上边距,下边距,上下对齐,域值,单行处理)"
-        " values(:na,:ca,:h,:o,:c,:s,:wt,:sm,:a,:spd,:lst,:ctt,:rpt,:frm,:ftype,:bk,:lbzs,:zbj,:ybj,:sbj,:xbj,:sxdq,"
-        ":hdyz,:dhcl)"));
-    bindRich(q, row);
-    q.exec();
-}
-
-void updateRich(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral(
-        "update items set name=:na,card=:ca,item=:h,type=:o,color=:c,dmode=:s,fmode=:wt,smode=:sm,pagestop=:a,"
-        "speed=:spd,laststop=:lst,content=:ctt,repeat=:rpt,frame=:frm,filetype=:ftype,边框=:bk,两边装饰=:lbzs,"
-        "左边距=:zbj,右边距=:ybj,上边距=:sbj,下边距=:xbj,上下对齐=:sxdq,域值=:hdyz,单行处理=:dhcl where id=:ids"));
-    bindRich(q, row);
-    q.bind(":ids", row.id);
-    execOnRow(store, q, StoreError::Kind::ProgramGone);
-}
-
-void insertImage(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral(
-        "insert into items(name,card,item,type,dmode,fmode,pagestop,speed,laststop,content,repeat,filetype)"
-        " values(:nac,:ca,:h,:o,:s,:wt,:a,:spd,:lst,:ctt,:rpt,:ftp)"));
-    bindImage(q, row);
-    q.exec();
-}
-
-void updateImage(Store& store, const ItemRow& row) {
-    auto q = store.prepare(QStringLiteral(
-        "update items set name=:nac,card=:ca,item=:h,type=:o,dmode=:s,fmode=:wt,pagestop=:a,speed=:spd,"
-        "laststop=:lst,content=:ctt,repeat=:rpt,filetype=:ftp where id=:ids"));
-    bindImage(q, row);
-    q.bind(":ids", row.id);
+void update(Store& store, qint64 id, const ItemValues& values) {
+    checkColumns(store, values);
+    QStringList sets;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sets.append(itemColumnName(values[i].column) + u'=' + parameter(i));
+    }
+    auto q = store.prepare(QStringLiteral("update items set %1 where id=:ids").arg(sets.join(u',')));
+    bindValues(q, values);
+    q.bind(":ids", id);
     execOnRow(store, q, StoreError::Kind::ProgramGone);
 }
 
@@ -572,7 +545,7 @@ LinkSettings read(Store& store) {
 
 void write(Store& store, const LinkSettings& s) {
     auto q = store.prepare(QStringLiteral("update 通信 set 端口=:cmm,速率=:bdr "));
-    q.bind(":cmm", s.port).bind(":bdr", charCode(s.rateCode));
+    q.bind(":cmm", s.port).bind(":bdr", storedCharCode(s.rateCode));
     q.exec();
 }
 

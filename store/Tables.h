@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace lumivex {
 
@@ -84,6 +86,71 @@ struct ItemRow {
     bool singleLine = false;  // 单行处理
 };
 
+// The columns of `items` that a program's save writes. Their names are the
+// store's own (itemColumnName); a kind only chooses among them, so no
+// statement text comes from outside the store.
+enum class ItemColumn {
+    Name,
+    Card,
+    Item,
+    Frame,
+    Type,
+    Filetype,
+    Color,
+    Dmode,
+    Fmode,
+    Smode,
+    Pagestop,
+    Speed,
+    Laststop,
+    Repeat,
+    Content,
+    Border,        // 边框
+    Sides,         // 两边装饰
+    Font,          // 字体
+    MarginLeft,    // 左边距
+    MarginRight,   // 右边距
+    MarginTop,     // 上边距
+    MarginBottom,  // 下边距
+    Valign,        // 上下对齐
+    Threshold,     // 域值
+    SingleLine,    // 单行处理
+};
+
+// The column's name in `items`.
+QString itemColumnName(ItemColumn column);
+
+// A value as it is bound into a column: NULL, an integer (a bool is 0 or 1),
+// a real, a text or a blob.
+class ColumnValue {
+public:
+    using Value = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+    ColumnValue() = default;  // NULL
+    ColumnValue(int value) : m_value(qint64(value)) {}
+    ColumnValue(qint64 value) : m_value(value) {}
+    ColumnValue(bool value) : m_value(qint64(value ? 1 : 0)) {}
+    ColumnValue(double value) : m_value(value) {}
+    ColumnValue(const QString& value) : m_value(value) {}
+    ColumnValue(const QByteArray& blob) : m_value(blob) {}
+    // Text or blob must be said: a literal is neither.
+    ColumnValue(const char*) = delete;
+    const Value& value() const { return m_value; }
+    bool operator==(const ColumnValue&) const = default;
+
+private:
+    Value m_value;
+};
+
+struct ItemColumnValue {
+    ItemColumn column;
+    ColumnValue value;
+};
+using ItemValues = std::vector<ItemColumnValue>;
+
+// Char-code columns hold the code of a one-character value as a signed byte
+// ('0' is 48; a code above 127 is kept as its negative byte).
+qint64 storedCharCode(int code);
+
 // The columns the tree shows for a program.
 struct ItemSummary {
     qint64 id = -1;
@@ -141,12 +208,12 @@ std::optional<int> frameOf(Store& store, qint64 id);
 // Id of the program inserted last; -1 on an empty table.
 qint64 lastId(Store& store);
 
-void insertText(Store& store, const ItemRow& row);
-void updateText(Store& store, const ItemRow& row);
-void insertRich(Store& store, const ItemRow& row);
-void updateRich(Store& store, const ItemRow& row);
-void insertImage(Store& store, const ItemRow& row);
-void updateImage(Store& store, const ItemRow& row);
+// A program's row as its kind saves it: the columns given, each with its
+// value bound; the columns not given keep their defaults (insert) or what
+// they hold (update). A column given twice, or none, is refused (Failed).
+void insert(Store& store, const ItemValues& values);
+// ProgramGone when the row is not there.
+void update(Store& store, qint64 id, const ItemValues& values);
 
 void rename(Store& store, qint64 id, const QString& name);
 void renumber(Store& store, qint64 id, int item);

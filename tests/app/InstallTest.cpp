@@ -7,6 +7,7 @@
 #include "tests/support/Controls.h"
 
 #include "words/Messages.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "ui/EditorContext.h"
@@ -268,7 +269,7 @@ TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
     row.card = a;
     row.item = 5;
     row.frame = 3;
-    items::insertRich(store, row);
+    insertProgram(store, ProgramKind::RichText, row);
     row.id = items::lastId(store);
     context.programSaved(row.id, true);
     QModelIndex node = programNode(f, row.id);
@@ -281,7 +282,7 @@ TEST(Install, EditorContextSavesIntoTheTreeAndSendsAndPreviews) {
     row.name = "改";
     row.item = 7;
     row.frame = 1;
-    items::updateRich(store, row);
+    updateProgram(store, ProgramKind::RichText, row);
     context.programSaved(row.id, false);
     EXPECT_EQ(programNode(f, row.id), node);
     EXPECT_EQ(label(node), QString("改[7]1帧"));

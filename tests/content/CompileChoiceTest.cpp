@@ -63,7 +63,7 @@ TEST(compileForSending, ARegisteredKindIsCompiledByItsOwnEntry) {
                             out.append("kind 9: " + program.row.name.toUtf8());
                             return 1;
                         },
-                        {}});
+                        {}, {}});
     TestStore ts;
     const qint64 card = ts.addScreen("S", 64, 16);
     const qint64 id = ts.addProgram(card, "p9", 0, 1, storedType(kTestKind), storedFiletype(kTestContent));

@@ -7,6 +7,7 @@
 #include "content/Document.h"
 #include "content/DocumentFormat.h"
 #include "content/ProgramFrame.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "tests/support/TestStore.h"
 #include "words/ContentTexts.h"
@@ -85,7 +86,7 @@ inline qint64 addTextItem(TestStore& ts, qint64 card, int number, const QByteArr
     if (adjust) {
         adjust(row);
     }
-    items::insertText(ts.store(), row);
+    insertProgram(ts.store(), ProgramKind::Text, row);
     return items::lastId(ts.store());
 }
 
@@ -118,7 +119,7 @@ inline qint64 addRichItem(TestStore& ts, qint64 card, const RichItem& r) {
     row.marginTop = r.margins.top();
     row.marginRight = r.margins.right();
     row.marginBottom = r.margins.bottom();
-    items::insertRich(ts.store(), row);
+    insertProgram(ts.store(), ProgramKind::RichText, row);
     return items::lastId(ts.store());
 }
 

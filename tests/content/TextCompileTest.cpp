@@ -86,7 +86,7 @@ TEST_F(TextCompile, HeaderBytesComeFromTheColumns) {
         row.dmode = c.dmode;
         row.font = c.font;
         row.content = textProgram(QStringLiteral("x"));
-        items::insertText(ts.store(), row);
+        insertProgram(ts.store(), ProgramKind::Text, row);
         const QByteArray out = compile(items::lastId(ts.store()));
         EXPECT_EQ(at(out, 15), c.byte15);
         EXPECT_EQ(at(out, 17), c.byte17);

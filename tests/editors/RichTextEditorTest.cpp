@@ -12,6 +12,7 @@
 #include "content/DocumentFormat.h"
 #include "content/ProgramFrame.h"
 #include "words/Messages.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "words/ContentTexts.h"
 
@@ -506,7 +507,7 @@ TEST(RichEditor, EffectCodesTheListsNoLongerOfferAreKept) {
     row.dmode = '~';
     row.fmode = '^';
     row.border = '`';
-    items::updateRich(fx.ts.store(), row);
+    updateProgram(fx.ts.store(), ProgramKind::RichText, row);
 
     auto again = fx.openEditor(id);
     EXPECT_EQ(control<QComboBox>(again.get(), "mode2")->currentData().toString(), QStringLiteral("~"));

@@ -1,6 +1,7 @@
 // lumivex-cli set-link, links, ledger and send-screens against several
 // virtual cards, as scripts use them.
 
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "tests/support/Cli.h"
 #include "tests/support/TestStore.h"
@@ -120,7 +121,7 @@ TEST_F(FleetCli, SendScreensInFullThenOnlyWhatChanged) {
     ts.reopen();
     ItemRow row = *items::byId(ts.store(), first);
     row.dmode = '3';  // another entry effect
-    items::updateText(ts.store(), row);
+    updateProgram(ts.store(), ProgramKind::Text, row);
     items::remove(ts.store(), second);
     ts.close();
     const CliResult changed = cli({"send-screens", QString::number(a), "--changed", "--json"});

@@ -1,6 +1,7 @@
 // Screen links and the ledger in the store, an older store upgraded in
 // place, the check of a link's address and the plan of a changed send.
 
+#include "content/ProgramKinds.h"
 #include "fleet/Ledger.h"
 #include "fleet/ScreenLinks.h"
 #include "domain/ProgramKind.h"
@@ -245,7 +246,7 @@ public:
     void change(int index, const std::function<void(ItemRow&)>& edit) {
         ItemRow row = *items::byId(ts.store(), ids[index]);
         edit(row);
-        items::updateText(ts.store(), row);
+        updateProgram(ts.store(), ProgramKind::Text, row);
     }
 
     test::TestStore ts;

@@ -11,6 +11,7 @@
 #include "media/ui/PictureBox.h"
 #include "media/ui/PreviewWindow.h"
 #include "words/Messages.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 
 #include <QAction>
@@ -241,7 +242,7 @@ TEST_F(MediaEditorsTest, AStoredPictureThatNoLongerReadsOpensWithAMessage) {
     ItemRow row = *items::byId(fx.ts.store(), id);
     row.content = "garbage";
     row.dmode = 5;
-    items::updateImage(fx.ts.store(), row);
+    updateProgram(fx.ts.store(), ProgramKind::Image, row);
     MainWindow& f = start();
     f.openNode(programNode(f, id));
     ImageEditor* e = activeEditor<ImageEditor>();

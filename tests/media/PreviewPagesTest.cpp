@@ -5,6 +5,7 @@
 #include "content/DocumentFormat.h"
 #include "content/ProgramSave.h"
 #include "media/PreviewPages.h"
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "tests/support/TestStore.h"
 #include "words/ContentTexts.h"
@@ -79,7 +80,7 @@ TEST_F(PreviewPages, TextProgramPagesAreScreenSizedFilesNamedByProgramAndPage) {
     ItemRow row = *items::byId(ts.store(), id);
     auto shorter = Document::textProgram(QStringLiteral("甲"), 0, 0);
     row.content = saveDocument(*shorter);
-    items::updateText(ts.store(), row);
+    updateProgram(ts.store(), ProgramKind::Text, row);
     const auto again = renderPreviewPages(ts.store(), id, tmp(), reporter);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->pages.size(), 1);
@@ -100,7 +101,7 @@ TEST_F(PreviewPages, RichTextProgramUsesStayPlusOneAndSlicesFromZeroOnOneLine) {
     row.speed = 2;
     row.laststop = 5;
     row.singleLine = true;
-    items::insertRich(ts.store(), row);
+    insertProgram(ts.store(), ProgramKind::RichText, row);
     const qint64 id = items::lastId(ts.store());
 
     const auto list = renderPreviewPages(ts.store(), id, tmp(), reporter);

@@ -1,5 +1,6 @@
 // Every statement of the store against a copy of the delivered file.
 
+#include "content/ProgramKinds.h"
 #include "store/Tables.h"
 #include "tests/support/TestStore.h"
 
@@ -197,7 +198,7 @@ TEST(Items, ProgramWritesAndNumberQueries) {
     text.border = 'b';
     text.sides = '2';
     text.font = '1';
-    items::insertText(s, text);
+    insertProgram(s, ProgramKind::Text, text);
     text.id = items::lastId(s);
 
     ItemRow rich;
@@ -212,7 +213,7 @@ TEST(Items, ProgramWritesAndNumberQueries) {
     rich.threshold = 250;
     rich.singleLine = true;
     rich.content = "R";
-    items::insertRich(s, rich);
+    insertProgram(s, ProgramKind::RichText, rich);
     rich.id = items::lastId(s);
     EXPECT_GT(rich.id, text.id);
 
@@ -222,7 +223,7 @@ TEST(Items, ProgramWritesAndNumberQueries) {
     image.item = 99;
     image.dmode = 4;  // list positions, not codes
     image.filetype = 3;
-    items::insertImage(s, image);
+    insertProgram(s, ProgramKind::Image, image);
     image.id = items::lastId(s);
 
     const auto t = items::byId(s, text.id);
@@ -259,13 +260,13 @@ TEST(Items, ProgramWritesAndNumberQueries) {
     // Updates write the same columns.
     text.name = "changed";
     text.content = "new";
-    items::updateText(s, text);
+    updateProgram(s, ProgramKind::Text, text);
     EXPECT_EQ(items::byId(s, text.id)->name, QString("changed"));
     rich.frame = 2;
-    items::updateRich(s, rich);
+    updateProgram(s, ProgramKind::RichText, rich);
     EXPECT_EQ(items::frameOf(s, rich.id), 2);
     image.filetype = 2;
-    items::updateImage(s, image);
+    updateProgram(s, ProgramKind::Image, image);
     EXPECT_EQ(items::byId(s, image.id)->filetype, 2);
 
     EXPECT_EQ(items::typeOf(s, rich.id), 2);
@@ -354,9 +355,10 @@ TEST(GoneRows, UpdatesAndDeletesThatFindNoRowFail) {
         {Kind::ProgramGone, [&] { items::rename(s, program, "q"); }},
         {Kind::ProgramGone, [&] { items::renumber(s, program, 3); }},
         {Kind::ProgramGone, [&] { items::setFrame(s, program, 2); }},
-        {Kind::ProgramGone, [&] { items::updateText(s, item); }},
-        {Kind::ProgramGone, [&] { items::updateRich(s, item); }},
-        {Kind::ProgramGone, [&] { items::updateImage(s, item); }},
+        {Kind::ProgramGone, [&] { updateProgram(s, ProgramKind::Text, item); }},
+        {Kind::ProgramGone, [&] { updateProgram(s, ProgramKind::RichText, item); }},
+        {Kind::ProgramGone, [&] { updateProgram(s, ProgramKind::Image, item); }},
+        {Kind::ProgramGone, [&] { items::update(s, program, {{ItemColumn::Name, QStringLiteral("q")}}); }},
         {Kind::ProgramGone, [&] { items::remove(s, program); }},
         {Kind::GroupGone, [&] { groups::rename(s, 4242, "g"); }},
     };

@@ -9,6 +9,7 @@
 #include "ui/Shell.h"
 #include "words/LinkTexts.h"
 #include "ui/InterfaceTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -94,7 +95,7 @@ ClockDialog::ClockDialog(Store& store, CardConsole& console, Shell& shell, const
     fill(exitList, exitEffects(store, EditorKind::Rich), 1);
     fill(borderList, borderEffects(store, EditorKind::Rich), 0);
     colorList = list(settingsPanel, "RzComboBox6");
-    colorList->addItems(colourNames(texts.LanguageSetting));
+    colorList->addItems(colourCaptions(texts.LanguageSetting));
     speedField = digit(settingsPanel, "RzSpinEdit1", 1, 5);
     stayField = digit(settingsPanel, "RzSpinEdit2", 0, 3);
     repeatField = digit(settingsPanel, "RzSpinEdit3", 1, 1);

@@ -52,9 +52,8 @@ int setVar(Context& ctx) {
     }
     const QString& name = o.positional()[0];
     const QString& value = o.positional()[1];
-    const QString problem = varProblem(name, value, ttl);
-    if (!problem.isEmpty()) {
-        return usageError(problem);
+    if (const VarProblem problem = varProblem(name, value, ttl); problem != VarProblem::None) {
+        return usageError(varProblemText(problem));
     }
     auto store = ctx.openStore();
     if (!store) {

@@ -87,17 +87,6 @@ QList<EffectEntry> borderEffects(Store& store, EditorKind kind) {
     return rows.isEmpty() ? builtInBorders(kind) : rows;
 }
 
-QStringList colourNames(int languageSetting) {
-    switch (languageSetting) {
-    case 2:
-        return {QStringLiteral("紅"), QStringLiteral("綠"), QStringLiteral("黃")};
-    case 3:
-        return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Yellow")};
-    default:
-        return {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
-    }
-}
-
 EditorEffectLists effectListsFor(Store& store, EditorKind kind) {
     try {
         return {entryEffects(store, kind), exitEffects(store, kind), borderEffects(store, kind)};

@@ -27,11 +27,6 @@ QList<EffectEntry> entryEffects(Store& store, EditorKind kind);
 QList<EffectEntry> exitEffects(Store& store, EditorKind kind);
 QList<EffectEntry> borderEffects(Store& store, EditorKind kind);
 
-// The colours of the card's clock display: red, green, yellow in the
-// language (1 Simplified, 2 Traditional Chinese, 3 English; any other value
-// Simplified).
-QStringList colourNames(int languageSetting);
-
 // The three lists an editor of this kind fills when it opens; the
 // built-in entries when the store cannot be read.
 struct EditorEffectLists {

@@ -20,6 +20,7 @@
 #include "ui/InterfaceTexts.h"
 #include "ui/Ui.h"
 #include "words/StoreTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -152,7 +153,7 @@ RichTextEditor::RichTextEditor(EditorContext& context, const EditorRequest& requ
     m_context.followLanguage(this, [this] {
         applyTexts();
         const int language = m_context.texts().LanguageSetting;
-        editor_parts::renameEntries(colourList, colourNames(language));
+        editor_parts::renameEntries(colourList, colourCaptions(language));
         editor_parts::renameEntries(verticalAlignmentList,
                                     {byLanguage(language, "上对齐", "上對齊", "Top"),
                                      byLanguage(language, "居中", "居中", "Center"),

@@ -18,6 +18,7 @@
 #include "ui/Ui.h"
 #include "words/StoreTexts.h"
 #include "words/ContentTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,7 +88,7 @@ TextEditor::TextEditor(EditorContext& context, const EditorRequest& request)
     m_context.followLanguage(this, [this] {
         applyLanguage();
         const int lang = m_context.texts().LanguageSetting;
-        renameEntries(m_colour, colourNames(lang));
+        renameEntries(m_colour, colourCaptions(lang));
         const int index = languageIndex(lang);
         renameEntries(m_font, {QString::fromUtf8(kFontNames[index][0]), QString::fromUtf8(kFontNames[index][1])});
         if (auto* schedule = findChild<QPushButton*>(QStringLiteral("scheduleButton"))) {

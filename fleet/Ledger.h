@@ -36,8 +36,8 @@ QString programSource(const ItemRow& row, const CardRow& screen);
 // One program of a screen, compiled.
 struct CompiledProgram {
     qint64 id = -1;
-    QByteArray stream;  // whole transfer blocks
-    QString source;     // programSource(), noted in the ledger with each block
+    QByteArray stream{};  // whole transfer blocks
+    QString source{};     // programSource(), noted in the ledger with each block
     // Not compiled: the ledger holds every block of the same source, so the
     // card holds what a compilation would give (stream is empty).
     bool unchanged = false;

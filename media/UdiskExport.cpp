@@ -19,7 +19,7 @@ UdiskChoiceLists UdiskChoiceLists::read(Store& store) {
     lists.entries = entryEffects(store, EditorKind::Rich);
     lists.exits = exitEffects(store, EditorKind::Rich);
     lists.borders = borderEffects(store, EditorKind::Rich);
-    lists.colours = colourNames(settings::language(store));
+    lists.languageSetting = settings::language(store);
     return lists;
 }
 

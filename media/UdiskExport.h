@@ -28,7 +28,7 @@ struct UdiskChoiceLists {
     QList<EffectEntry> entries;
     QList<EffectEntry> exits;
     QList<EffectEntry> borders;
-    QStringList colours;
+    int languageSetting = 1;  // the store's interface language: the colours' captions
 
     static UdiskChoiceLists read(Store& store);
 };

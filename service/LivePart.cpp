@@ -15,6 +15,7 @@
 #include "service/Signs.h"
 #include "store/Tables.h"
 #include "store/Vars.h"
+#include "words/LiveTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,9 +77,8 @@ private:
     // Sets a value; the refresher looks at once. Empty on success, else the
     // reason (a 400).
     QString setValue(const QString& name, const QString& value, std::optional<qint64> ttl, bool* changed) {
-        const QString problem = varProblem(name, value, ttl);
-        if (!problem.isEmpty()) {
-            return problem;
+        if (const VarProblem problem = varProblem(name, value, ttl); problem != VarProblem::None) {
+            return varProblemText(problem);
         }
         *changed = vars::setValue(m_service.store(), name, value, ttl, m_clock.now().toMSecsSinceEpoch());
         if (*changed) {

@@ -297,11 +297,11 @@ bool remove(Store& store, qint64 screenId);
 // block it took and when ("yyyy-MM-dd HH:mm:ss", local time).
 struct LedgerEntry {
     int number = 0;
-    QString hash;
-    QString acked;
+    QString hash{};
+    QString acked{};
     // What the block was compiled from (empty: not noted) and its place
     // among the blocks of that compilation (sourcePart of sourceParts).
-    QString source;
+    QString source{};
     int sourcePart = 0;
     int sourceParts = 0;
     bool operator==(const LedgerEntry&) const = default;

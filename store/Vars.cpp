@@ -32,23 +32,22 @@ bool isValidVarName(const QString& name) {
     return true;
 }
 
-QString varProblem(const QString& name, const QString& value, std::optional<qint64> ttlSeconds) {
+VarProblem varProblem(const QString& name, const QString& value, std::optional<qint64> ttlSeconds) {
     if (!isValidVarName(name)) {
-        return QStringLiteral("a value name is 1 to %1 letters, digits, \"_\", \"-\" or \".\"")
-            .arg(kMaxVarNameLength);
+        return VarProblem::BadName;
     }
     if (value.size() > kMaxVarValueLength) {
-        return QStringLiteral("a value holds at most %1 characters").arg(kMaxVarValueLength);
+        return VarProblem::ValueTooLong;
     }
     for (const QChar c : value) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            return QStringLiteral("a value cannot hold tabs, line breaks or other control characters");
+            return VarProblem::ControlCharacter;
         }
     }
     if (ttlSeconds && (*ttlSeconds < 1 || *ttlSeconds > kMaxVarTtlSeconds)) {
-        return QStringLiteral("the time to live runs from 1 to %1 seconds").arg(kMaxVarTtlSeconds);
+        return VarProblem::BadTimeToLive;
     }
-    return QString();
+    return VarProblem::None;
 }
 
 namespace vars {

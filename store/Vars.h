@@ -32,11 +32,12 @@ bool isValidVarName(const QString& name);
 // Longest time to live: a year.
 constexpr qint64 kMaxVarTtlSeconds = 366LL * 24 * 3600;
 
-// Why a value cannot be set, in English for the command line and the
-// service's answers; empty when it can. A value is one line of at most
-// 1,024 characters without control characters; a time to live runs from
-// 1 s to a year.
-QString varProblem(const QString& name, const QString& value, std::optional<qint64> ttlSeconds);
+// Why a value cannot be set; None when it can. A value is one line of at
+// most 1,024 characters without control characters; a time to live runs
+// from 1 s to a year. The command line and the service's answers word it
+// with varProblemText (words/LiveTexts.h).
+enum class VarProblem { None, BadName, ValueTooLong, ControlCharacter, BadTimeToLive };
+VarProblem varProblem(const QString& name, const QString& value, std::optional<qint64> ttlSeconds);
 
 namespace vars {
 QList<VarRow> all(Store& store);

@@ -6,6 +6,7 @@
 #include "ui/Ui.h"
 #include "words/StoreTexts.h"
 #include "words/ContentTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,7 +52,7 @@ std::optional<ProgramToEdit> readProgram(QWidget* editor, Store& store, qint64 i
 }
 
 void fillColours(QComboBox* list, int languageSetting) {
-    const QStringList names = colourNames(languageSetting);
+    const QStringList names = colourCaptions(languageSetting);
     list->clear();
     for (int i = 0; i < 3; ++i) {
         QPixmap swatch(14, 14);

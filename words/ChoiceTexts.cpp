@@ -36,4 +36,15 @@ QStringList scanModeCaptions() {
     return captions;
 }
 
+QStringList colourCaptions(int languageSetting) {
+    switch (languageSetting) {
+    case 2:
+        return {QStringLiteral("紅"), QStringLiteral("綠"), QStringLiteral("黃")};
+    case 3:
+        return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Yellow")};
+    default:
+        return {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
+    }
+}
+
 }  // namespace lumivex

@@ -1,7 +1,7 @@
 #pragma once
 
-// The captions of the link's lists (link/Choices.h) as the windows, the
-// command line and the U-disk wizard show them.
+// The captions of the link's lists (link/Choices.h) and of the colours as
+// the windows, the command line and the U-disk wizard show them.
 
 #include "link/Choices.h"
 
@@ -11,5 +11,10 @@ namespace lumivex {
 
 // The scan modes' captions, index for index with scanModeValues().
 QStringList scanModeCaptions();
+
+// The colours of a program and of the card's clock display: red, green,
+// yellow in the language (1 Simplified, 2 Traditional Chinese, 3 English;
+// any other value Simplified), index for index with the stored colour.
+QStringList colourCaptions(int languageSetting);
 
 }  // namespace lumivex

@@ -16,4 +16,20 @@ QString serviceQueryFailureText(const ServiceQueryFailure& failure) {
     return QString();
 }
 
+QString varProblemText(VarProblem problem) {
+    switch (problem) {
+    case VarProblem::None:
+        break;
+    case VarProblem::BadName:
+        return QStringLiteral("a value name is 1 to %1 letters, digits, \"_\", \"-\" or \".\"").arg(kMaxVarNameLength);
+    case VarProblem::ValueTooLong:
+        return QStringLiteral("a value holds at most %1 characters").arg(kMaxVarValueLength);
+    case VarProblem::ControlCharacter:
+        return QStringLiteral("a value cannot hold tabs, line breaks or other control characters");
+    case VarProblem::BadTimeToLive:
+        return QStringLiteral("the time to live runs from 1 to %1 seconds").arg(kMaxVarTtlSeconds);
+    }
+    return QString();
+}
+
 }  // namespace lumivex

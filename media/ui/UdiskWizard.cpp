@@ -503,7 +503,7 @@ void UdiskWizard::fillLists(const UdiskChoiceLists& lists) {
     dialog_parts::fillCodes(borderList, lists.borders);
     const int colour = clockColorList->currentIndex();
     clockColorList->clear();
-    clockColorList->addItems(lists.colours);
+    clockColorList->addItems(colourCaptions(lists.languageSetting));
     clockColorList->setCurrentIndex(std::clamp(colour, 0, 2));
 }
 

@@ -20,6 +20,7 @@
 #include "store/Tables.h"
 #include "ui/Commands.h"
 #include "words/LinkTexts.h"
+#include "words/ChoiceTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -474,7 +475,7 @@ TEST(TextEditorLanguage, AnOpenEditorFollowsASwitchWithoutBeingModified) {
     f.switchLanguage(messages::kEnglish);
     EXPECT_EQ(colour->currentIndex(), 1);
     EXPECT_NE(colour->currentText(), chineseName);
-    EXPECT_EQ(colour->currentText(), colourNames(messages::kEnglish).at(1));
+    EXPECT_EQ(colour->currentText(), colourCaptions(messages::kEnglish).at(1));
     EXPECT_EQ(e->findChild<QPushButton*>(QStringLiteral("scheduleButton"))->text(), QStringLiteral("Play times"));
     EXPECT_FALSE(e->isModified());
     f.switchLanguage(messages::kSimplified);

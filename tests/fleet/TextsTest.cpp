@@ -150,3 +150,17 @@ TEST(FleetWords, AServiceThatCannotBeAsked) {
          "The service at http://127.0.0.1:8080 sent a status that cannot be read.", nullptr, nullptr},
     });
 }
+
+TEST(FleetWords, ALiveValueThatCannotBeSet) {
+    expectWords({
+        {"name", [] { return varProblemText(VarProblem::BadName); },
+         "a value name is 1 to 64 letters, digits, \"_\", \"-\" or \".\"", nullptr, nullptr},
+        {"length", [] { return varProblemText(VarProblem::ValueTooLong); }, "a value holds at most 1024 characters",
+         nullptr, nullptr},
+        {"control", [] { return varProblemText(VarProblem::ControlCharacter); },
+         "a value cannot hold tabs, line breaks or other control characters", nullptr, nullptr},
+        {"ttl", [] { return varProblemText(VarProblem::BadTimeToLive); },
+         "the time to live runs from 1 to 31622400 seconds", nullptr, nullptr},
+        {"none", [] { return varProblemText(VarProblem::None); }, "", nullptr, nullptr},
+    });
+}

@@ -152,17 +152,19 @@ TEST_F(FieldCompile, PreviewShowsTheValueAsTheCardDoes) {
 }
 
 TEST(Vars, NamesValuesAndTimesToLiveAreChecked) {
-    EXPECT_TRUE(varProblem(QStringLiteral("temp.in-1_A"), QStringLiteral("21.5 °C"), 600).isEmpty());
-    EXPECT_TRUE(varProblem(QStringLiteral("t"), QString(), std::nullopt).isEmpty());
+    EXPECT_EQ(varProblem(QStringLiteral("temp.in-1_A"), QStringLiteral("21.5 °C"), 600), VarProblem::None);
+    EXPECT_EQ(varProblem(QStringLiteral("t"), QString(), std::nullopt), VarProblem::None);
     for (const QString& name : {QString(), QStringLiteral("a b"), QStringLiteral("a/b"), QStringLiteral("a+"),
                                 QStringLiteral("温度"), QString(65, QLatin1Char('a'))}) {
-        EXPECT_FALSE(varProblem(name, QStringLiteral("1"), std::nullopt).isEmpty()) << name.toStdString();
+        EXPECT_EQ(varProblem(name, QStringLiteral("1"), std::nullopt), VarProblem::BadName) << name.toStdString();
     }
-    for (const QString& value : {QStringLiteral("a\nb"), QStringLiteral("a\tb"), QString(1025, QLatin1Char('v'))}) {
-        EXPECT_FALSE(varProblem(QStringLiteral("t"), value, std::nullopt).isEmpty()) << value.toStdString();
+    for (const QString& value : {QStringLiteral("a\nb"), QStringLiteral("a\tb")}) {
+        EXPECT_EQ(varProblem(QStringLiteral("t"), value, std::nullopt), VarProblem::ControlCharacter)
+            << value.toStdString();
     }
+    EXPECT_EQ(varProblem(QStringLiteral("t"), QString(1025, QLatin1Char('v')), std::nullopt), VarProblem::ValueTooLong);
     for (qint64 ttl : {qint64(0), qint64(-5), kMaxVarTtlSeconds + 1}) {
-        EXPECT_FALSE(varProblem(QStringLiteral("t"), QStringLiteral("1"), ttl).isEmpty()) << ttl;
+        EXPECT_EQ(varProblem(QStringLiteral("t"), QStringLiteral("1"), ttl), VarProblem::BadTimeToLive) << ttl;
     }
 }
 

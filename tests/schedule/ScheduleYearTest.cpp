@@ -248,6 +248,23 @@ TEST(ScheduleLinks, DropsAndRestartsDuringAlertsAndAtBoundaries) {
             }
         }
     };
+    // A card whose line was cut is tried again 10 s of the service's clock
+    // after its change failed; the failure may be told just after the test
+    // set the clock, so the clock moves on by 11 s at a time (three times
+    // at most) until the card shows the texts.
+    auto showsOnceRetried = [&](const VirtualCard& card, const QStringList& texts, const QDateTime& from) {
+        for (int step = 1; step <= 3; ++step) {
+            QDeadlineTimer deadline(1500);
+            while (!deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (cardTexts(card) == texts) {
+                    return true;
+                }
+            }
+            clock->set(from.addSecs(11 * step));
+        }
+        return shows(card, texts);
+    };
     // Lets the service run for a while (a card that must not change).
     auto idle = [&](int ms) {
         QDeadlineTimer deadline(ms);
@@ -286,7 +303,7 @@ TEST(ScheduleLinks, DropsAndRestartsDuringAlertsAndAtBoundaries) {
     idle(500);
     hallLine.mend();
     clock->set(at(7, 10, 20));
-    ASSERT_TRUE(shows(hallCard, {"Welcome", "Breakfast"}));
+    ASSERT_TRUE(showsOnceRetried(hallCard, {"Welcome", "Breakfast"}, at(7, 10, 20)));
     EXPECT_EQ(cardTexts(doorCard), QStringList{"Door"});
     const int drillFrames = framesWith(doorCard, "Fire drill");
 
@@ -306,7 +323,7 @@ TEST(ScheduleLinks, DropsAndRestartsDuringAlertsAndAtBoundaries) {
     ASSERT_TRUE(shows(doorCard, {"Door"}));
     hallLine.mend();
     clock->set(at(7, 30, 40));
-    ASSERT_TRUE(shows(hallCard, {"Welcome", "Breakfast"}));
+    ASSERT_TRUE(showsOnceRetried(hallCard, {"Welcome", "Breakfast"}, at(7, 30, 40)));
 
     // An alert that ends while the service is away is never shown again.
     a = request("POST", "/alerts", R"({"screens":[)" + QByteArray::number(door) + R"(],"text":"Flood","seconds":600})");
@@ -325,7 +342,7 @@ TEST(ScheduleLinks, DropsAndRestartsDuringAlertsAndAtBoundaries) {
     EXPECT_EQ(cardTexts(hallCard), (QStringList{"Welcome", "Breakfast"}));
     hallLine.mend();
     clock->set(at(10, 30, 15));
-    ASSERT_TRUE(shows(hallCard, {"Welcome"}));
+    ASSERT_TRUE(showsOnceRetried(hallCard, {"Welcome"}, at(10, 30, 15)));
     idle(1000);
     EXPECT_EQ(framesWith(doorCard, "Fire drill"), drillFrames);
     EXPECT_EQ(framesWith(doorCard, "Flood"), floodFrames);

@@ -320,22 +320,12 @@ struct Schedules {
 
     // Runs what is due and arms the timer to the next boundary.
     void step() {
-        // A retry that is due is served by this step (a card that fails in
-        // it asks again); one that is not due yet stands whatever the step
-        // finds, and so does one asked for while the step runs (a card
-        // whose link is down fails before keeper.step() returns).
-        if (retryAt > 0 && retryAt <= nowSeconds()) {
-            retryAt = 0;
-        }
         try {
             keeper.setScreens(service.allScreens());
             next = keeper.step();
         } catch (const StoreError& e) {
             logError(QStringLiteral("schedules: %1").arg(e.detail()));
             next = nowSeconds() + 10;
-        }
-        if (retryAt > 0 && retryAt < next) {
-            next = retryAt;
         }
         arm();
     }
@@ -351,9 +341,6 @@ struct Schedules {
     // again 10 s from now, whatever the next boundary.
     void retrySoon() {
         const qint64 retry = nowSeconds() + 10;
-        if (retryAt == 0 || retry < retryAt) {
-            retryAt = retry;
-        }
         if (retry < next) {
             next = retry;
             arm();
@@ -494,7 +481,6 @@ struct Schedules {
     QTimer watch;
     bool editedHere = false;  // a program changed through the service's own API
     qint64 next = 0;
-    qint64 retryAt = 0;  // a failed card's next try, 0: none pending
     qint64 storeVersion = 0;
     qint64 wallAtTick = 0;
     QElapsedTimer sinceTick;

@@ -1,5 +1,7 @@
 #include "store/Store.h"
 
+#include "store/StoreKey.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -64,8 +66,14 @@ Statement::Statement(Store* store, sqlite3_stmt* stmt, QString sql)
     : m_store(store), m_stmt(stmt), m_sql(std::move(sql)) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : m_store(other.m_store), m_stmt(other.m_stmt), m_sql(std::move(other.m_sql)), m_hasRow(other.m_hasRow) {
+    : m_store(other.m_store),
+      m_stmt(other.m_stmt),
+      m_sql(std::move(other.m_sql)),
+      m_hasRow(other.m_hasRow),
+      m_columns(std::move(other.m_columns)),
+      m_lastColumn(other.m_lastColumn) {
     other.m_stmt = nullptr;
+    other.m_columns.clear();
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -75,7 +83,10 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_stmt = other.m_stmt;
         m_sql = std::move(other.m_sql);
         m_hasRow = other.m_hasRow;
+        m_columns = std::move(other.m_columns);
+        m_lastColumn = other.m_lastColumn;
         other.m_stmt = nullptr;
+        other.m_columns.clear();
     }
     return *this;
 }
@@ -151,6 +162,8 @@ void Statement::exec() {
 void Statement::reset() {
     sqlite3_reset(m_stmt);
     m_hasRow = false;
+    m_columns.clear();
+    m_lastColumn = -1;
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
@@ -160,9 +173,18 @@ int Statement::columnIndex(const char* column) const {
         throw StoreError(StoreError::Kind::Failed, m_store->path(),
                          QStringLiteral("no current row for column %1 [%2]").arg(QString::fromUtf8(column), m_sql));
     }
-    const int n = sqlite3_column_count(m_stmt);
-    for (int i = 0; i < n; ++i) {
-        if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), column) == 0) {
+    if (m_columns.empty()) {
+        const int n = sqlite3_column_count(m_stmt);
+        m_columns.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            m_columns.emplace_back(sqlite3_column_name(m_stmt, i));
+        }
+    }
+    const int n = int(m_columns.size());
+    for (int k = 1; k <= n; ++k) {
+        const int i = (m_lastColumn + k) % n;
+        if (qstricmp(m_columns[size_t(i)].constData(), column) == 0) {
+            m_lastColumn = i;
             return i;
         }
     }
@@ -221,7 +243,36 @@ const QStringList& Store::requiredTables() {
     return tables;
 }
 
-std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& password, bool create) {
+namespace {
+
+// Opens `file` and keys the connection with `key` (a password, or a raw key
+// in the engine's "x'...'" form), then reads the schema to prove the key. On
+// failure the engine's code, with `*db` left open for its message, or
+// kOpenFailed when the file itself did not open (`*db` may then be null).
+constexpr int kOpenFailed = -1;
+
+int connectKeyed(const QByteArray& file, int flags, const QByteArray& key, sqlite3** db) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    int rc = sqlite3_open_v2(file.constData(), db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        return kOpenFailed;
+    }
+    // Another program (a second window, the command-line tool) may hold a
+    // lock for a moment: wait for it rather than fail at once.
+    sqlite3_busy_timeout(*db, Store::kBusyTimeoutMs);
+    // The key goes through the codec API, never through SQL text, so that no
+    // character of the password can change the statement.
+    rc = sqlite3_key(*db, key.constData(), int(key.size()));
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(*db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    return rc & 0xFF;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& passwordText, bool create) {
     using Kind = StoreError::Kind;
     const QFileInfo info(path);
     const QString shown = info.absoluteFilePath();
@@ -240,27 +291,30 @@ std::unique_ptr<Store> Store::openImpl(const QString& path, const QString& passw
     } else if (info.exists()) {
         throw StoreError(Kind::Exists, shown);
     }
-    sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(shown.toUtf8().constData(), &db, flags, nullptr);
+    const QByteArray file = shown.toUtf8();
+    const QByteArray password = passwordText.toUtf8();
+    sqlite3* db = nullptr;
+    int rc = SQLITE_NOTADB;
+    // An existing store is opened with its key derived here (see StoreKey.h),
+    // which is much cheaper than the engine's own derivation. A store keyed
+    // otherwise (other derivation settings of another engine version) does
+    // not open with it, and is opened again with the password.
+    if (!create) {
+        const QByteArray raw = storekey::rawKeyFor(shown, password);
+        if (!raw.isEmpty()) {
+            rc = connectKeyed(file, flags, raw, &db);
+        }
+    }
+    if (rc == SQLITE_NOTADB) {
+        rc = connectKeyed(file, flags, password, &db);
+    }
     if (rc != SQLITE_OK) {
         const QString err = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw StoreError(Kind::CannotOpen, shown, err);
-    }
-    // Another program (a second window, the command-line tool) may hold a
-    // lock for a moment: wait for it rather than fail at once.
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // The key goes through the codec API, never through SQL text, so that no
-    // character of the password can change the statement.
-    const QByteArray key = password.toUtf8();
-    rc = sqlite3_key(db, key.constData(), int(key.size()));
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close_v2(db);
+        if (rc == kOpenFailed) {
+            throw StoreError(Kind::CannotOpen, shown, err);
+        }
         // Locked is not wrong: a store in use must not look like a stranger.
         const Kind kind = StoreError::kindOf(rc);
         throw StoreError(kind == Kind::InUse || kind == Kind::CannotAccess ? kind : Kind::NotAStore, shown, err);

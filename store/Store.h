@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 struct sqlite3;
@@ -113,6 +114,11 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
     bool m_hasRow = false;
+    // The result's column names, read once from the engine (whose lookup
+    // takes the connection's mutex each time), and where the last one was
+    // found: rows are mostly read in column order.
+    mutable std::vector<QByteArray> m_columns;
+    mutable int m_lastColumn = -1;
 };
 
 // The one connection to the encrypted store file. Nothing is cached: each

@@ -96,6 +96,19 @@ TEST(Statement, BindsByNameAndReadsByColumn) {
     auto noRow = s.prepare("select * from t where i=0");
     EXPECT_FALSE(noRow.next());
     EXPECT_THROW(noRow.integer("i"), StoreError);
+
+    // Columns read out of order, an unknown one, and a statement that takes
+    // another's place: each finds its own columns.
+    auto reorder = s.prepare("select s, i, n from t");
+    ASSERT_TRUE(reorder.next());
+    EXPECT_TRUE(reorder.isNull("n"));
+    EXPECT_EQ(reorder.text("S"), QString("名'称%"));
+    EXPECT_EQ(reorder.integer("i"), qint64(1) << 40);
+    EXPECT_THROW(reorder.integer("x"), StoreError);
+    reorder = s.prepare("select 7 as n, i as s from t");
+    ASSERT_TRUE(reorder.next());
+    EXPECT_EQ(reorder.integer("n"), 7);
+    EXPECT_EQ(reorder.integer("s"), qint64(1) << 40);
 }
 
 TEST(Store, CompactKeepsDataAndKey) {

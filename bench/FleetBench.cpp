@@ -2,7 +2,7 @@
 // the wire time of 115,200 baud, with lumivex-cli send-screens as scripts
 // run it: the same 10-block program on 1, 20 and 100 screens at once, and a
 // screen of 100 one-block programs sent in full and then with only one
-// program changed.
+// program changed; and what opening the store costs.
 
 #include "store/AppSettings.h"
 #include "store/Store.h"
@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -232,13 +234,45 @@ void BM_ChangedSend_100Programs(benchmark::State& state) {
     state.counters["full_send_s"] = full;
     state.counters["program_frames"] = frames.empty() ? -1 : frames.back();
 }
+// Seven changed sends: one process start more or less on a shared machine
+// moves a single run by a tenth; the median of seven does not.
 BENCHMARK(BM_ChangedSend_100Programs)
     ->ArgName("text_bytes")
     ->Arg(400)
     ->Arg(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(7);
+
+// What every command pays to open the store, the larger part of a changed
+// send's own work: the engine deriving the page key from the password
+// itself, against Store::open, which derives it on plain hash states.
+void BM_StoreOpen(benchmark::State& state) {
+    Site site;
+    if (!site.init()) {
+        state.SkipWithError("lumivex-cli init failed");
+        return;
+    }
+    const AppSettings settings(site.folder());
+    const QByteArray path = settings.storePath().toUtf8();
+    const QByteArray password = settings.databasePassword().toUtf8();
+    const bool engine = state.range(0) == 0;
+    for (auto _ : state) {
+        if (engine) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_key(db, password.constData(), int(password.size()));
+            if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                state.SkipWithError("the engine did not open the store");
+            }
+            sqlite3_close_v2(db);
+        } else {
+            benchmark::DoNotOptimize(Store::open(settings.storePath(), settings.databasePassword()));
+        }
+    }
+    state.SetLabel(engine ? "the engine's derivation" : "Store::open");
+}
+BENCHMARK(BM_StoreOpen)->ArgName("store_open")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -81,17 +81,32 @@ namespace {
 // as another engine version would have it, until the end of the scope.
 class EngineRounds {
 public:
-    explicit EngineRounds(int rounds) { set(rounds); }
-    ~EngineRounds() { set(64000); }
+    explicit EngineRounds(int rounds) : m_before(current()) {
+        pragma("pragma cipher_default_kdf_iter = " + QByteArray::number(rounds));
+    }
+    ~EngineRounds() { pragma("pragma cipher_default_kdf_iter = " + m_before); }
+    static QByteArray current() { return pragma("pragma cipher_default_kdf_iter"); }
 
 private:
-    static void set(int rounds) {
+    // Runs `sql` on a connection of its own; the first value it gives.
+    static QByteArray pragma(const QByteArray& sql) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray sql = "pragma cipher_default_kdf_iter = " + QByteArray::number(rounds);
-        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        QByteArray value;
+        sqlite3_exec(
+            db, sql.constData(),
+            [](void* out, int columns, char** values, char**) {
+                if (columns > 0 && values[0]) {
+                    *static_cast<QByteArray*>(out) = values[0];
+                }
+                return 0;
+            },
+            &value, nullptr);
         sqlite3_close_v2(db);
+        return value;
     }
+
+    QByteArray m_before;
 };
 
 }  // namespace
@@ -99,7 +114,9 @@ private:
 TEST(StoreKey, AStoreOfOtherEngineDefaultsOpensWithItsPassword) {
     QTemporaryDir dir;
     const QString path = dir.filePath("other.qxd");
+    ASSERT_FALSE(EngineRounds::current().isEmpty());
     const EngineRounds rounds(4000);
+    ASSERT_EQ(EngineRounds::current(), "4000");
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);

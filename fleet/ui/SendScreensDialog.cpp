@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumivex {
 
 using namespace dialog_parts;
@@ -31,6 +33,7 @@ using messages::pick;
 namespace {
 
 enum Column { NameColumn, LinkColumn, ProgressColumn, ResultColumn };
+constexpr int kLinkColumnWidth = 170;
 constexpr int kIdRole = Qt::UserRole;
 
 // What the compilers say about a screen's programs goes into its result line.
@@ -65,7 +68,7 @@ SendScreensDialog::SendScreensDialog(Store& store, SignSession& programSession, 
     screenList->setColumnCount(4);
     screenList->header()->setStretchLastSection(true);
     screenList->setColumnWidth(NameColumn, 140);
-    screenList->setColumnWidth(LinkColumn, 170);
+    screenList->setColumnWidth(LinkColumn, kLinkColumnWidth);
     screenList->setColumnWidth(ProgressColumn, 130);
     layout->addWidget(screenList);
     changedOnlyBox = named(new QCheckBox(this), "changedOnlyBox");
@@ -151,12 +154,18 @@ bool SendScreensDialog::fill(qint64 screenId) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(NameColumn, screen.id == screenId ? Qt::Checked : Qt::Unchecked);
         const std::optional<ScreenLink> link = screenLinks::of(m_store, screen.id);
-        item->setText(LinkColumn, link ? QStringLiteral("%1, %2").arg(link->port).arg(link->baud) : programLinkText);
+        const QString linkText = link ? QStringLiteral("%1, %2").arg(link->port).arg(link->baud) : programLinkText;
+        item->setText(LinkColumn, linkText);
+        item->setToolTip(LinkColumn, linkText);
         auto* progress = named(new QProgressBar, "screenProgress");
         progress->setRange(0, 100);
         progress->setValue(0);
         screenList->setItemWidget(item, ProgressColumn, progress);
     }
+    // A device server's address with its rate is longer than the column's
+    // first width: the column grows to the longest link, never below it.
+    screenList->resizeColumnToContents(LinkColumn);
+    screenList->setColumnWidth(LinkColumn, std::max(kLinkColumnWidth, screenList->columnWidth(LinkColumn)));
     applyTexts();
     return true;
 }

@@ -108,6 +108,10 @@ TEST_F(FleetWindows, TheManyScreensDialogSendsToTwoCardsAndThenOnlyWhatChanged) 
     dialog.sender().setTiming({50ms, 2000ms, 2000ms});
     ASSERT_TRUE(dialog.fill(a));
     EXPECT_EQ(dialog.tickedScreens(), QList<qint64>{a});
+    // A device server's whole address and rate fit in the link column.
+    const QString linkText = dialog.screenList->topLevelItem(0)->text(1);
+    EXPECT_TRUE(linkText.startsWith("tcp://"));
+    EXPECT_GE(dialog.screenList->columnWidth(1), dialog.screenList->fontMetrics().horizontalAdvance(linkText));
     dialog.tick(b, true);
     QSignalSpy done(&dialog, &SendScreensDialog::sendingFinished);
     dialog.startSending();
